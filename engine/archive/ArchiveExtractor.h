@@ -1,0 +1,74 @@
+#pragma once
+
+// ArchiveExtractor: the archive layer of an extraction. It knows the archive
+// library and callables only: the archive bytes come through three stream
+// callables, every entry passes a per-entry hook, and entries are written to
+// disk by the extractor itself (never by the library's disk writer).
+//
+//   Open            the library reader over the stream callables
+//   ExtractEntries  the entry loop: filter, derive the path, hook, write
+//   EntryPath       the current entry's relative, sanitised path
+//   WriteEntry      the current entry onto disk with its times
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/Diagnostics.h"
+#include "engine/archive/ArchiveReader.h"
+#include "paths/FPath.h"
+
+class ArchiveExtractor {
+public:
+    using StatusCallable = std::function<int()>;
+    using ReadCallable = std::function<std::int64_t(const void**)>;
+    using NameFilter = std::function<bool(std::string&)>;
+    using PathFilter = std::function<bool(FPath&)>;
+
+    ArchiveExtractor();
+    ~ArchiveExtractor();
+    ArchiveExtractor(const ArchiveExtractor&) = delete;
+    ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
+
+    // Opens the library reader over the three callables; true when the
+    // archive stream is open and positioned before its first entry. Called
+    // once per object.
+    bool Open(ReadCallable read, StatusCallable open, StatusCallable close);
+
+    // Writes every entry that passes the filters under `outDir`; returns
+    // `fileCount`. Requires a successful Open.
+    std::int64_t ExtractEntries(const FPath& outDir);
+
+    // Options
+    bool verbose = true;
+    bool utf8Names = true;
+    bool extractDirectories = false;
+
+    // Results
+    std::int64_t fileCount = 0;
+    std::int64_t failedCount = 0;   // entries that reached the writer and were not written
+    int endStatus = ARCHIVE_EOF;    // the header status that ended the entry loop
+
+    // Stream callables and per-entry hooks
+    StatusCallable openCallback;
+    StatusCallable closeCallback;
+    ReadCallable readCallback;
+    NameFilter nameFilter;
+    PathFilter pathFilter;
+
+    Diagnostics diagnostics;
+
+protected:
+    FPath EntryPath() const;
+    bool WriteEntry(FPath& full);
+
+private:
+    bool AcceptPath(FPath& path);
+    bool WriteFileData(const FPath& full);
+
+    ArchiveReader reader;
+    struct archive_entry* entry = nullptr;
+};

@@ -1,0 +1,117 @@
+#include <optional>
+#include <string_view>
+
+#include "engine/archive/ArchiveExtractor.h"
+#include "platform/ScopedUtf8Locale.h"
+
+namespace {
+
+// At most one leading "." and, after it, at most one "/" are dropped:
+// ./apps/a and /apps/a give apps/a, .profile gives profile.
+template <typename Char>
+std::basic_string_view<Char> StripLeading(std::basic_string_view<Char> name) {
+    if (!name.empty() && name.front() == Char('.')) {
+        name.remove_prefix(1);
+    }
+    if (!name.empty() && name.front() == Char('/')) {
+        name.remove_prefix(1);
+    }
+    return name;
+}
+
+std::u16string WideToUtf16(std::wstring_view wide) {
+    std::u16string text;
+    text.reserve(wide.size());
+    for (const wchar_t c : wide) {
+        const auto code = static_cast<char32_t>(c);
+        if (code >= 0x10000 && code <= 0x10FFFF) {
+            text.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            text.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else if (code > 0x10FFFF) {
+            text.push_back(u'\uFFFD');
+        } else {
+            text.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::int64_t ArchiveExtractor::ExtractEntries(const FPath& outDir) {
+    if (!reader) {
+        return fileCount;
+    }
+    // Names in pax headers are UTF-8 and the library converts them to the
+    // thread's locale; under a UTF-8 locale nothing can fail to convert.
+    std::optional<ScopedUtf8Locale> utf8;
+    if (utf8Names) {
+        utf8.emplace();
+    }
+
+    int status = ARCHIVE_OK;
+    for (;;) {
+        status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_RETRY) {
+            status = archive_read_next_header(reader.get(), &entry);
+        }
+        if (status != ARCHIVE_OK) {
+            break;
+        }
+        if (!extractDirectories && (archive_entry_filetype(entry) & AE_IFREG) == 0) {
+            continue;
+        }
+        FPath path = EntryPath();
+        if (!AcceptPath(path)) {
+            continue;
+        }
+        FPath full = outDir;
+        full.Append(path);
+        if (!WriteEntry(full)) {
+            ++failedCount;
+        }
+    }
+    entry = nullptr;
+    endStatus = status;
+    if (status != ARCHIVE_EOF && verbose) {
+        const char* error = archive_error_string(reader.get());
+        diagnostics.Print("archive_read_next_header err:%d(%s) \n", status,
+                          error ? error : "(null)");
+    }
+    return fileCount;
+}
+
+bool ArchiveExtractor::AcceptPath(FPath& path) {
+    // No entry is ever written outside the output folder: ".." elements are
+    // refused before and after the hook.
+    if (path.empty() || path.HasParentElement()) {
+        return false;
+    }
+    if (pathFilter) {
+        if (!pathFilter(path)) {
+            return false;
+        }
+    } else if (nameFilter) {
+        std::string text = path.Utf8();
+        if (!nameFilter(text)) {
+            return false;
+        }
+        path = FPath::FromUtf8(text);
+    }
+    return !path.empty() && !path.HasParentElement();
+}
+
+FPath ArchiveExtractor::EntryPath() const {
+    if (const char* narrow = archive_entry_pathname(entry)) {
+        const std::string_view name = StripLeading(std::string_view(narrow));
+        if (utf8Names) {
+            return FPath::FromUtf8(name);
+        }
+        // A name the locale cannot convert leaves the entry without a path.
+        return FPath::FromNative(name).value_or(FPath());
+    }
+    if (const wchar_t* wide = archive_entry_pathname_w(entry)) {
+        return FPath(WideToUtf16(StripLeading(std::wstring_view(wide))));
+    }
+    return FPath();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// BackupStream: the backup side of an extraction. It parses the backup
+// header (optional MIUI wrapper, magic, version, compression, encryption),
+// unwraps the master key of an encrypted backup, and then turns the payload
+// into the plain archive stream block by block: read, decrypt, inflate.
+//
+// ReadHeader and ReadBlock speak the archive library's language so that they
+// can be bound directly as its open and read callbacks.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "engine/Diagnostics.h"
+#include "engine/stream/CipherContext.h"
+#include "engine/stream/KeyUnwrap.h"
+#include "engine/stream/ZlibStream.h"
+
+class BackupStream {
+public:
+    // Why ReadHeader refused the stream.
+    enum class HeaderError {
+        None,
+        NotABackup,             // no "ANDROID BACKUP" line where one belongs
+        UnsupportedEncryption,  // neither "none" nor "AES-256"
+        NoPasswordProvider,     // encrypted, and nobody to ask for a password
+        NoPassword,             // the provider had no password to give
+        WrongPassword,          // every password given was wrong
+        KeyBlobUnreadable,      // the master key blob decrypted to nothing
+    };
+
+    explicit BackupStream(const Diagnostics& report);
+    ~BackupStream();
+    BackupStream(const BackupStream&) = delete;
+    BackupStream& operator=(const BackupStream&) = delete;
+
+    // Parses the header from the start of `input` and sets up the decoders.
+    // 0 (ARCHIVE_OK) when accepted, -30 (ARCHIVE_FATAL) otherwise, with the
+    // reason in `headerError`. Leaves `input` at the first payload byte.
+    int ReadHeader();
+
+    // Stores the address of the next decoded block in `*out` and returns its
+    // length; 0 at the end of the data. The block lives in `buffer` until the
+    // next call.
+    std::int64_t ReadBlock(const void** out);
+
+    // Payload bytes taken from `input` so far.
+    std::int64_t BytesConsumed() const { return consumed; }
+
+    PasswordProvider passwordProvider;
+    std::ifstream input;
+    std::string buffer;
+    std::uint32_t chunkSize = 0x100000;
+    char version = 0;
+    bool compressed = false;
+    ZlibStream zstream;
+    bool encrypted = false;
+    CipherContextPtr cipher;
+    HeaderError headerError = HeaderError::None;
+
+private:
+    bool UnwrapKey();
+    void Decrypt(bool lastChunk);
+
+    const Diagnostics& report;
+    bool cipherFinished = false;
+    std::int64_t consumed = 0;
+};

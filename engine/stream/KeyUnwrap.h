@@ -1,0 +1,55 @@
+#pragma once
+
+// Unwrapping the master key of an encrypted backup.
+//
+// The header carries five lines after "AES-256": user password salt, master
+// key checksum salt, PBKDF2 iteration count, user key IV and the master key
+// blob, all but the count in hex. The blob, decrypted with AES-256-CBC under
+// PBKDF2-HMAC-SHA1(password, salt), holds [16][IV][32][key]... .
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <string>
+
+#include "engine/Diagnostics.h"
+
+using PasswordProvider = std::function<std::string()>;
+
+struct KeyLines {
+    std::string userSalt;
+    std::string checksumSalt;  // read past, never used
+    std::string rounds;
+    std::string userIv;
+    std::string masterKeyBlob;
+};
+
+// Reads the five lines that follow the encryption line.
+KeyLines ReadKeyLines(std::istream& input);
+
+// Key material that wipes itself when it goes away.
+struct MasterKey {
+    std::array<std::uint8_t, 32> key{};
+    std::array<std::uint8_t, 16> iv{};
+    MasterKey() = default;
+    MasterKey(const MasterKey&) = delete;
+    MasterKey& operator=(const MasterKey&) = delete;
+    ~MasterKey();
+};
+
+enum class UnwrapResult {
+    Unwrapped,
+    NoPassword,     // the provider ran out of passwords (or never had one)
+    BlobUnreadable  // the master key blob decrypted to nothing
+};
+
+struct UnwrapOutcome {
+    UnwrapResult result = UnwrapResult::NoPassword;
+    int wrongPasswords = 0;  // attempts rejected before the outcome
+};
+
+// Asks `provider` for passwords until one unwraps the blob or it returns an
+// empty one, printing the outcome of each attempt. Fills `out` on success.
+UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
+                              const Diagnostics& report, MasterKey& out);

@@ -1,0 +1,276 @@
+#include "paths/FPath.h"
+
+#include <algorithm>
+#include <boost/filesystem/operations.hpp>
+#include <boost/system/error_code.hpp>
+#include <vector>
+
+#include "platform/TextConvert.h"
+
+namespace {
+
+using View = std::u16string_view;
+
+constexpr char16_t kSlash = u'/';
+constexpr char16_t kBackslash = u'\\';
+constexpr char16_t kColon = u':';
+
+bool IsSeparator(char16_t unit) {
+    return unit == kSlash || unit == kBackslash;
+}
+
+// Characters that Windows forbids in names, plus NUL, which would silently
+// cut the name short when it reaches the file system.
+bool IsForbidden(char16_t unit) {
+    switch (unit) {
+        case u'\\':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
+        case u'\r':
+        case u'\n':
+        case u'\0':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Where the root and the relative part of a path text lie, under Windows
+// rules restricted to drive prefixes: "X:" (X not a separator) is a root name,
+// and the run of separators after it, if any, is the root directory.
+struct Layout {
+    std::size_t rootNameEnd = 0;  // 0 or 2
+    std::size_t rootDirEnd = 0;   // end of the root directory's separators
+    std::size_t size = 0;
+
+    bool HasRootName() const { return rootNameEnd > 0; }
+    bool HasRootDirectory() const { return rootDirEnd > rootNameEnd; }
+    bool HasRelativePart() const { return rootDirEnd < size; }
+};
+
+Layout Analyse(View text) {
+    Layout layout;
+    layout.size = text.size();
+    if (text.size() >= 2 && text[1] == kColon && !IsSeparator(text[0])) {
+        layout.rootNameEnd = 2;
+    }
+    std::size_t end = layout.rootNameEnd;
+    while (end < text.size() && IsSeparator(text[end])) {
+        ++end;
+    }
+    layout.rootDirEnd = end;
+    return layout;
+}
+
+bool EndsWithSeparator(View text) {
+    return !text.empty() && IsSeparator(text.back());
+}
+
+// Start of the last element of a text that does not end with a separator.
+std::size_t LastElementStart(View text, const Layout& layout) {
+    std::size_t pos = text.size();
+    while (pos > layout.rootNameEnd && !IsSeparator(text[pos - 1])) {
+        --pos;
+    }
+    return pos;
+}
+
+// The elements that Compare orders: root name, root directory (as "/"), the
+// names, and "." for separators that end the path after a name.
+std::vector<View> Elements(View text) {
+    const Layout layout = Analyse(text);
+    std::vector<View> elements;
+    if (layout.HasRootName()) {
+        elements.push_back(text.substr(0, layout.rootNameEnd));
+    }
+    if (layout.HasRootDirectory()) {
+        elements.push_back(u"/");
+    }
+    std::size_t pos = layout.rootDirEnd;
+    while (pos < text.size()) {
+        std::size_t end = pos;
+        while (end < text.size() && !IsSeparator(text[end])) {
+            ++end;
+        }
+        if (end > pos) {
+            elements.push_back(text.substr(pos, end - pos));
+        }
+        pos = end + 1;
+    }
+    if (layout.HasRelativePart() && EndsWithSeparator(text)) {
+        elements.push_back(u".");
+    }
+    return elements;
+}
+
+}  // namespace
+
+FPath::FPath(std::u16string_view wide) : text(wide) {
+    Sanitize();
+}
+
+FPath FPath::FromUtf8(const char* bytes, std::int32_t count) {
+    if (bytes == nullptr || count <= 0) {
+        return FPath();
+    }
+    return FromUtf8(std::string_view(bytes, static_cast<std::size_t>(count)));
+}
+
+FPath FPath::FromUtf8(std::string_view utf8) {
+    FPath path(Unsanitised{}, Utf8ToUtf16(utf8));
+    path.Sanitize();
+    return path;
+}
+
+std::optional<FPath> FPath::FromNative(std::string_view narrow) {
+    std::optional<std::u16string> wide = NativeToUtf16(narrow);
+    if (!wide) {
+        return std::nullopt;
+    }
+    FPath path(Unsanitised{}, std::move(*wide));
+    path.Sanitize();
+    return path;
+}
+
+FPath& FPath::Sanitize() {
+    // A drive prefix ("X:") is left as it is, except that a NUL never survives.
+    const std::size_t start = text.size() >= 2 && text[1] == kColon ? 2 : 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t& unit = text[i];
+        if (i < start) {
+            if (unit == u'\0') {
+                unit = u'_';
+            }
+        } else if (IsForbidden(unit)) {
+            unit = unit == kBackslash ? kSlash : u'_';
+        }
+    }
+    return *this;
+}
+
+FPath& FPath::Append(const FPath& tail) {
+    const View other = tail.text;
+    if (other.empty()) {
+        return *this;
+    }
+    if (!text.empty() && text.back() != kSlash) {
+        text.push_back(kSlash);
+    }
+    const std::size_t first = other.find_first_not_of(kSlash);
+    if (first != View::npos) {
+        text.append(other.substr(first));
+    }
+    return *this;
+}
+
+bool FPath::StartsWith(std::string_view utf8) const {
+    const std::u16string prefix = Utf8ToUtf16(utf8);
+    return View(text).starts_with(prefix);
+}
+
+FPath FPath::Filename() const {
+    const View view = text;
+    if (view.empty()) {
+        return FPath();
+    }
+    const Layout layout = Analyse(view);
+    if (EndsWithSeparator(view)) {
+        if (layout.HasRelativePart()) {
+            return FPath(u".");
+        }
+        return FPath(view.substr(layout.rootNameEnd, 1));  // the root directory
+    }
+    const std::size_t start = LastElementStart(view, layout);
+    if (start == view.size()) {
+        return FPath(view);  // a root name alone, such as "C:"
+    }
+    return FPath(view.substr(start));
+}
+
+FPath FPath::Parent() const {
+    const View view = text;
+    if (view.empty()) {
+        return FPath();
+    }
+    const Layout layout = Analyse(view);
+    if (EndsWithSeparator(view)) {
+        if (!layout.HasRelativePart()) {
+            return FPath(view.substr(0, layout.rootNameEnd));
+        }
+        std::size_t end = view.size();
+        while (IsSeparator(view[end - 1])) {
+            --end;
+        }
+        return FPath(view.substr(0, end));
+    }
+    std::size_t end = LastElementStart(view, layout);
+    if (end == view.size()) {
+        return FPath();  // a root name alone has no parent
+    }
+    while (end > layout.rootNameEnd && IsSeparator(view[end - 1])) {
+        --end;
+    }
+    if (end == layout.rootNameEnd && layout.HasRootDirectory()) {
+        ++end;  // keep the root directory, as a single separator
+    }
+    return FPath(view.substr(0, end));
+}
+
+int FPath::Compare(const FPath& other) const {
+    const std::vector<View> mine = Elements(text);
+    const std::vector<View> theirs = Elements(other.text);
+    const std::size_t common = std::min(mine.size(), theirs.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const int order = mine[i].compare(theirs[i]);
+        if (order != 0) {
+            return order < 0 ? -1 : 1;
+        }
+    }
+    if (mine.size() == theirs.size()) {
+        return 0;
+    }
+    return mine.size() < theirs.size() ? -1 : 1;
+}
+
+bool FPath::HasParentElement() const {
+    const View view = text;
+    std::size_t pos = 0;
+    while (pos <= view.size()) {
+        std::size_t end = pos;
+        while (end < view.size() && !IsSeparator(view[end])) {
+            ++end;
+        }
+        if (view.substr(pos, end - pos) == u"..") {
+            return true;
+        }
+        pos = end + 1;
+    }
+    return false;
+}
+
+bool FPath::IsDirectory() const {
+    boost::system::error_code error;
+    return boost::filesystem::is_directory(Native(), error);
+}
+
+boost::system::error_code FPath::CreateDirectories() const {
+    if (text.empty()) {
+        return boost::system::errc::make_error_code(boost::system::errc::invalid_argument);
+    }
+    boost::system::error_code error;
+    boost::filesystem::create_directories(Native(), error);
+    return error;
+}
+
+std::string FPath::Utf8() const {
+    return Utf16ToUtf8(text);
+}
+
+boost::filesystem::path FPath::Native() const {
+    return boost::filesystem::path(Utf8());
+}

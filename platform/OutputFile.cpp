@@ -1,0 +1,96 @@
+#include "platform/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+OutputFile::~OutputFile() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+bool OutputFile::Open(const std::string& path) {
+    if (fd >= 0 && !Close()) {
+        return false;
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        lastError = errno;
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset) {
+    if (fd < 0) {
+        lastError = EBADF;
+        return false;
+    }
+    if (offset < 0) {
+        lastError = EINVAL;
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            lastError = errno;
+            return false;
+        }
+        if (written == 0) {
+            lastError = EIO;  // no progress and no reason given: do not spin
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
+bool OutputFile::ExtendTo(std::int64_t size) {
+    if (fd < 0) {
+        lastError = EBADF;
+        return false;
+    }
+    if (size < 0) {
+        lastError = EINVAL;
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        lastError = errno;
+        return false;
+    }
+    if (info.st_size >= size) {
+        return true;
+    }
+    while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) {
+            lastError = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OutputFile::Close() {
+    if (fd < 0) {
+        return true;
+    }
+    // The descriptor is released even when close() reports an error, so it is
+    // never retried.
+    const int result = ::close(fd);
+    fd = -1;
+    if (result != 0) {
+        lastError = errno;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// A file opened for writing, created or truncated, that owns its descriptor.
+// Data is written at explicit offsets so that holes in sparse data stay holes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates or truncates `path` (UTF-8). False, with `Error()` set, on failure.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return fd >= 0; }
+
+    // Writes all `size` bytes at `offset`, retrying short writes.
+    bool WriteAt(const void* data, std::size_t size, std::int64_t offset);
+
+    // Grows the file to `size` bytes when it is shorter (a trailing hole).
+    bool ExtendTo(std::int64_t size);
+
+    // Closes the descriptor; false when the close reported an error.
+    bool Close();
+
+    // errno of the last failure, 0 when there was none.
+    int Error() const { return lastError; }
+
+private:
+    int fd = -1;
+    int lastError = 0;
+};

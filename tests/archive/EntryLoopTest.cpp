@@ -1,0 +1,167 @@
+// The entry loop: which entries are written, the paths they get, and how the
+// loop ends.
+
+#include <archive.h>
+
+#include "ExtractorFixture.h"
+#include "ThreadLocale.h"
+
+namespace {
+
+const std::string kHeaderLines = "version:5\nCompress:True\n";
+
+struct NameCase {
+    std::string name;
+    std::string reported;  // empty: skipped
+    std::string written;   // where it lands, when not where it is reported
+};
+
+class EntryNameTest : public ExtractorFixture, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(EntryNameTest, DerivesStripsAndSanitisesThePath) {
+    const NameCase& c = GetParam();
+    ASSERT_TRUE(OpenTar({TarEntry::File(c.name, "data"), TarEntry::File("last", "x")}));
+    const std::int64_t count = Extract();
+    if (c.reported.empty()) {
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(reported, std::vector<std::string>{"last"});
+    } else {
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(reported, (std::vector<std::string>{c.reported, "last"}));
+        EXPECT_EQ(ReadFile(out / (c.written.empty() ? c.reported : c.written)), "data");
+    }
+    // Nothing lands outside the output folder.
+    for (const auto& item : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_TRUE(item.path() == out || item.path().filename() == "backup.ab") << item.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EntryNameTest,
+    ::testing::Values(NameCase{"apps/a/f/x.txt", "apps/a/f/x.txt"},
+                      NameCase{"./apps/a", "apps/a"}, NameCase{"/apps/a", "apps/a"},
+                      NameCase{".profile", "profile"}, NameCase{"//a", "/a", "a"},
+                      NameCase{"./", ""}, NameCase{".", ""}, NameCase{"apps/../../x", ""},
+                      NameCase{"../x", "./x"},  // the leading "." dropped, "./x" stays inside
+                      NameCase{"...", ""},    // ".." once the leading "." is dropped
+                      NameCase{".../x", ""}, NameCase{"a\\..\\..\\x", ""},
+                      NameCase{"a\\b", "a/b"}, NameCase{"xa:b*c?d|e", "xa_b_c_d_e"},
+                      NameCase{"数据/文件 1.txt", "数据/文件 1.txt"},
+                      NameCase{"bad\xff.txt", "bad\xef\xbf\xbd.txt"}),
+    [](const auto& info) { return "Name" + std::to_string(info.index); });
+
+TEST_F(ExtractorFixture, OnlyEntriesWithTheRegularFileBitAreWritten) {
+    ASSERT_TRUE(OpenTar({TarEntry::Dir("apps/a/"), TarEntry::File("apps/a/f/one", "1"),
+                         TarEntry::Link("apps/a/link", "one"), TarEntry::Dir("empty/"),
+                         [] {
+                             TarEntry fifo;
+                             fifo.name = "apps/a/fifo";
+                             fifo.type = TarEntry::Type::Fifo;
+                             return fifo;
+                         }()}));
+    EXPECT_EQ(Extract(), 2);
+    // Folders exist only as parents of files; the link is an empty file.
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"apps/", "apps/a/", "apps/a/f/", "apps/a/f/one",
+                                                "apps/a/link"}));
+    EXPECT_EQ(ReadFile(out / "apps/a/link"), "");
+    EXPECT_EQ(extractor.endStatus, ARCHIVE_EOF);
+    EXPECT_EQ(output.Text(), kHeaderLines);
+}
+
+TEST_F(ExtractorFixture, DirectoriesAreCreatedAndCountedWhenAsked) {
+    extractor.extractDirectories = true;
+    ASSERT_TRUE(OpenTar({TarEntry::File("a/f", "1"), TarEntry::Dir("a/"), TarEntry::Dir("b/c/")}));
+    EXPECT_EQ(Extract(), 3);
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"a/", "a/f", "b/", "b/c/"}));
+}
+
+TEST_F(ExtractorFixture, ADamagedHeaderIsRetriedOnce) {
+    const std::string damaged(512, 'x');
+    ASSERT_TRUE(OpenBackup(RawTarHeader("one", 1) + RawTarData("1") + damaged +
+                           RawTarHeader("two", 1) + RawTarData("2") + RawTarEnd()));
+    EXPECT_EQ(Extract(), 2);
+    EXPECT_EQ(extractor.endStatus, ARCHIVE_EOF);
+}
+
+TEST_F(ExtractorFixture, TwoDamagedHeadersInARowEndTheLoop) {
+    const std::string damaged(1024, 'x');
+    ASSERT_TRUE(OpenBackup(RawTarHeader("one", 1) + RawTarData("1") + damaged +
+                           RawTarHeader("two", 1) + RawTarData("2") + RawTarEnd()));
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_EQ(extractor.endStatus, ARCHIVE_RETRY);
+    EXPECT_EQ(output.Text(),
+              kHeaderLines + "archive_read_next_header err:-10(Damaged tar archive) \n");
+}
+
+TEST_F(ExtractorFixture, AWarningEndsTheLoop) {
+    // A pax extended header whose record is malformed draws a warning.
+    const std::string badPax = "garbage\n";
+    ASSERT_TRUE(OpenBackup(RawTarHeader("one", 1) + RawTarData("1") +
+                           RawTarHeader("pax", static_cast<std::int64_t>(badPax.size()), 'x') +
+                           RawTarData(badPax) + RawTarHeader("two", 1) + RawTarData("2") +
+                           RawTarEnd()));
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_EQ(extractor.endStatus, ARCHIVE_WARN);
+    EXPECT_EQ(reported, std::vector<std::string>{"one"});
+}
+
+TEST_F(ExtractorFixture, ATruncatedFirstHeaderEndsWithAFatalStatus) {
+    ASSERT_TRUE(OpenBackup(RawTarHeader("././@LongLink", 4000, 'L') + std::string(600, 'n')));
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(extractor.endStatus, ARCHIVE_FATAL);
+    EXPECT_EQ(output.Text().rfind(kHeaderLines + "archive_read_next_header err:-30(", 0), 0u)
+        << output.Text();
+}
+
+TEST_F(ExtractorFixture, QuietExtractorPrintsNoArchiveMessages) {
+    extractor.verbose = false;
+    ASSERT_TRUE(OpenBackup(RawTarHeader("././@LongLink", 4000, 'L') + std::string(600, 'n')));
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(output.Text(), kHeaderLines);
+}
+
+// Names in pax headers are UTF-8; they come out right whatever the locale.
+TEST_F(ExtractorFixture, Utf8NamesSurviveTheCLocale) {
+    const std::string tar =
+        BuildTar(TarFormat::Pax, {TarEntry::File("照片/é.jpg", "jpg"), TarEntry::File("b", "2")});
+    const ThreadLocale c("C");
+    ASSERT_TRUE(OpenBackup(tar));
+    EXPECT_EQ(Extract(), 2);
+    EXPECT_EQ(ReadFile(out / "照片/é.jpg"), "jpg");
+}
+
+TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {
+    ASSERT_TRUE(OpenTar({TarEntry::File("keep", "1"), TarEntry::File("skip", "2"),
+                         TarEntry::File("escape", "3"), TarEntry::File("rename", "4")}));
+    extractor.nameFilter = [](std::string&) { return false; };  // never consulted
+    extractor.pathFilter = [](FPath& path) {
+        if (path.Utf8() == "skip") {
+            return false;
+        }
+        if (path.Utf8() == "escape") {
+            path = FPath(u"../outside");
+        }
+        if (path.Utf8() == "rename") {
+            path = FPath(u"renamed");
+        }
+        return true;
+    };
+    EXPECT_EQ(extractor.ExtractEntries(OutDir()), 2);
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"keep", "renamed"}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "outside"));
+}
+
+TEST_F(ExtractorFixture, NameFilterSeesUtf8AndItsResultIsSanitised) {
+    ASSERT_TRUE(OpenTar({TarEntry::File("数据", "1"), TarEntry::File("drop", "2")}));
+    std::vector<std::string> seen;
+    extractor.nameFilter = [&seen](std::string& text) {
+        seen.push_back(text);
+        text = "new:" + text;
+        return text != "new:drop";
+    };
+    EXPECT_EQ(extractor.ExtractEntries(OutDir()), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"数据", "drop"}));
+    EXPECT_EQ(Tree(), std::vector<std::string>{"new_数据"});
+}
+
+}  // namespace

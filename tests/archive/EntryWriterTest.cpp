@@ -1,0 +1,104 @@
+// Writing entries: data, folders, times, sparse holes and failures.
+
+#include <sys/stat.h>
+
+#include "ExtractorFixture.h"
+
+namespace {
+
+struct Times {
+    std::int64_t atime;
+    std::int64_t mtime;
+};
+
+Times TimesOf(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return {info.st_atim.tv_sec, info.st_mtim.tv_sec};
+}
+
+TEST_F(ExtractorFixture, WritesDataFoldersAndTimes) {
+    ASSERT_TRUE(OpenTar({TarEntry::File("apps/a/f/deep/one.txt", "first file", 1500000000,
+                                        1500000500),
+                         TarEntry::File("empty", "", 1400000000, 1400000001),
+                         TarEntry::File("no-atime", "n", 1300000000, 0)}));
+    EXPECT_EQ(Extract(), 3);
+    // Times first: reading a file may move its access time.
+    const Times one = TimesOf(out / "apps/a/f/deep/one.txt");
+    EXPECT_EQ(one.mtime, 1500000000);
+    EXPECT_EQ(one.atime, 1500000500);
+    EXPECT_EQ(TimesOf(out / "empty").mtime, 1400000000);
+    // No access time stored: the epoch.
+    const Times noAtime = TimesOf(out / "no-atime");
+    EXPECT_EQ(noAtime.mtime, 1300000000);
+    EXPECT_EQ(noAtime.atime, 0);
+    EXPECT_EQ(ReadFile(out / "apps/a/f/deep/one.txt"), "first file");
+    EXPECT_EQ(ReadFile(out / "empty"), "");
+}
+
+TEST_F(ExtractorFixture, AnExistingFileIsOverwritten) {
+    WriteFile(out / "f", std::string(10000, 'o'));
+    ASSERT_TRUE(OpenTar({TarEntry::File("f", "new")}));
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_EQ(ReadFile(out / "f"), "new");
+}
+
+TEST_F(ExtractorFixture, SparseEntriesKeepTheirHolesAndFullSize) {
+    TarEntry sparse;
+    sparse.name = "sparse.img";
+    sparse.sparse = {{4096, 5}, {1 << 20, 3}};
+    sparse.sparseSize = (1 << 21) + 100;  // ends in a hole
+    sparse.data = "helloabc";
+    ASSERT_TRUE(OpenTar({sparse, TarEntry::File("after", "a")}));
+    EXPECT_EQ(Extract(), 2);
+    std::string expected(static_cast<std::size_t>(sparse.sparseSize), '\0');
+    expected.replace(4096, 5, "hello");
+    expected.replace(1 << 20, 3, "abc");
+    EXPECT_EQ(ReadFile(out / "sparse.img"), expected);
+}
+
+// A file the disk refuses (here: a write into /dev/full) is reported, not
+// counted, and the entries after it are still written.
+TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
+    std::filesystem::create_symlink("/dev/full", out / "full");
+    ASSERT_TRUE(OpenTar({TarEntry::File("full", "cannot fit"), TarEntry::File("next", "n")}));
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_EQ(extractor.failedCount, 1);
+    EXPECT_EQ(ReadFile(out / "next"), "n");
+    EXPECT_NE(output.Text().find("write file err:" + (out / "full").string() +
+                                 "(No space left on device) \n"),
+              std::string::npos)
+        << output.Text();
+}
+
+TEST_F(ExtractorFixture, AFileThatCannotBeOpenedIsNotCounted) {
+    // A file stands where a folder is needed.
+    ASSERT_TRUE(OpenTar({TarEntry::File("a", "file"), TarEntry::File("a/b", "inside"),
+                         TarEntry::File("c", "c")}));
+    EXPECT_EQ(Extract(), 2);
+    EXPECT_EQ(extractor.failedCount, 1);
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST_F(ExtractorFixture, ADataBlockThatCannotBeReadLeavesThePartialFileUncounted) {
+    ASSERT_TRUE(OpenBackup(RawTarHeader("cut", 100000) + std::string(70000, 'c')));
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(extractor.failedCount, 1);
+    EXPECT_NE(output.Text().find("archive_read_data_block("), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(out / "cut"));
+}
+
+TEST_F(ExtractorFixture, ExistingFolderForADirectoryEntryIsCounted) {
+    extractor.extractDirectories = true;
+    ASSERT_TRUE(OpenTar({TarEntry::File("d/f", "1"), TarEntry::Dir("d/")}));
+    EXPECT_EQ(Extract(), 2);
+}
+
+TEST_F(ExtractorFixture, ADirectoryThatCannotBeCreatedIsNotCounted) {
+    extractor.extractDirectories = true;
+    ASSERT_TRUE(OpenTar({TarEntry::File("d", "1"), TarEntry::Dir("d/")}));
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_EQ(extractor.failedCount, 1);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// `dravik extract` end to end: output lines, exit statuses, passwords.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "BackupBuilder.h"
+#include "CommandRunner.h"
+#include "TarBuilder.h"
+#include "TestFiles.h"
+
+namespace {
+
+const std::string kCount2 = "解压完成，共解压文件 2 个\n";
+
+class ExtractCommand : public ::testing::Test {
+protected:
+    // Each call writes a backup file of its own.
+    std::string Backup(const BackupLayout& layout, const std::string& payload) {
+        const auto path = (dir / ("backup" + std::to_string(++backups) + ".ab")).string();
+        WriteFile(path, BuildBackup(layout, payload));
+        return path;
+    }
+    std::string Backup(const BackupLayout& layout = BackupLayout()) {
+        return Backup(layout, BuildTar(TarFormat::Pax, {TarEntry::File("apps/a/_manifest", "m"),
+                                                       TarEntry::File("apps/a/f/x", "x")}));
+    }
+    std::string PasswordFile(const std::string& content) {
+        const auto path = (dir / "password").string();
+        WriteFile(path, content);
+        return path;
+    }
+    CommandResult Extract(std::vector<std::string> extra) {
+        std::vector<std::string> argv{DravikPath(), "extract"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return RunCommand(argv);
+    }
+
+    TempDir dir;
+    int backups = 0;
+    std::string out = (dir / "out").string();
+};
+
+TEST_F(ExtractCommand, PrintsEachEntryAndTheCount) {
+    const CommandResult r = Extract({Backup(), out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "apps/a/_manifest\napps/a/f/x\n" + kCount2);
+    EXPECT_EQ(r.err, "version:5\nCompress:True\n");
+    EXPECT_EQ(ReadFile(dir / "out/apps/a/f/x"), "x");
+}
+
+TEST_F(ExtractCommand, EncryptedWithThePasswordFile) {
+    BackupLayout layout;
+    layout.encryption = Encryption{};
+    layout.encryption->password = "pässwörd";
+    const std::string backup = Backup(layout);
+    for (const std::string content : {"pässwörd", "pässwörd\n", "pässwörd\r\nsecond line\n"}) {
+        const CommandResult r = Extract({"--password-file", PasswordFile(content), backup, out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "apps/a/_manifest\napps/a/f/x\n" + kCount2);
+        EXPECT_EQ(r.err.find("pässwörd"), std::string::npos);
+    }
+}
+
+TEST_F(ExtractCommand, FailuresSayWhatWentWrong) {
+    BackupLayout encrypted;
+    encrypted.encryption = Encryption{};
+    const std::string notBackup = (dir / "notes.txt").string();
+    WriteFile(notBackup, "notes\n");
+    const std::string missing = (dir / "missing.ab").string();
+    BackupLayout aes128;
+    aes128.encryptionLine = "AES-128";
+
+    // Each failure ends with one line on standard error that says which it was.
+    // Inputs are made when a case runs, so cases never share a file.
+    const struct {
+        const char* name;
+        std::function<std::vector<std::string>()> args;
+        int status;
+        std::string lastErrorLine;
+    } cases[] = {
+        {"missing", [&] { return std::vector<std::string>{missing, out}; }, 2,
+         "dravik: cannot open " + missing + ": No such file or directory\n"},
+        {"not a backup", [&] { return std::vector<std::string>{notBackup, out}; }, 2,
+         "dravik: " + notBackup + " is not an Android backup\n"},
+        {"unsupported", [&] { return std::vector<std::string>{Backup(aes128), out}; }, 2,
+         "is encrypted in a way that is not supported\n"},
+        {"no password", [&] { return std::vector<std::string>{Backup(encrypted), out}; }, 2,
+         "is encrypted: give its password with --password-file\n"},
+        {"wrong password",
+         [&] {
+             return std::vector<std::string>{"--password-file", PasswordFile("nope"),
+                                             Backup(encrypted), out};
+         },
+         2, ".ab\n"},
+        {"empty password",
+         [&] {
+             return std::vector<std::string>{"--password-file", PasswordFile("\n"),
+                                             Backup(encrypted), out};
+         },
+         2, "is encrypted and the password given is empty\n"},
+        {"not an archive",
+         [&] {
+             return std::vector<std::string>{Backup(BackupLayout(), std::string(3000, '\x07')),
+                                             out};
+         },
+         2, "does not hold an archive that can be read\n"},
+        {"truncated",
+         [&] {
+             return std::vector<std::string>{
+                 Backup(BackupLayout(), RawTarHeader("a", 1) + RawTarData("a") +
+                                            RawTarHeader("b", 9000) + std::string(1024, 'b')),
+                 out};
+         },
+         1, "ended early; 1 entries could not be written\n"},
+        {"no arguments", [] { return std::vector<std::string>{}; }, 64, ""},
+        {"one argument", [&] { return std::vector<std::string>{out}; }, 64, ""},
+        {"unknown option", [&] { return std::vector<std::string>{"--frobnicate", out, out}; },
+         64, ""},
+        {"missing password file",
+         [&] { return std::vector<std::string>{"--password-file", missing, out, out}; }, 64,
+         "dravik: cannot read the password file " + missing + "\n"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = Extract(c.args());
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        const std::string& err = r.err;
+        EXPECT_TRUE(err.size() >= c.lastErrorLine.size() &&
+                    err.compare(err.size() - c.lastErrorLine.size(), std::string::npos,
+                                c.lastErrorLine) == 0)
+            << c.name << ": " << err;
+    }
+    const CommandResult wrong = Extract(cases[4].args());
+    EXPECT_NE(wrong.err.find("dravik: wrong password for "), std::string::npos) << wrong.err;
+}
+
+TEST_F(ExtractCommand, NoSubcommandIsAUsageError) {
+    EXPECT_EQ(RunCommand({DravikPath()}).status, 64);
+    EXPECT_EQ(RunCommand({DravikPath(), "unpack"}).status, 64);
+}
+
+TEST_F(ExtractCommand, HelpAndVersionSucceed) {
+    const CommandResult help = RunCommand({DravikPath(), "extract", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--password-file"), std::string::npos);
+    const CommandResult version = RunCommand({DravikPath(), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "1.0.0.1\n");
+}
+
+}  // namespace

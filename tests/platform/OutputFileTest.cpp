@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/OutputFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "dravik-outputfile-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    std::string PathOf(const std::string& name) const { return (dir / name).string(); }
+
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir;
+};
+
+TEST_F(OutputFileTest, WritesAtOffsetsLeavingZeroedHoles) {
+    const std::string path = PathOf("data.bin");
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_TRUE(file.IsOpen());
+    ASSERT_TRUE(file.WriteAt("abc", 3, 5));
+    ASSERT_TRUE(file.WriteAt("xy", 2, 0));
+    ASSERT_TRUE(file.WriteAt("", 0, 100));  // nothing to write, no growth
+    ASSERT_TRUE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(Contents(path), std::string("xy\0\0\0abc", 8));
+    EXPECT_EQ(file.Error(), 0);
+}
+
+TEST_F(OutputFileTest, LargeWriteArrivesWhole) {
+    const std::string path = PathOf("large.bin");
+    std::string data(3 * 1024 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>(i * 31 % 251);
+    }
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.WriteAt(data.data(), data.size(), 0));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(Contents(path), data);
+}
+
+TEST_F(OutputFileTest, ExtendToGrowsButNeverShrinks) {
+    const std::string path = PathOf("sparse.bin");
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.WriteAt("abc", 3, 0));
+    ASSERT_TRUE(file.ExtendTo(10));
+    EXPECT_EQ(fs::file_size(path), 10u);
+    ASSERT_TRUE(file.ExtendTo(4));
+    ASSERT_TRUE(file.ExtendTo(10));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(Contents(path), std::string("abc\0\0\0\0\0\0\0", 10));
+}
+
+TEST_F(OutputFileTest, OpenTruncatesExistingFile) {
+    const std::string path = PathOf("old.bin");
+    std::ofstream(path, std::ios::binary) << "previous contents";
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.WriteAt("new", 3, 0));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(Contents(path), "new");
+}
+
+TEST_F(OutputFileTest, OpenFailuresReportErrno) {
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.string(), EISDIR},
+        {PathOf("missing/child.bin"), ENOENT},
+        {"", ENOENT},
+    };
+    for (const auto& c : cases) {
+        OutputFile file;
+        EXPECT_FALSE(file.Open(c.path)) << c.path;
+        EXPECT_FALSE(file.IsOpen()) << c.path;
+        EXPECT_EQ(file.Error(), c.error) << c.path;
+    }
+}
+
+TEST_F(OutputFileTest, WriteFailureIsReported) {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "/dev/full is not available";
+    }
+    OutputFile file;
+    ASSERT_TRUE(file.Open("/dev/full"));
+    EXPECT_FALSE(file.WriteAt("abc", 3, 0));
+    EXPECT_EQ(file.Error(), ENOSPC);
+}
+
+TEST_F(OutputFileTest, OperationsOnClosedFileFail) {
+    OutputFile file;
+    EXPECT_FALSE(file.WriteAt("a", 1, 0));
+    EXPECT_EQ(file.Error(), EBADF);
+    EXPECT_FALSE(file.ExtendTo(1));
+    EXPECT_EQ(file.Error(), EBADF);
+    EXPECT_TRUE(file.Close());
+}
+
+TEST_F(OutputFileTest, NegativeOffsetsAreRejected) {
+    OutputFile file;
+    ASSERT_TRUE(file.Open(PathOf("neg.bin")));
+    EXPECT_FALSE(file.WriteAt("a", 1, -1));
+    EXPECT_EQ(file.Error(), EINVAL);
+    EXPECT_FALSE(file.ExtendTo(-1));
+    EXPECT_EQ(file.Error(), EINVAL);
+}
+
+TEST_F(OutputFileTest, ReopeningClosesThePreviousFile) {
+    OutputFile file;
+    ASSERT_TRUE(file.Open(PathOf("first.bin")));
+    ASSERT_TRUE(file.Open(PathOf("second.bin")));
+    ASSERT_TRUE(file.WriteAt("2", 1, 0));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(Contents(PathOf("first.bin")), "");
+    EXPECT_EQ(Contents(PathOf("second.bin")), "2");
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+
+// Builds tar streams in memory with libarchive's writer, for test inputs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What each format carries:
+// - Ustar: no access time; sparse files are stored expanded, holes as zeros.
+// - Pax: access time, UTF-8 names in pax headers (names that are not valid
+//   UTF-8 go in raw, marked hdrcharset=BINARY), sparse files as GNU sparse 1.0.
+// - Gnu: access time, sparse files as old GNU sparse entries ('S').
+// A sparse file that ends in a hole gets a final empty region at its size in
+// the stored map, as GNU tar writes it; readers report that region too.
+// All three store fifos and character and block devices (device number 0,0).
+// Tar has no socket type: socket entries are left out of the archive. Directory
+// names get a trailing slash from libarchive.
+enum class TarFormat { Ustar, Pax, Gnu };
+
+struct TarEntry {
+    enum class Type { File, Directory, Symlink, Fifo, CharDevice, BlockDevice, Socket };
+
+    std::string name;  // stored as given (bytes), no normalisation
+    Type type = Type::File;
+    std::string data;        // file contents; for a sparse file, the data regions back to back
+    std::string linkTarget;  // symlinks
+    std::int64_t mtime = 1600000000;
+    std::int64_t atime = 1600000100;  // 0: no access time stored
+    unsigned permissions = 0644;
+
+    // Sparse files: regions of real data (offset, length) within `sparseSize` bytes.
+    // When non-empty, `data` holds the bytes of those regions in order.
+    struct Region {
+        std::int64_t offset;
+        std::int64_t length;
+    };
+    std::vector<Region> sparse;
+    std::int64_t sparseSize = 0;
+
+    static TarEntry File(std::string name, std::string data, std::int64_t mtime = 1600000000,
+                         std::int64_t atime = 1600000100);
+    static TarEntry Dir(std::string name);
+    static TarEntry Link(std::string name, std::string target);
+};
+
+// Throws when libarchive refuses an entry (e.g. a ustar name that cannot be
+// split into prefix and name) or when a sparse entry's regions do not match its data.
+std::string BuildTar(TarFormat format, const std::vector<TarEntry>& entries);
+
+// A hand-made ustar header block (512 bytes) with a correct checksum, for
+// archives the writer would refuse to produce. `typeflag` is the tar type byte.
+// Names over 100 bytes are split at a slash into the prefix field; sizes and
+// times that do not fit in octal (or are negative) are written in base-256.
+std::string RawTarHeader(const std::string& name, std::int64_t size, char typeflag = '0',
+                         std::int64_t mtime = 1600000000);
+// Data padded to a whole number of 512-byte blocks.
+std::string RawTarData(const std::string& data);
+// The two zero blocks that end a tar archive.
+std::string RawTarEnd();
