@@ -1,9 +1,12 @@
 #include "cli/ExtractCommand.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "cli/ExitStatus.h"
 #include "cli/OpenFailure.h"
@@ -12,7 +15,9 @@
 
 namespace {
 
-void Fail(const std::string& message) { std::fprintf(stderr, "dravik: %s\n", message.c_str()); }
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "dravik: %s\n", message.c_str());
+}
 
 bool PrepareOutDir(const std::string& outDir) {
     std::error_code error;
@@ -29,6 +34,21 @@ bool PrepareOutDir(const std::string& outDir) {
         return false;
     }
     return true;
+}
+
+// The engine sanitises the folder it is given as it sanitises entry paths,
+// which on Linux can name another folder ("a:b" is a valid name here). Such a
+// folder is entered and given to the engine as ".".
+std::optional<FPath> EngineFolder(const std::string& outDir) {
+    FPath folder = FPath::FromUtf8(outDir);
+    if (folder.Utf8() == outDir) {
+        return folder;
+    }
+    if (chdir(outDir.c_str()) != 0) {
+        Fail("cannot enter " + outDir + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    return FPath(u".");
 }
 
 }  // namespace
@@ -58,10 +78,13 @@ int RunExtract(const ExtractOptions& options) {
     if (!PrepareOutDir(options.outDir)) {
         return kExitUsage;
     }
+    const std::optional<FPath> folder = EngineFolder(options.outDir);
+    if (!folder) {
+        return kExitUsage;
+    }
 
     const std::int64_t count = extractor.Extract(
-        FPath::FromUtf8(options.outDir),
-        [](const FPath& path) { std::printf("%s\n", path.Utf8().c_str()); });
+        *folder, [](const FPath& path) { std::printf("%s\n", path.Utf8().c_str()); });
     std::printf("解压完成，共解压文件 %lld 个\n", static_cast<long long>(count));
     std::fflush(stdout);
 

@@ -158,3 +158,13 @@ std::optional<std::u16string> NativeToUtf16(std::string_view native) {
     }
     return out;
 }
+
+std::u16string WideToUtf16(std::wstring_view wide) {
+    std::u16string out;
+    out.reserve(wide.size());
+    for (const wchar_t c : wide) {
+        const auto cp = static_cast<char32_t>(c);
+        AppendUtf16(out, cp > 0x10FFFF ? char32_t{0xFFFD} : cp);
+    }
+    return out;
+}

@@ -18,3 +18,7 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // Narrow text in the calling thread's locale encoding (LC_CTYPE) to UTF-16.
 // Empty when the bytes are not valid in that encoding.
 std::optional<std::u16string> NativeToUtf16(std::string_view native);
+
+// The library's wide text (UTF-32 wchar_t on Linux) to UTF-16. Values above
+// U+10FFFF become U+FFFD.
+std::u16string WideToUtf16(std::wstring_view wide);

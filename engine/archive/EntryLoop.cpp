@@ -3,6 +3,7 @@
 
 #include "engine/archive/ArchiveExtractor.h"
 #include "platform/ScopedUtf8Locale.h"
+#include "platform/TextConvert.h"
 
 namespace {
 
@@ -17,23 +18,6 @@ std::basic_string_view<Char> StripLeading(std::basic_string_view<Char> name) {
         name.remove_prefix(1);
     }
     return name;
-}
-
-std::u16string WideToUtf16(std::wstring_view wide) {
-    std::u16string text;
-    text.reserve(wide.size());
-    for (const wchar_t c : wide) {
-        const auto code = static_cast<char32_t>(c);
-        if (code >= 0x10000 && code <= 0x10FFFF) {
-            text.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else if (code > 0x10FFFF) {
-            text.push_back(u'\uFFFD');
-        } else {
-            text.push_back(static_cast<char16_t>(code));
-        }
-    }
-    return text;
 }
 
 }  // namespace

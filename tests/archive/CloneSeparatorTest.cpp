@@ -13,6 +13,11 @@ struct CloneCase {
     bool separate = true;
 };
 
+// Cases show as their names in test listings.
+void PrintTo(const CloneCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CloneTest : public ExtractorFixture, public ::testing::WithParamInterface<CloneCase> {};
 
 TEST_P(CloneTest, ReportsAndPlacesEveryEntry) {
@@ -56,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExtractorFixture, SeparationWorksWithoutAnEntryCallback) {
-    ASSERT_TRUE(OpenTar({TarEntry::File("apps/a/_manifest", "1"),
-                         TarEntry::File("apps/a/_manifest", "2")}));
+    ASSERT_TRUE(OpenTar(
+        {TarEntry::File("apps/a/_manifest", "1"), TarEntry::File("apps/a/_manifest", "2")}));
     EXPECT_EQ(extractor.Extract(OutDir(), nullptr), 2);
     EXPECT_EQ(ReadFile(out / "clone/apps/a/_manifest"), "2");
 }

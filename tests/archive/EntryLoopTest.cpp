@@ -12,9 +12,13 @@ const std::string kHeaderLines = "version:5\nCompress:True\n";
 
 struct NameCase {
     std::string name;
-    std::string reported;  // empty: skipped
-    std::string written;   // where it lands, when not where it is reported
+    std::string reported;      // empty: skipped
+    std::string written = {};  // where it lands, when not where it is reported
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.name);
+}
 
 class EntryNameTest : public ExtractorFixture, public ::testing::WithParamInterface<NameCase> {};
 
@@ -38,22 +42,21 @@ TEST_P(EntryNameTest, DerivesStripsAndSanitisesThePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, EntryNameTest,
-    ::testing::Values(NameCase{"apps/a/f/x.txt", "apps/a/f/x.txt"},
-                      NameCase{"./apps/a", "apps/a"}, NameCase{"/apps/a", "apps/a"},
-                      NameCase{".profile", "profile"}, NameCase{"//a", "/a", "a"},
-                      NameCase{"./", ""}, NameCase{".", ""}, NameCase{"apps/../../x", ""},
+    ::testing::Values(NameCase{"apps/a/f/x.txt", "apps/a/f/x.txt"}, NameCase{"./apps/a", "apps/a"},
+                      NameCase{"/apps/a", "apps/a"}, NameCase{".profile", "profile"},
+                      NameCase{"//a", "/a", "a"}, NameCase{"./", ""}, NameCase{".", ""},
+                      NameCase{"apps/../../x", ""},
                       NameCase{"../x", "./x"},  // the leading "." dropped, "./x" stays inside
-                      NameCase{"...", ""},    // ".." once the leading "." is dropped
-                      NameCase{".../x", ""}, NameCase{"a\\..\\..\\x", ""},
-                      NameCase{"a\\b", "a/b"}, NameCase{"xa:b*c?d|e", "xa_b_c_d_e"},
+                      NameCase{"...", ""},      // ".." once the leading "." is dropped
+                      NameCase{".../x", ""}, NameCase{"a\\..\\..\\x", ""}, NameCase{"a\\b", "a/b"},
+                      NameCase{"xa:b*c?d|e", "xa_b_c_d_e"},
                       NameCase{"数据/文件 1.txt", "数据/文件 1.txt"},
-                      NameCase{"bad\xff.txt", "bad\xef\xbf\xbd.txt"}),
+                      NameCase{"bad\xff.txt", "bad\xef\xbf\xbd.txt", ""}),
     [](const auto& info) { return "Name" + std::to_string(info.index); });
 
 TEST_F(ExtractorFixture, OnlyEntriesWithTheRegularFileBitAreWritten) {
     ASSERT_TRUE(OpenTar({TarEntry::Dir("apps/a/"), TarEntry::File("apps/a/f/one", "1"),
-                         TarEntry::Link("apps/a/link", "one"), TarEntry::Dir("empty/"),
-                         [] {
+                         TarEntry::Link("apps/a/link", "one"), TarEntry::Dir("empty/"), [] {
                              TarEntry fifo;
                              fifo.name = "apps/a/fifo";
                              fifo.type = TarEntry::Type::Fifo;
@@ -128,6 +131,19 @@ TEST_F(ExtractorFixture, Utf8NamesSurviveTheCLocale) {
     ASSERT_TRUE(OpenBackup(tar));
     EXPECT_EQ(Extract(), 2);
     EXPECT_EQ(ReadFile(out / "照片/é.jpg"), "jpg");
+}
+
+// With UTF-8 names off, names are read in the locale's encoding; a name the
+// locale cannot convert leaves its entry without a path, and it is skipped.
+TEST_F(ExtractorFixture, NativeNamesFollowTheLocale) {
+    extractor.utf8Names = false;
+    const std::string tar = BuildTar(
+        TarFormat::Ustar, {TarEntry::File("plain", "1"), TarEntry::File("caf\xc3\xa9", "2"),
+                           TarEntry::File("bad\xff", "3")});
+    const ThreadLocale utf8("C.UTF-8");
+    ASSERT_TRUE(OpenBackup(tar));
+    EXPECT_EQ(Extract(), 2);
+    EXPECT_EQ(reported, (std::vector<std::string>{"plain", "café"}));
 }
 
 TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "BackupBuilder.h"
@@ -23,7 +24,7 @@ protected:
     }
     std::string Backup(const BackupLayout& layout = BackupLayout()) {
         return Backup(layout, BuildTar(TarFormat::Pax, {TarEntry::File("apps/a/_manifest", "m"),
-                                                       TarEntry::File("apps/a/f/x", "x")}));
+                                                        TarEntry::File("apps/a/f/x", "x")}));
     }
     std::string PasswordFile(const std::string& content) {
         const auto path = (dir / "password").string();
@@ -47,6 +48,16 @@ TEST_F(ExtractCommand, PrintsEachEntryAndTheCount) {
     EXPECT_EQ(r.out, "apps/a/_manifest\napps/a/f/x\n" + kCount2);
     EXPECT_EQ(r.err, "version:5\nCompress:True\n");
     EXPECT_EQ(ReadFile(dir / "out/apps/a/f/x"), "x");
+}
+
+// Characters that are fine in Linux folder names but not in entry paths do
+// not send the files to another folder.
+TEST_F(ExtractCommand, AnOutputFolderIsUsedAsNamed) {
+    const std::string named = (dir / "backups: a\\b*").string();
+    const CommandResult r = Extract({Backup(), named});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(std::filesystem::path(named) / "apps/a/f/x"), "x");
+    EXPECT_FALSE(std::filesystem::exists(dir / "backups_ a"));
 }
 
 TEST_F(ExtractCommand, EncryptedWithThePasswordFile) {
@@ -79,14 +90,26 @@ TEST_F(ExtractCommand, FailuresSayWhatWentWrong) {
         int status;
         std::string lastErrorLine;
     } cases[] = {
-        {"missing", [&] { return std::vector<std::string>{missing, out}; }, 2,
-         "dravik: cannot open " + missing + ": No such file or directory\n"},
-        {"not a backup", [&] { return std::vector<std::string>{notBackup, out}; }, 2,
-         "dravik: " + notBackup + " is not an Android backup\n"},
-        {"unsupported", [&] { return std::vector<std::string>{Backup(aes128), out}; }, 2,
-         "is encrypted in a way that is not supported\n"},
-        {"no password", [&] { return std::vector<std::string>{Backup(encrypted), out}; }, 2,
-         "is encrypted: give its password with --password-file\n"},
+        {"missing",
+         [&] {
+             return std::vector<std::string>{missing, out};
+         },
+         2, "dravik: cannot open " + missing + ": No such file or directory\n"},
+        {"not a backup",
+         [&] {
+             return std::vector<std::string>{notBackup, out};
+         },
+         2, "dravik: " + notBackup + " is not an Android backup\n"},
+        {"unsupported",
+         [&] {
+             return std::vector<std::string>{Backup(aes128), out};
+         },
+         2, "is encrypted in a way that is not supported\n"},
+        {"no password",
+         [&] {
+             return std::vector<std::string>{Backup(encrypted), out};
+         },
+         2, "is encrypted: give its password with --password-file\n"},
         {"wrong password",
          [&] {
              return std::vector<std::string>{"--password-file", PasswordFile("nope"),
@@ -115,11 +138,16 @@ TEST_F(ExtractCommand, FailuresSayWhatWentWrong) {
          1, "ended early; 1 entries could not be written\n"},
         {"no arguments", [] { return std::vector<std::string>{}; }, 64, ""},
         {"one argument", [&] { return std::vector<std::string>{out}; }, 64, ""},
-        {"unknown option", [&] { return std::vector<std::string>{"--frobnicate", out, out}; },
+        {"unknown option",
+         [&] {
+             return std::vector<std::string>{"--frobnicate", out, out};
+         },
          64, ""},
         {"missing password file",
-         [&] { return std::vector<std::string>{"--password-file", missing, out, out}; }, 64,
-         "dravik: cannot read the password file " + missing + "\n"},
+         [&] {
+             return std::vector<std::string>{"--password-file", missing, out, out};
+         },
+         64, "dravik: cannot read the password file " + missing + "\n"},
     };
     for (const auto& c : cases) {
         const CommandResult r = Extract(c.args());

@@ -4,11 +4,12 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -76,6 +77,16 @@ void MakeTree(const fs::path& root) {
         stamp += 86400;
     }
     fs::create_symlink("notes.txt", root / "apps/com.example/f/link");
+
+    // A file with holes, ending in one.
+    const fs::path sparse = root / "shared/0/sparse.img";
+    {
+        std::ofstream file(sparse, std::ios::binary);
+        file.seekp(1 << 20);
+        file << "data in the middle";
+    }
+    fs::resize_file(sparse, 3 << 20);
+    SetTimes(sparse, stamp + 7, stamp);
 }
 
 std::string ArchiveWith(const std::vector<std::string>& command, const fs::path& root,
@@ -91,6 +102,11 @@ struct ToolCase {
     const char* name;
     std::vector<std::string> command;
 };
+
+// Cases show as their names in test listings.
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TarToolsTest : public ::testing::TestWithParam<ToolCase> {};
 
@@ -123,9 +139,9 @@ TEST_P(TarToolsTest, UnpacksTheTreeItWasMadeFrom) {
         const fs::path out = dir / ("out " + variant);
         WriteFile(backup, BuildBackup(layout, tar));
         WriteFile(dir / "password", "secret\n");
-        const CommandResult r = RunCommand({DravikPath(), "extract", "--password-file",
-                                            (dir / "password").string(), backup.string(),
-                                            out.string()});
+        const CommandResult r =
+            RunCommand({DravikPath(), "extract", "--password-file", (dir / "password").string(),
+                        backup.string(), out.string()});
         ASSERT_EQ(r.status, 0) << r.err;
 
         std::size_t expected = 0;
@@ -142,9 +158,13 @@ TEST_P(TarToolsTest, UnpacksTheTreeItWasMadeFrom) {
             ASSERT_EQ(stat(written.c_str(), &info), 0);
             ASSERT_TRUE(recorded.count(name)) << name;
             EXPECT_EQ(info.st_mtim.tv_sec, recorded.at(name).mtime) << name;
+            struct stat source {};
+            ASSERT_EQ(lstat(item.path().c_str(), &source), 0);
+            EXPECT_EQ(info.st_mtim.tv_sec, source.st_mtim.tv_sec) << name;
             EXPECT_EQ(info.st_atim.tv_sec, recorded.at(name).atime) << name;
             // A link entry carries no data and becomes an empty file.
-            EXPECT_TRUE(SameBytes(ReadFile(written), item.is_symlink() ? "" : ReadFile(item.path())))
+            EXPECT_TRUE(
+                SameBytes(ReadFile(written), item.is_symlink() ? "" : ReadFile(item.path())))
                 << name;
         }
         std::size_t found = 0;
@@ -159,8 +179,8 @@ TEST_P(TarToolsTest, UnpacksTheTreeItWasMadeFrom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, TarToolsTest,
-    ::testing::Values(ToolCase{"GnuTarGnu", {"tar", "--format=gnu", "-c"}},
-                      ToolCase{"GnuTarPosix", {"tar", "--format=posix", "-c"}},
+    ::testing::Values(ToolCase{"GnuTarGnu", {"tar", "--format=gnu", "--sparse", "-c"}},
+                      ToolCase{"GnuTarPosix", {"tar", "--format=posix", "--sparse", "-c"}},
                       ToolCase{"GnuTarUstar", {"tar", "--format=ustar", "-c"}},
                       ToolCase{"BsdtarPax", {"bsdtar", "--format", "pax", "-c"}},
                       ToolCase{"BsdtarUstar", {"bsdtar", "--format", "ustar", "-c"}},

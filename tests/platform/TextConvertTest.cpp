@@ -144,6 +144,12 @@ TEST(TextConvertTest, MixedTextRoundTrips) {
     EXPECT_EQ(Utf16ToUtf8(utf16), utf8);
 }
 
+TEST(TextConvertTest, WideTextBecomesUtf16) {
+    EXPECT_EQ(WideToUtf16(L"a\u00e9\U0001F600"), u"a\u00e9\U0001F600");
+    const wchar_t beyond[] = {L'x', static_cast<wchar_t>(0x110000), 0};
+    EXPECT_EQ(WideToUtf16(beyond), u"x\uFFFD");
+}
+
 struct NativeCase {
     const char* name;
     const char* locale;

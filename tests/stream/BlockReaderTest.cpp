@@ -97,6 +97,10 @@ std::string ChunkCaseName(const ChunkCase& c) {
     return kind + (c.encrypted ? "Aes" : "") + "Chunk" + std::to_string(c.chunkSize);
 }
 
+void PrintTo(const ChunkCase& c, std::ostream* os) {
+    *os << ChunkCaseName(c);
+}
+
 class ChunkSizeTest : public BlockReaderTest, public ::testing::WithParamInterface<ChunkCase> {};
 
 // Whatever the chunk size, what comes out is the payload, even when a chunk
@@ -115,13 +119,13 @@ TEST_P(ChunkSizeTest, PayloadSurvivesAnyChunking) {
     EXPECT_TRUE(SameBytes(ReadAll(), payload));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chunks, ChunkSizeTest,
-    ::testing::Values(ChunkCase{7, Compression::Zlib, true}, ChunkCase{16, Compression::None, true},
-                      ChunkCase{16, Compression::Gzip, true},
-                      ChunkCase{4096, Compression::Zlib, false},
-                      ChunkCase{65536, Compression::Gzip, true}),
-    [](const auto& info) { return ChunkCaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Chunks, ChunkSizeTest,
+                         ::testing::Values(ChunkCase{7, Compression::Zlib, true},
+                                           ChunkCase{16, Compression::None, true},
+                                           ChunkCase{16, Compression::Gzip, true},
+                                           ChunkCase{4096, Compression::Zlib, false},
+                                           ChunkCase{65536, Compression::Gzip, true}),
+                         [](const auto& info) { return ChunkCaseName(info.param); });
 
 TEST_F(BlockReaderTest, BytesAfterTheCompressedStreamAreIgnored) {
     BackupLayout layout;

@@ -17,6 +17,11 @@ struct HeaderCase {
     bool compressed = false;
 };
 
+// Cases show as their names in test listings.
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const std::string kPayload = "PAYLOAD";
 
 std::vector<HeaderCase> HeaderCases() {
@@ -55,8 +60,8 @@ std::vector<HeaderCase> HeaderCases() {
          "version:5\nCompress:False\n"},
         {"MiuiOneThenMagicOnSeven", miui + "1\nx\nANDROID BACKUP\n5\n0\nnone\n", ARCHIVE_OK,
          "version:5\nCompress:False\n"},
-        {"MiuiOneThenMagicOnEight", miui + "1\nx\ny\nANDROID BACKUP\n5\n0\nnone\n",
-         ARCHIVE_FATAL, ""},
+        {"MiuiOneThenMagicOnEight", miui + "1\nx\ny\nANDROID BACKUP\n5\n0\nnone\n", ARCHIVE_FATAL,
+         ""},
         {"MiuiMagicOnSeven", miui + "0\nx\nANDROID BACKUP\n5\n0\nnone\n", ARCHIVE_FATAL, ""},
     };
 }

@@ -108,6 +108,11 @@ struct BlobCase {
     bool accepted;
 };
 
+// Cases show as their names in test listings.
+void PrintTo(const BlobCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BlobLayoutTest : public KeyUnwrapTest, public ::testing::WithParamInterface<BlobCase> {};
 
 TEST_P(BlobLayoutTest, OnlyTheLengthBytesAndTheSizeAreChecked) {
