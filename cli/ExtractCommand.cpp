@@ -12,6 +12,7 @@
 #include "cli/OpenFailure.h"
 #include "cli/PasswordFile.h"
 #include "engine/archive/ABExtractor.h"
+#include "engine/archive/OutputFolder.h"
 
 namespace {
 
@@ -34,21 +35,6 @@ bool PrepareOutDir(const std::string& outDir) {
         return false;
     }
     return true;
-}
-
-// The engine sanitises the folder it is given as it sanitises entry paths,
-// which on Linux can name another folder ("a:b" is a valid name here). Such a
-// folder is entered and given to the engine as ".".
-std::optional<FPath> EngineFolder(const std::string& outDir) {
-    FPath folder = FPath::FromUtf8(outDir);
-    if (folder.Utf8() == outDir) {
-        return folder;
-    }
-    if (chdir(outDir.c_str()) != 0) {
-        Fail("cannot enter " + outDir + ": " + std::strerror(errno));
-        return std::nullopt;
-    }
-    return FPath(u".");
 }
 
 }  // namespace
@@ -78,8 +64,10 @@ int RunExtract(const ExtractOptions& options) {
     if (!PrepareOutDir(options.outDir)) {
         return kExitUsage;
     }
-    const std::optional<FPath> folder = EngineFolder(options.outDir);
+    FolderAlias alias;
+    const std::optional<FPath> folder = OutputFolderPath(options.outDir, alias);
     if (!folder) {
+        Fail("cannot open " + options.outDir + ": " + std::strerror(errno));
         return kExitUsage;
     }
 

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Builds Dravik and runs it.
-#   scripts/run.sh             unpacks the sample backup into out/sample and lists what it wrote
+#   scripts/run.sh             opens the Dravik dialog (qelvor) where there is a display;
+#                              without one, unpacks the sample backup into out/sample
 #   scripts/run.sh ARGS...     runs `dravik ARGS...`
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh >&2
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BUILD_TESTS=OFF >/dev/null
-cmake --build build-release --target dravik -j"$(nproc)" >/dev/null
+cmake --build build-release --target dravik qelvor -j"$(nproc)" >/dev/null
 
 if [ $# -gt 0 ]; then
     exec build-release/cli/dravik "$@"
+fi
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec build-release/app/qelvor
 fi
 
 rm -rf out/sample
