@@ -1,4 +1,4 @@
-#include "cli/ExtractCommand.h"
+// dravik extract: unpacks a backup into a folder.
 
 #include <unistd.h>
 
@@ -6,19 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 
+#include "cli/Commands.h"
 #include "cli/ExitStatus.h"
-#include "cli/OpenFailure.h"
-#include "cli/PasswordFile.h"
-#include "engine/archive/ABExtractor.h"
+#include "cli/OpenBackup.h"
+#include "cli/ProgressBar.h"
 #include "engine/archive/OutputFolder.h"
 
 namespace {
-
-void Fail(const std::string& message) {
-    std::fprintf(stderr, "dravik: %s\n", message.c_str());
-}
 
 bool PrepareOutDir(const std::string& outDir) {
     std::error_code error;
@@ -37,29 +32,18 @@ bool PrepareOutDir(const std::string& outDir) {
     return true;
 }
 
+std::int64_t FileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+}
+
 }  // namespace
 
-int RunExtract(const ExtractOptions& options) {
+int RunExtract(const CommandOptions& options) {
     ABExtractor extractor;
-    extractor.diagnostics.SetStream(stderr);
-
-    if (options.passwordFile) {
-        auto password = ReadPasswordFile(*options.passwordFile);
-        if (!password) {
-            Fail("cannot read the password file " + *options.passwordFile);
-            return kExitUsage;
-        }
-        extractor.passwordProvider = OneTimePassword(std::move(*password));
-    }
-
-    extractor.input.open(options.backup, std::ios::binary);
-    if (!extractor.input.is_open()) {
-        Fail("cannot open " + options.backup + ": " + std::strerror(errno));
-        return kExitNotOpened;
-    }
-    if (!extractor.OpenBackup()) {
-        Fail(DescribeOpenFailure(extractor, options.backup));
-        return kExitNotOpened;
+    if (const int status = OpenForReading(extractor, options); status != kExitOk) {
+        return status;
     }
     if (!PrepareOutDir(options.outDir)) {
         return kExitUsage;
@@ -71,23 +55,22 @@ int RunExtract(const ExtractOptions& options) {
         return kExitUsage;
     }
 
-    const std::int64_t count = extractor.Extract(
-        *folder, [](const FPath& path) { std::printf("%s\n", path.Utf8().c_str()); });
-    std::printf("解压完成，共解压文件 %lld 个\n", static_cast<long long>(count));
-    std::fflush(stdout);
-
-    const bool endedEarly = extractor.endStatus != ARCHIVE_EOF;
-    if (endedEarly || extractor.failedCount > 0) {
-        std::string message;
-        if (endedEarly) {
-            message = "the archive in " + options.backup + " ended early";
-        }
-        if (extractor.failedCount > 0) {
-            message += (message.empty() ? "" : "; ") + std::to_string(extractor.failedCount) +
-                       " entries could not be written";
-        }
-        Fail(message);
-        return kExitIncomplete;
+    ProgressBar bar(FileSize(options.backup), !options.quiet && isatty(STDERR_FILENO) != 0);
+    extractor.progressCallback = [&](std::int64_t position) {
+        bar.Update(position, extractor.fileCount);
+    };
+    EntryCallback printEntry;
+    if (!options.quiet) {
+        printEntry = [&bar](const FPath& path) {
+            bar.Clear();
+            std::printf("%s\n", path.Utf8().c_str());
+        };
     }
-    return kExitOk;
+    const std::int64_t count = extractor.Extract(*folder, std::move(printEntry));
+    bar.Clear();
+    if (!options.quiet) {
+        std::printf("解压完成，共解压文件 %lld 个\n", static_cast<long long>(count));
+    }
+    std::fflush(stdout);
+    return FinishedStatus(extractor, options);
 }

@@ -8,7 +8,9 @@ std::string DescribeOpenFailure(const ABExtractor& extractor, const std::string&
         case Error::UnsupportedEncryption:
             return backup + " is encrypted in a way that is not supported";
         case Error::NoPasswordProvider:
-            return backup + " is encrypted: give its password with --password-file";
+            return backup +
+                   " is encrypted: give its password with --password-file or type it "
+                   "at a terminal";
         case Error::NoPassword:
             return backup + " is encrypted and the password given is empty";
         case Error::WrongPassword:

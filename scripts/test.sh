@@ -10,6 +10,20 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300
 
+# An install into a staging folder, and one run of the installed dravik.
+rm -rf build/stage build/stage-out
+DESTDIR="$PWD/build/stage" cmake --install build --prefix /usr >/dev/null
+for installed in bin/dravik bin/qelvor share/man/man1/dravik.1 share/applications/qelvor.desktop \
+    share/icons/hicolor/16x16/apps/dravik.png share/icons/hicolor/256x256/apps/dravik.png; do
+    if [ ! -e "build/stage/usr/$installed" ]; then
+        echo "missing from the install: $installed" >&2
+        exit 1
+    fi
+done
+build/stage/usr/bin/dravik extract -q samples/sample.ab build/stage-out
+test -s build/stage-out/apps/com.example.notes/f/notes.txt
+echo "Install check passed."
+
 # The log queue, the pump and the job again under ThreadSanitizer.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_BUILD_DIALOG=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"

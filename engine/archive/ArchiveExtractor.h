@@ -46,11 +46,14 @@ public:
     bool verbose = true;
     bool utf8Names = true;
     bool extractDirectories = false;
+    // Off: entries pass the filters and hooks as usual, but nothing is
+    // written and nothing counted (a listing).
+    bool writeFiles = true;
 
     // Results
     std::int64_t fileCount = 0;
-    std::int64_t failedCount = 0;   // entries that reached the writer and were not written
-    int endStatus = ARCHIVE_EOF;    // the header status that ended the entry loop
+    std::int64_t failedCount = 0;  // entries that reached the writer and were not written
+    int endStatus = ARCHIVE_EOF;   // the header status that ended the entry loop
 
     // Stream callables and per-entry hooks
     StatusCallable openCallback;
@@ -60,6 +63,9 @@ public:
     PathFilter pathFilter;
 
     Diagnostics diagnostics;
+
+    // Size in bytes of the entry being handled; meaningful inside the hooks.
+    std::int64_t EntrySize() const;
 
 protected:
     FPath EntryPath() const;

@@ -49,6 +49,9 @@ std::int64_t ArchiveExtractor::ExtractEntries(const FPath& outDir) {
         if (!AcceptPath(path)) {
             continue;
         }
+        if (!writeFiles) {
+            continue;
+        }
         FPath full = outDir;
         full.Append(path);
         if (!WriteEntry(full)) {
@@ -83,6 +86,10 @@ bool ArchiveExtractor::AcceptPath(FPath& path) {
         path = FPath::FromUtf8(text);
     }
     return !path.empty() && !path.HasParentElement();
+}
+
+std::int64_t ArchiveExtractor::EntrySize() const {
+    return entry != nullptr ? archive_entry_size(entry) : 0;
 }
 
 FPath ArchiveExtractor::EntryPath() const {

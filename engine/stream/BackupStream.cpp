@@ -2,19 +2,13 @@
 
 #include <archive.h>
 
-#include <string_view>
+#include <algorithm>
 
-#include "engine/stream/HeaderLine.h"
+#include "engine/stream/HeaderFields.h"
 
 namespace {
 
-constexpr std::streamsize kHeaderLineLimit = 127;
-constexpr std::streamsize kFieldLineLimit = 32;
 constexpr std::int32_t kAutoDetectWindowBits = 47;  // 15 + 32: zlib or gzip wrapper
-
-bool BeginsWith(const std::string& line, std::string_view prefix) {
-    return std::string_view(line).substr(0, prefix.size()) == prefix;
-}
 
 }  // namespace
 
@@ -27,44 +21,24 @@ BackupStream::~BackupStream() {
 }
 
 int BackupStream::ReadHeader() {
-    constexpr std::string_view kMagic = "ANDROID BACKUP";
-
-    std::string line = ReadHeaderLine(input, kHeaderLineLimit);
-    if (BeginsWith(line, "MIUI BACKUP")) {
-        // Wrapper lines 2 to 5; the fifth line's first byte says whether the
-        // wrapper runs one line further.
-        for (int i = 0; i < 4; ++i) {
-            line = ReadHeaderLine(input, kHeaderLineLimit);
-        }
-        if (BeginsWith(line, "1")) {
-            line = ReadHeaderLine(input, kHeaderLineLimit);
-        }
-        if (!BeginsWith(line, kMagic)) {
-            line = ReadHeaderLine(input, kHeaderLineLimit);
-        }
-    }
-    if (!BeginsWith(line, kMagic)) {
+    const HeaderFields fields = ReadHeaderFields(input);
+    if (!fields.isBackup) {
         headerError = HeaderError::NotABackup;
         return ARCHIVE_FATAL;
     }
-
-    line = ReadHeaderLine(input, kFieldLineLimit);
-    version = line.empty() ? '\0' : line[0];
+    version = fields.version;
     report.Print("version:%c\n", version);
-
-    line = ReadHeaderLine(input, kFieldLineLimit);
-    if (BeginsWith(line, "1")) {
+    if (fields.compressed) {
         compressed = true;
     }
     report.Print("Compress:%s\n", compressed ? "True" : "False");
 
-    line = ReadHeaderLine(input, kFieldLineLimit);
-    if (BeginsWith(line, "AES-256")) {
+    if (fields.Aes256()) {
         encrypted = true;
         if (!UnwrapKey()) {
             return ARCHIVE_FATAL;
         }
-    } else if (!BeginsWith(line, "none")) {
+    } else if (!fields.Unencrypted()) {
         report.Print("不支持的加密类型 \n");
         headerError = HeaderError::UnsupportedEncryption;
         return ARCHIVE_FATAL;
@@ -75,6 +49,7 @@ int BackupStream::ReadHeader() {
         // empty and the archive library sees an empty stream.
         zstream.InitInflate(kAutoDetectWindowBits);
     }
+    payloadStart = std::max<std::int64_t>(0, static_cast<std::int64_t>(input.tellg()));
     return ARCHIVE_OK;
 }
 
@@ -109,10 +84,9 @@ void BackupStream::Decrypt(bool lastChunk) {
     std::string plain(buffer.size() + 16, '\0');
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     int updated = 0;
-    if (!buffer.empty() &&
-        EVP_DecryptUpdate(cipher.get(), out, &updated,
-                          reinterpret_cast<const unsigned char*>(buffer.data()),
-                          static_cast<int>(buffer.size())) != 1) {
+    if (!buffer.empty() && EVP_DecryptUpdate(cipher.get(), out, &updated,
+                                             reinterpret_cast<const unsigned char*>(buffer.data()),
+                                             static_cast<int>(buffer.size())) != 1) {
         updated = 0;
     }
     plain.resize(static_cast<std::size_t>(updated));
@@ -124,6 +98,7 @@ void BackupStream::Decrypt(bool lastChunk) {
         int finished = 0;
         if (EVP_DecryptFinal(cipher.get(), tail, &finished) != 1) {
             finished = 0;
+            cipherFailed = true;
         }
         plain.append(reinterpret_cast<const char*>(tail), static_cast<std::size_t>(finished));
     }
@@ -138,13 +113,16 @@ std::int64_t BackupStream::ReadBlock(const void** out) {
         const auto taken = static_cast<std::size_t>(input.gcount());
         buffer.resize(taken);
         consumed += static_cast<std::int64_t>(taken);
+        if (progressCallback) {
+            progressCallback(payloadStart + consumed);
+        }
 
         // A short chunk is the last one; so is an empty one when the payload
         // ended exactly on a chunk boundary, and the cipher's final block must
         // still be delivered then.
         const bool lastChunk = taken < chunkSize;
         if (taken == 0 && (!decrypting || cipherFinished)) {
-            return 0;
+            return EndOfData();
         }
         if (decrypting) {
             Decrypt(lastChunk);
@@ -161,7 +139,32 @@ std::int64_t BackupStream::ReadBlock(const void** out) {
         // may still decode to something (a cipher holding back its block, a
         // long gzip header).
         if (lastChunk || (compressed && zstream.Finished())) {
-            return 0;
+            return EndOfData();
         }
     }
+}
+
+std::int64_t BackupStream::EndOfData() {
+    // The file has run out, or the compressed stream has ended. That is the
+    // end of the data only when every decoder has come to its own end: a last
+    // cipher block that does not decrypt, or a compressed stream that is cut
+    // short or damaged, is a read error, so that a cut or damaged backup never
+    // reads as a whole (possibly empty) archive.
+    std::string damage;
+    if (cipherFailed) {
+        damage = "the last cipher block does not decrypt";
+    } else if (compressed && zstream.lastStatus != Z_STREAM_END) {
+        damage = zstream.Finished()
+                     ? std::string("the compressed data is damaged (") +
+                           (zstream.stream.msg ? zstream.stream.msg : "zlib error") + ")"
+                     : "the compressed data ends early";
+    }
+    if (damage.empty()) {
+        return 0;
+    }
+    if (!damageReported) {
+        damageReported = true;
+        report.Print("payload err:%s \n", damage.c_str());
+    }
+    return ARCHIVE_FATAL;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/Diagnostics.h"
@@ -41,14 +42,13 @@ public:
     int ReadHeader();
 
     // Stores the address of the next decoded block in `*out` and returns its
-    // length; 0 at the end of the data. The block lives in `buffer` until the
-    // next call.
+    // length; 0 at the end of the data, -30 (ARCHIVE_FATAL) when the payload
+    // ends damaged or cut short. The block lives in `buffer` until the next call.
     std::int64_t ReadBlock(const void** out);
 
-    // Payload bytes taken from `input` so far.
-    std::int64_t BytesConsumed() const { return consumed; }
-
     PasswordProvider passwordProvider;
+    // Told how far into the file reading has come after every chunk read.
+    std::function<void(std::int64_t position)> progressCallback;
     std::ifstream input;
     std::string buffer;
     std::uint32_t chunkSize = 0x100000;
@@ -62,8 +62,14 @@ public:
 private:
     bool UnwrapKey();
     void Decrypt(bool lastChunk);
+    // What ReadBlock returns once the payload is used up: 0 at a proper end,
+    // ARCHIVE_FATAL when a decoder was left mid-stream.
+    std::int64_t EndOfData();
 
     const Diagnostics& report;
     bool cipherFinished = false;
-    std::int64_t consumed = 0;
+    bool cipherFailed = false;    // the final cipher step found no valid last block
+    bool damageReported = false;  // the payload error has been printed
+    std::int64_t payloadStart = 0;
+    std::int64_t consumed = 0;  // payload bytes taken from `input`
 };

@@ -12,4 +12,6 @@ struct CipherContextFree {
 
 using CipherContextPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
-inline CipherContextPtr NewCipherContext() { return CipherContextPtr(EVP_CIPHER_CTX_new()); }
+inline CipherContextPtr NewCipherContext() {
+    return CipherContextPtr(EVP_CIPHER_CTX_new());
+}

@@ -32,8 +32,8 @@ WipedString DecryptBlob(const std::array<std::uint8_t, 32>& userKey,
                         const std::array<std::uint8_t, 16>& userIv, const std::string& blob) {
     WipedString plain;
     const CipherContextPtr context = NewCipherContext();
-    if (!context || EVP_DecryptInit(context.get(), EVP_aes_256_cbc(), userKey.data(),
-                                    userIv.data()) != 1) {
+    if (!context ||
+        EVP_DecryptInit(context.get(), EVP_aes_256_cbc(), userKey.data(), userIv.data()) != 1) {
         return plain;
     }
     EVP_CIPHER_CTX_set_padding(context.get(), 1);

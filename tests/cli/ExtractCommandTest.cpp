@@ -46,8 +46,31 @@ TEST_F(ExtractCommand, PrintsEachEntryAndTheCount) {
     const CommandResult r = Extract({Backup(), out});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "apps/a/_manifest\napps/a/f/x\n" + kCount2);
-    EXPECT_EQ(r.err, "version:5\nCompress:True\n");
+    EXPECT_EQ(r.err, "");  // no terminal: no progress bar; diagnostics only on request
     EXPECT_EQ(ReadFile(dir / "out/apps/a/f/x"), "x");
+}
+
+TEST_F(ExtractCommand, OptionsChangeWhatIsPrintedAndWritten) {
+    BackupLayout layout;
+    const std::string backup =
+        Backup(layout, BuildTar(TarFormat::Pax, {TarEntry::File("apps/a/_manifest", "1"),
+                                                 TarEntry::Dir("apps/a/empty/"),
+                                                 TarEntry::File("apps/a/_manifest", "2")}));
+    const CommandResult verbose = Extract({"--verbose", backup, out + "1"});
+    EXPECT_EQ(verbose.err, "version:5\nCompress:True\nfind clone file entry...\n");
+    EXPECT_EQ(ReadFile(dir / "out1/clone/apps/a/_manifest"), "2");
+
+    const CommandResult quiet = Extract({"-q", backup, out + "2"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "");
+
+    const CommandResult together =
+        Extract({"--no-clone-separation", "--directories", backup, out + "3"});
+    EXPECT_EQ(together.out,
+              "apps/a/_manifest\napps/a/empty/\napps/a/_manifest\n"
+              "解压完成，共解压文件 3 个\n");
+    EXPECT_EQ(ReadFile(dir / "out3/apps/a/_manifest"), "2");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "out3/apps/a/empty"));
 }
 
 // Characters that are fine in Linux folder names but not in entry paths do
@@ -109,7 +132,7 @@ TEST_F(ExtractCommand, FailuresSayWhatWentWrong) {
          [&] {
              return std::vector<std::string>{Backup(encrypted), out};
          },
-         2, "is encrypted: give its password with --password-file\n"},
+         2, "is encrypted: give its password with --password-file or type it at a terminal\n"},
         {"wrong password",
          [&] {
              return std::vector<std::string>{"--password-file", PasswordFile("nope"),

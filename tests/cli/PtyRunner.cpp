@@ -1,0 +1,59 @@
+#include "PtyRunner.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::string>& answers) {
+    PtyResult result;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) {
+        return result;
+    }
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const auto& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+
+    std::size_t answered = 0;
+    std::size_t searchFrom = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0 && errno != EINTR) {
+                break;  // EIO: the program has gone and closed the terminal
+            }
+            if (n > 0) {
+                result.screen.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        const std::size_t prompt = result.screen.find("Password: ", searchFrom);
+        if (prompt != std::string::npos && answered < answers.size()) {
+            const std::string line = answers[answered++] + "\n";
+            (void)!write(master, line.data(), line.size());
+            searchFrom = prompt + 1;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            break;
+        }
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
