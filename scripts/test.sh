@@ -24,9 +24,15 @@ build/stage/usr/bin/dravik extract -q samples/sample.ab build/stage-out
 test -s build/stage-out/apps/com.example.notes/f/notes.txt
 echo "Install check passed."
 
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DDRAVIK_SANITIZE=address,undefined
+cmake --build build-asan -j"$jobs"
+ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600
+
 # The log queue, the pump and the job again under ThreadSanitizer.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_BUILD_DIALOG=OFF \
-    -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+    -DDRAVIK_SANITIZE=thread
 cmake --build build-tsan -j"$jobs" --target test_logqueue test_app_job
 build-tsan/tests/app/test_logqueue --gtest_brief=1
 build-tsan/tests/app/test_app_job --gtest_brief=1

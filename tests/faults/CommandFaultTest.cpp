@@ -1,0 +1,138 @@
+// The same faults through `dravik extract`: what the exit status says.
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+#include "CommandRunner.h"
+#include "FaultScratch.h"
+
+namespace faults {
+namespace {
+
+// A zlib stream flushed after `data` and never finished.
+std::string DeflateUnfinished(const std::string& data) {
+    z_stream stream{};
+    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("deflateInit");
+    }
+    std::string input = data;
+    std::string packed(deflateBound(&stream, static_cast<uLong>(input.size())) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_SYNC_FLUSH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
+std::string TwoFiles() {
+    return BuildTar(TarFormat::Pax,
+                    {TarEntry::File("apps/a/_manifest", "m"), TarEntry::File("apps/a/f/x", "x")});
+}
+
+struct CommandCase {
+    const char* name;
+    std::function<std::string()> backup;
+    bool fileSizeLimit;  // run under a 64 KiB file size limit, SIGXFSZ ignored
+    int status;
+    std::string errorText;  // held by standard error ("<out>" is the output folder)
+    std::vector<std::string> written;
+};
+
+TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
+    const CommandCase cases[] = {
+        {"header only",
+         [] { return BuildHeader(BackupLayout()); },
+         false,
+         2,
+         "payload err:the compressed data ends early",
+         {}},
+        {"compressed stream stopping between entries",
+         [] {
+             const std::string tar = TwoFiles();
+             return BuildHeader(BackupLayout()) +
+                    DeflateUnfinished(tar.substr(0, EntrySpans(tar)[0].end));
+         },
+         false,
+         1,
+         "payload err:the compressed data ends early",
+         {"apps/a/_manifest"}},
+        {"compressed stream cut inside the last entry",
+         [] {
+             const std::string backup =
+                 BuildBackup(BackupLayout(),
+                             BuildTar(TarFormat::Pax, {TarEntry::File("first", "1"),
+                                                       TarEntry::File("big", RandomBytes(9000))}));
+             return backup.substr(0, backup.size() - 3000);
+         },
+         false,
+         1,
+         "payload err:the compressed data ends early",
+         {"first"}},
+        // Only the checksum is missing: the archive's end blocks came through,
+        // so every entry is whole and the archive was read to its end.
+        {"compressed stream cut in its checksum",
+         [] {
+             const std::string backup = BuildBackup(BackupLayout(), TwoFiles());
+             return backup.substr(0, backup.size() - 2);
+         },
+         false,
+         0,
+         "",
+         {"apps/a/_manifest", "apps/a/f/x"}},
+        {"whole backup",
+         [] { return BuildBackup(BackupLayout(), TwoFiles()); },
+         false,
+         0,
+         "",
+         {"apps/a/_manifest", "apps/a/f/x"}},
+        {"disk full",
+         [] {
+             return BuildBackup(
+                 BackupLayout(),
+                 BuildTar(TarFormat::Pax, {TarEntry::File("small1", "1"),
+                                           TarEntry::File("big", RandomBytes(200 * 1024)),
+                                           TarEntry::File("small2", "2")}));
+         },
+         true,
+         1,
+         "write file err:<out>/big(File too large)",
+         {"small1", "small2"}},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fileSizeLimit && !HaveProgram("prlimit")) {
+            std::printf("%s: skipped, prlimit (util-linux) not found\n", c.name);
+            continue;
+        }
+        Scratch scratch;
+        WriteFile(scratch.backup, c.backup());
+        std::vector<std::string> argv;
+        if (c.fileSizeLimit) {
+            // An ignored signal stays ignored across exec.
+            argv = {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=65536 \"$@\"", "sh"};
+        }
+        for (const std::string& arg :
+             {DravikPath(), std::string("extract"), std::string("--verbose"),
+              scratch.backup.string(), scratch.out.string()}) {
+            argv.push_back(arg);
+        }
+        const CommandResult r = RunCommand(argv);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::string errorText = c.errorText;
+        if (const auto at = errorText.find("<out>"); at != std::string::npos) {
+            errorText.replace(at, 5, scratch.out.string());
+        }
+        EXPECT_NE(r.err.find(errorText), std::string::npos) << r.err;
+        for (const std::string& name : c.written) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(scratch.out / name)) << name;
+        }
+        EXPECT_TRUE(scratch.Escaped().empty());
+    }
+}
+
+}  // namespace
+}  // namespace faults

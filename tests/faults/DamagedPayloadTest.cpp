@@ -1,0 +1,421 @@
+// Payloads that are whole but wrong: flipped bits in the compressed data, a
+// last cipher block with bad padding, a wrong password, and blocks that
+// inflate a thousandfold.
+
+#include <malloc.h>
+#include <openssl/evp.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "FaultScratch.h"
+#include "SameBytes.h"
+
+namespace faults {
+namespace {
+
+using HeaderError = BackupStream::HeaderError;
+
+struct File {
+    std::string name;
+    std::string data;
+};
+
+std::string TarOf(const std::vector<File>& files) {
+    std::vector<TarEntry> entries;
+    for (const File& file : files) {
+        entries.push_back(TarEntry::File(file.name, file.data));
+    }
+    return BuildTar(TarFormat::Pax, entries);
+}
+
+// Every counted entry must hold exactly its data; entries past the count may
+// be missing or partial, never longer or different.
+void ExpectNoWrongBytes(const Scratch& scratch, const std::vector<File>& files,
+                        std::int64_t count) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto path = scratch.out / files[i].name;
+        if (static_cast<std::int64_t>(i) < count) {
+            EXPECT_TRUE(SameBytes(ReadFile(path), files[i].data)) << files[i].name;
+        } else if (std::filesystem::exists(path)) {
+            const std::string partial = ReadFile(path);
+            EXPECT_EQ(partial, files[i].data.substr(0, partial.size())) << files[i].name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Flipped bits in the compressed payload
+
+// About 4.5 MiB of text: the inflater takes several passes over it, so damage
+// in the middle leaves whole entries before it.
+const std::vector<File>& LargeTextFiles() {
+    static const std::vector<File> files = {
+        {"first.txt", Text(1500000, 1)},
+        {"second.txt", Text(1500000, 2)},
+        {"third.txt", Text(1500000, 3)},
+        {"last.txt", "last"},
+    };
+    return files;
+}
+
+struct FlipCase {
+    const char* name;
+    Compression compression;
+    // The flipped byte: `fraction` of the way into the compressed stream plus
+    // `offset` (negative: counted back from there).
+    double fraction;
+    std::ptrdiff_t offset;
+    unsigned char mask;
+    bool opened;
+    std::int64_t count;
+    const char* zlibMessage;  // zlib's reason, as the diagnostics give it
+};
+
+void PrintTo(const FlipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Where inflating `packed` first gives a byte other than `plain` has, or
+// stops short of it.
+std::size_t FirstWrongByte(const std::string& packed, const std::string& plain) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 47) != Z_OK) {
+        throw std::runtime_error("inflateInit2");
+    }
+    std::string input = packed;
+    stream.next_in = reinterpret_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    std::string output(plain.size() + 65536, '\0');
+    stream.next_out = reinterpret_cast<Bytef*>(output.data());
+    stream.avail_out = static_cast<uInt>(output.size());
+    inflate(&stream, Z_FINISH);
+    output.resize(stream.total_out);
+    inflateEnd(&stream);
+    return static_cast<std::size_t>(
+        std::mismatch(output.begin(), output.end(), plain.begin(), plain.end()).first -
+        output.begin());
+}
+
+class BitFlipTest : public ::testing::TestWithParam<FlipCase> {};
+
+// Deflate data carries no check of its own until the checksum at its end, so
+// a flip inside the coded data may first come out as wrong bytes; the run is
+// still flagged when the checksum fails. Entries that lie wholly before the
+// first wrong byte are always exact.
+TEST_P(BitFlipTest, DamageEndsTheDataAndIsReported) {
+    const FlipCase& c = GetParam();
+    const std::vector<File>& files = LargeTextFiles();
+    BackupLayout layout;
+    layout.compression = c.compression;
+    const std::string tar = TarOf(files);
+    std::string packed = Deflate(tar, c.compression);
+    const auto at = static_cast<std::size_t>(
+        static_cast<std::ptrdiff_t>(static_cast<double>(packed.size()) * c.fraction) + c.offset);
+    packed[at] = static_cast<char>(packed[at] ^ c.mask);
+    const std::size_t firstWrong = FirstWrongByte(packed, tar);
+
+    Scratch scratch;
+    const Outcome o = scratch.Extract(BuildHeader(layout) + packed);
+    EXPECT_EQ(o.opened, c.opened) << o.diagnostics;
+    EXPECT_EQ(o.count, c.count) << o.diagnostics;
+    EXPECT_TRUE(o.Flagged()) << o.diagnostics;
+    EXPECT_NE(o.diagnostics.find(std::string("payload err:the compressed data is damaged (") +
+                                 c.zlibMessage + ") \n"),
+              std::string::npos)
+        << o.diagnostics;
+    const std::vector<Span> spans = EntrySpans(tar);
+    for (std::size_t i = 0; i < files.size() && spans[i].end <= firstWrong; ++i) {
+        if (static_cast<std::int64_t>(i) < o.count) {
+            EXPECT_TRUE(SameBytes(ReadFile(scratch.out / files[i].name), files[i].data))
+                << files[i].name;
+        }
+    }
+    EXPECT_TRUE(scratch.Escaped().empty());
+}
+
+// Flips in the middle of the coded data show only at the checksum: the two
+// entries before it are written (with the wrong bytes the flip made) and the
+// last inflater pass, which holds the end of the third, is dropped.
+INSTANTIATE_TEST_SUITE_P(
+    Flips, BitFlipTest,
+    ::testing::Values(
+        FlipCase{"ZlibHeaderMethod", Compression::Zlib, 0, 0, 0x01, false, 0,
+                 "incorrect header check"},
+        FlipCase{"ZlibHeaderDictionaryBit", Compression::Zlib, 0, 1, 0x20, false, 0,
+                 "incorrect header check"},
+        FlipCase{"ZlibFirstBlockType", Compression::Zlib, 0, 2, 0x04, false, 0,
+                 "invalid stored block lengths"},
+        FlipCase{"ZlibQuarter", Compression::Zlib, 0.25, 0, 0x10, true, 2, "incorrect data check"},
+        FlipCase{"ZlibMiddle", Compression::Zlib, 0.5, 0, 0x10, true, 2, "incorrect data check"},
+        FlipCase{"ZlibThreeQuarters", Compression::Zlib, 0.75, 0, 0x10, true, 2,
+                 "incorrect data check"},
+        FlipCase{"ZlibChecksum", Compression::Zlib, 1, -1, 0x01, true, 2, "incorrect data check"},
+        FlipCase{"GzipMagic", Compression::Gzip, 0, 0, 0x01, false, 0, "incorrect header check"},
+        FlipCase{"GzipMiddle", Compression::Gzip, 0.5, 0, 0x10, true, 2, "incorrect data check"},
+        FlipCase{"GzipCrc", Compression::Gzip, 1, -8, 0x01, true, 2, "incorrect data check"},
+        FlipCase{"GzipLength", Compression::Gzip, 1, -1, 0x01, true, 2, "incorrect length check"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A last cipher block whose padding is bad
+
+const std::vector<File>& SmallFiles() {
+    static const std::vector<File> files = {
+        {"apps/a/_manifest", Text(300)},
+        {"apps/a/f/one.bin", RandomBytes(5000)},
+        {"shared/0/two.txt", Text(20000, 5)},
+        {"shared/0/three", RandomBytes(700, 9)},
+    };
+    return files;
+}
+
+// AES-256-CBC under the backup's master key, padded by hand with zero bytes
+// (never valid padding) up to a whole block; with `pad` false, `plain` must
+// fill whole blocks and its own last block is taken for the padding.
+std::string EncryptWithBadPadding(const Encryption& enc, std::string plain, bool pad) {
+    if (pad) {
+        plain.append(16 - plain.size() % 16, '\0');
+    }
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
+    const auto* key = reinterpret_cast<const unsigned char*>(enc.masterKey.data());
+    const auto* iv = reinterpret_cast<const unsigned char*>(enc.masterIv.data());
+    std::string cipher(plain.size(), '\0');
+    int written = 0;
+    if (!context || EVP_EncryptInit(context.get(), EVP_aes_256_cbc(), key, iv) != 1 ||
+        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
+        EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char*>(cipher.data()), &written,
+                          reinterpret_cast<const unsigned char*>(plain.data()),
+                          static_cast<int>(plain.size())) != 1 ||
+        written != static_cast<int>(plain.size())) {
+        throw std::runtime_error("EVP_EncryptUpdate");
+    }
+    return cipher;
+}
+
+struct PaddingCase {
+    const char* name;
+    Compression compression;
+    bool endBlocks;       // the tar stream keeps its two end blocks
+    std::string between;  // plaintext between the archive data and the bad padding
+    bool pad;             // zero bytes added up to a whole block; else none at all
+    std::int64_t count;
+    bool flagged;
+};
+
+void PrintTo(const PaddingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadPaddingTest : public ::testing::TestWithParam<PaddingCase> {};
+
+// The last block is dropped. Whatever it held of the archive is lost and
+// that loss is flagged; when it held nothing the archive needs, the run is whole.
+TEST_P(BadPaddingTest, TheLastBlockIsDroppedAndOnlyItsBytesAreLost) {
+    const PaddingCase& c = GetParam();
+    const std::vector<File>& files = SmallFiles();
+    std::string tar = TarOf(files);
+    if (!c.endBlocks) {
+        tar.resize(EntrySpans(tar).back().end);
+    }
+    BackupLayout layout;
+    layout.compression = c.compression;
+    layout.encryption = Encryption{};
+    const std::string plain = Deflate(tar, c.compression) + c.between;
+    Scratch scratch;
+    const Outcome o = scratch.Extract(BuildHeader(layout) +
+                                      EncryptWithBadPadding(*layout.encryption, plain, c.pad));
+    ASSERT_TRUE(o.opened) << o.diagnostics;
+    EXPECT_EQ(o.count, c.count) << o.diagnostics;
+    EXPECT_EQ(o.Flagged(), c.flagged) << o.diagnostics;
+    if (c.flagged) {
+        EXPECT_NE(o.diagnostics.find("payload err:the last cipher block does not decrypt \n"),
+                  std::string::npos)
+            << o.diagnostics;
+    }
+    ExpectNoWrongBytes(scratch, files, o.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Padding, BadPaddingTest,
+    ::testing::Values(
+        // The bad block holds the last bytes of the compressed stream (its
+        // checksum): every entry is whole, but the stream is cut.
+        PaddingCase{"OverTheCompressedStreamEnd", Compression::Zlib, true, "", true, 4, true},
+        // Sixteen bytes after the compressed stream: the bad block holds none of it.
+        PaddingCase{"AfterTheCompressedStream", Compression::Zlib, true, std::string(16, 'x'), true,
+                    4, false},
+        // A block of nothing but bad padding after an uncompressed archive.
+        PaddingCase{"PaddingBlockOnly", Compression::None, true, "", true, 4, false},
+        // No padding at all: the last block of the end blocks is taken for it.
+        PaddingCase{"OverTheEndBlocks", Compression::None, true, "", false, 4, false},
+        // No padding and no end blocks: the last entry's own padding is taken
+        // for it, and the entry is cut.
+        PaddingCase{"OverTheLastEntry", Compression::None, false, "", false, 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Passwords: the provider is asked until it gives the right one or none
+
+struct PasswordCase {
+    const char* name;
+    std::vector<std::string> passwords;
+    bool opened;
+    HeaderError error;
+    int asked;
+    const char* diagnostics;  // after the version and compression lines
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PasswordTest : public ::testing::TestWithParam<PasswordCase> {};
+
+TEST_P(PasswordTest, WrongPasswordsAreRefusedAndTheProviderIsNotAskedForever) {
+    const PasswordCase& c = GetParam();
+    const std::vector<File>& files = SmallFiles();
+    BackupLayout layout;
+    layout.encryption = Encryption{};
+    Options options;
+    options.passwords = c.passwords;
+    Scratch scratch;
+    const Outcome o = scratch.Extract(BuildBackup(layout, TarOf(files)), options);
+    EXPECT_EQ(o.opened, c.opened);
+    EXPECT_EQ(o.headerError, c.error);
+    EXPECT_EQ(o.passwordsAsked, c.asked);
+    EXPECT_EQ(o.diagnostics.substr(0, 24), "version:5\nCompress:True\n");
+    EXPECT_EQ(o.diagnostics.substr(std::min<std::size_t>(24, o.diagnostics.size())), c.diagnostics);
+    EXPECT_EQ(o.count, c.opened ? 4 : 0);
+    if (!c.opened) {
+        EXPECT_TRUE(scratch.Tree().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, PasswordTest,
+    ::testing::Values(
+        PasswordCase{"WrongThenNone",
+                     {"wrong"},
+                     false,
+                     HeaderError::WrongPassword,
+                     2,
+                     "备份密码错误！ \n密码空 \nopen archive stream err((null)). \n"},
+        PasswordCase{"None",
+                     {},
+                     false,
+                     HeaderError::NoPassword,
+                     1,
+                     "密码空 \nopen archive stream err((null)). \n"},
+        PasswordCase{"WrongTwiceThenRight",
+                     {"wrong", "Secret", "secret"},
+                     true,
+                     HeaderError::None,
+                     3,
+                     "备份密码错误！ \n备份密码错误！ \nab密码校验通过.\n"},
+        PasswordCase{"RightAtOnce", {"secret"}, true, HeaderError::None, 1, "ab密码校验通过.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Blocks that inflate a thousandfold
+//
+// The reader takes the file in chunks (1 MiB unless set) and inflates each
+// chunk whole into one block, so the memory an extraction needs is bounded by
+// what one chunk inflates to: deflate reaches about 1030:1, which makes one
+// block of a 1 MiB chunk up to about 1 GiB. These rows check that the peak
+// stays within a small multiple of the largest block, never of the entry or
+// of the archive.
+
+// A field of /proc/self/status in KiB, or -1.
+std::int64_t StatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::atoll(line.c_str() + field.size() + 1);
+        }
+    }
+    return -1;
+}
+
+struct BombCase {
+    const char* name;
+    std::size_t zeros;          // bytes of the one large entry
+    std::uint32_t chunkSize;    // 0: the reader's own
+    std::int64_t maxGrowthMiB;  // bound on the peak resident growth
+};
+
+void PrintTo(const BombCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InflationBombTest : public ::testing::TestWithParam<BombCase> {};
+
+TEST_P(InflationBombTest, CompletesWithMemoryBoundedByOneInflatedBlock) {
+    const BombCase& c = GetParam();
+    Scratch scratch;
+    {
+        const std::string packed = BuildBackup(
+            BackupLayout(), TarOf({{"zeros", std::string(c.zeros, '\0')}, {"after", "after"}}));
+        std::printf("%s: %zu bytes of backup for %zu bytes of data\n", c.name, packed.size(),
+                    c.zeros);
+        WriteFile(scratch.backup, packed);
+    }
+    const ChildResult child = RunInChild([&] {
+        // Free heap memory left resident by earlier tests is handed back, and
+        // the peak starts again from what is resident now (Linux 4.0 and later).
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::int64_t before = StatusKiB("VmHWM");
+        ABExtractor extractor;
+        extractor.diagnostics.SetStream(nullptr);
+        if (c.chunkSize != 0) {
+            extractor.chunkSize = c.chunkSize;
+        }
+        extractor.input.open(scratch.backup, std::ios::binary);
+        if (!extractor.OpenBackup()) {
+            return std::string("not opened");
+        }
+        const std::int64_t count = extractor.Extract(FPath::FromUtf8(scratch.out.string()), {});
+        const std::int64_t growth = StatusKiB("VmHWM") - before;
+        return std::to_string(count) + " " + std::to_string(extractor.failedCount) + " " +
+               std::to_string(extractor.endStatus) + " " + std::to_string(growth / 1024);
+    });
+    ASSERT_EQ(child.status, 0) << child.text;
+    std::int64_t count = -1, failed = -1, growthMiB = -1;
+    int endStatus = 0;
+    std::istringstream(child.text) >> count >> failed >> endStatus >> growthMiB;
+    EXPECT_EQ(count, 2) << child.text;
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(endStatus, ARCHIVE_EOF);
+    std::printf("%s: peak resident growth %lld MiB\n", c.name, static_cast<long long>(growthMiB));
+    EXPECT_GE(growthMiB, 0);
+#ifndef __SANITIZE_ADDRESS__  // its quarantine keeps freed blocks resident
+    EXPECT_LE(growthMiB, c.maxGrowthMiB);
+#endif
+    EXPECT_EQ(std::filesystem::file_size(scratch.out / "zeros"), c.zeros);
+    EXPECT_TRUE(SameBytes(ReadFile(scratch.out / "zeros"), std::string(c.zeros, '\0')));
+    EXPECT_EQ(ReadFile(scratch.out / "after"), "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bombs, InflationBombTest,
+                         ::testing::Values(
+                             // About 1 KiB of backup; one block of 1 MiB.
+                             BombCase{"OneMiBOfZeros", kMiB, 0, 16},
+                             // About 50 KiB of backup, all in the first chunk: one block of 50 MiB.
+                             BombCase{"FiftyMiBOfZeros", 50 * kMiB, 0, 160},
+                             // The same in 4 KiB chunks: blocks of about 4 MiB, and a peak to match
+                             // however large the entry.
+                             BombCase{"FiftyMiBOfZerosInSmallChunks", 50 * kMiB, 4096, 40},
+                             BombCase{"HundredMiBOfZerosInSmallChunks", 100 * kMiB, 4096, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faults

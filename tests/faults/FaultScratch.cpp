@@ -1,0 +1,245 @@
+#include "FaultScratch.h"
+
+#include <openssl/evp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+#include "CapturedStream.h"
+
+namespace fs = std::filesystem;
+
+namespace faults {
+
+Scratch::Scratch() {
+    fs::create_directories(out);
+}
+
+Outcome Scratch::Extract(const std::string& bytes, const Options& options) {
+    return ExtractInto(out, bytes, options);
+}
+
+Outcome Scratch::ExtractInto(const fs::path& outDir, const std::string& bytes,
+                             const Options& options) {
+    WriteFile(backup, bytes);
+    Outcome outcome;
+    CapturedStream diagnostics;
+    {
+        ABExtractor extractor;
+        extractor.diagnostics.SetStream(diagnostics.File());
+        extractor.extractDirectories = options.extractDirectories;
+        if (options.chunkSize != 0) {
+            extractor.chunkSize = options.chunkSize;
+        }
+        extractor.passwordProvider = [&outcome, &options] {
+            const auto next = static_cast<std::size_t>(outcome.passwordsAsked++);
+            return next < options.passwords.size() ? options.passwords[next] : std::string();
+        };
+        extractor.input.open(backup, std::ios::binary);
+        outcome.opened = extractor.OpenBackup();
+        outcome.headerError = extractor.headerError;
+        if (outcome.opened) {
+            outcome.count = extractor.Extract(
+                FPath::FromUtf8(outDir.string()),
+                [&outcome](const FPath& path) { outcome.reported.push_back(path.Utf8()); });
+            outcome.failed = extractor.failedCount;
+            outcome.endStatus = extractor.endStatus;
+        }
+    }
+    outcome.diagnostics = diagnostics.Text();
+    return outcome;
+}
+
+std::vector<std::string> Scratch::Tree() const {
+    std::vector<std::string> paths;
+    std::error_code error;
+    if (!fs::is_directory(out, error)) {
+        return paths;
+    }
+    for (const auto& item : fs::recursive_directory_iterator(out)) {
+        std::string relative = item.path().lexically_relative(out).generic_string();
+        if (item.is_directory() && !item.is_symlink()) {
+            relative += '/';
+        }
+        paths.push_back(relative);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<std::string> Scratch::Escaped() const {
+    std::vector<std::string> paths;
+    for (auto it = fs::recursive_directory_iterator(Root());
+         it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& path = it->path();
+        if (path == out) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (path == backup || path == Root() / "nest" || path == Root() / "nest/deep") {
+            continue;
+        }
+        paths.push_back(path.lexically_relative(Root()).generic_string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<std::string> Scratch::Symlinks() const {
+    std::vector<std::string> links;
+    for (const auto& item : fs::recursive_directory_iterator(Root())) {
+        if (item.is_symlink()) {
+            links.push_back(item.path().lexically_relative(Root()).generic_string());
+        }
+    }
+    return links;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(generator());
+    }
+    return bytes;
+}
+
+std::string Text(std::size_t size, unsigned seed) {
+    std::string text;
+    for (std::size_t i = seed; text.size() < size; ++i) {
+        text += "line " + std::to_string(i * 7919 % 1021) + " of the notes\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+std::vector<Span> EntrySpans(const std::string& tar) {
+    constexpr std::size_t kBlock = 512;
+    std::vector<Span> spans;
+    std::size_t pos = 0;
+    std::size_t entryStart = std::string::npos;
+    while (pos + kBlock <= tar.size()) {
+        const char* header = tar.data() + pos;
+        if (std::all_of(header, header + kBlock, [](char c) { return c == '\0'; })) {
+            break;
+        }
+        const std::string sizeField(header + 124, 12);
+        const std::size_t size = std::strtoull(sizeField.c_str(), nullptr, 8);
+        const char type = header[156];
+        if (entryStart == std::string::npos) {
+            entryStart = pos;
+        }
+        const std::size_t dataStart = pos + kBlock;
+        const std::size_t padded = (size + kBlock - 1) / kBlock * kBlock;
+        pos = dataStart + padded;
+        if (type == 'x' || type == 'g' || type == 'L' || type == 'K') {
+            continue;  // belongs to the entry that follows
+        }
+        spans.push_back({entryStart, dataStart, dataStart + size, pos});
+        entryStart = std::string::npos;
+    }
+    return spans;
+}
+
+std::size_t InflatablePrefix(const std::string& packed, std::size_t length) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 47) != Z_OK) {
+        throw std::runtime_error("inflateInit2");
+    }
+    std::string input = packed.substr(0, length);
+    stream.next_in = reinterpret_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    std::vector<Bytef> scratch(1 << 16);
+    std::size_t produced = 0;
+    for (;;) {
+        stream.next_out = scratch.data();
+        stream.avail_out = static_cast<uInt>(scratch.size());
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        produced += scratch.size() - stream.avail_out;
+        if (status != Z_OK || stream.avail_out != 0) {
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return produced;
+}
+
+std::string DecryptablePrefix(const Encryption& enc, const std::string& cipher,
+                              std::size_t length) {
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
+    const auto* key = reinterpret_cast<const unsigned char*>(enc.masterKey.data());
+    const auto* iv = reinterpret_cast<const unsigned char*>(enc.masterIv.data());
+    if (!context || EVP_DecryptInit(context.get(), EVP_aes_256_cbc(), key, iv) != 1) {
+        throw std::runtime_error("EVP_DecryptInit");
+    }
+    std::string plain(length + 16, '\0');
+    int produced = 0;
+    if (length > 0 &&
+        EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &produced,
+                          reinterpret_cast<const unsigned char*>(cipher.data()),
+                          static_cast<int>(length)) != 1) {
+        throw std::runtime_error("EVP_DecryptUpdate");
+    }
+    plain.resize(static_cast<std::size_t>(produced));
+    return plain;
+}
+
+ChildResult RunInChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork");
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        int status = 0;
+        std::string text;
+        try {
+            text = body();
+        } catch (const std::exception& error) {
+            text = error.what();
+            status = 3;
+        }
+        const char* data = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            const ssize_t n = write(fds[1], data, left);
+            if (n <= 0) {
+                break;
+            }
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        close(fds[1]);
+        _exit(status);
+    }
+    close(fds[1]);
+    ChildResult result;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        result.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+}  // namespace faults

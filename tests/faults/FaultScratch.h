@@ -1,0 +1,109 @@
+#pragma once
+
+// Support for the fault tables: one extraction per row, each in a scratch
+// folder of its own, laid out so that a write that leaves the output folder
+// can be seen:
+//
+//   <scratch>/backup.ab          the backup of the row
+//   <scratch>/nest/deep/out/     the output folder, three levels down, so a
+//                                name that climbs out with ".." still lands
+//                                inside <scratch>
+//
+// Anything in <scratch> other than these is a write that escaped.
+
+#include <archive.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BackupBuilder.h"
+#include "TarBuilder.h"
+#include "TestFiles.h"
+#include "engine/archive/ABExtractor.h"
+
+namespace faults {
+
+constexpr std::size_t kMiB = 1048576;
+
+struct Options {
+    // Handed out in order, one per request, then empty ones.
+    std::vector<std::string> passwords = {"secret"};
+    bool extractDirectories = false;
+    std::uint32_t chunkSize = 0;  // 0: the extractor's own
+};
+
+struct Outcome {
+    bool opened = false;
+    BackupStream::HeaderError headerError = BackupStream::HeaderError::None;
+    std::int64_t count = 0;  // what Extract returned
+    std::int64_t failed = 0;
+    int endStatus = ARCHIVE_EOF;
+    int passwordsAsked = 0;
+    std::vector<std::string> reported;
+    std::string diagnostics;
+
+    // Whether a caller learns that something went wrong (the command's
+    // non-zero exit statuses).
+    bool Flagged() const { return !opened || endStatus != ARCHIVE_EOF || failed > 0; }
+};
+
+class Scratch {
+public:
+    Scratch();
+
+    // Writes `backup`, opens it and unpacks it into the output folder.
+    Outcome Extract(const std::string& backup, const Options& options = {});
+    // The same, into another folder (which is not created).
+    Outcome ExtractInto(const std::filesystem::path& outDir, const std::string& backup,
+                        const Options& options = {});
+
+    // Every path under the output folder, relative, folders with a trailing "/".
+    std::vector<std::string> Tree() const;
+    // Paths in the scratch folder outside the output folder and its parents.
+    std::vector<std::string> Escaped() const;
+    // Symbolic links anywhere under the scratch folder.
+    std::vector<std::string> Symlinks() const;
+
+    const std::filesystem::path& Root() const { return dir.Path(); }
+
+    TempDir dir;
+    std::filesystem::path backup = dir / "backup.ab";
+    std::filesystem::path out = dir / "nest/deep/out";
+};
+
+// Test data: bytes that do not compress, and text that compresses well.
+std::string RandomBytes(std::size_t size, unsigned seed = 7);
+std::string Text(std::size_t size, unsigned seed = 1);
+
+// Where each real entry of a tar stream lies: from its first header block
+// (pax and GNU long-name headers included) to the end of its padded data.
+struct Span {
+    std::size_t start = 0;
+    std::size_t dataStart = 0;
+    std::size_t dataEnd = 0;
+    std::size_t end = 0;
+};
+std::vector<Span> EntrySpans(const std::string& tar);
+
+// How many leading bytes of the plain archive stream an inflater recovers
+// from the first `length` bytes of a zlib or gzip stream.
+std::size_t InflatablePrefix(const std::string& packed, std::size_t length);
+// The plaintext an AES-256-CBC decryption yields from the first `length`
+// bytes of a ciphertext before its final step (the last whole block of an
+// aligned prefix held back).
+std::string DecryptablePrefix(const Encryption& enc, const std::string& cipher, std::size_t length);
+
+// Runs `body` in a forked child and returns its exit status and the text it
+// returned. The child never comes back into the test framework; an exception
+// in it gives status 3 with the message as text.
+struct ChildResult {
+    int status = -1;
+    std::string text;
+};
+ChildResult RunInChild(const std::function<std::string()>& body);
+
+}  // namespace faults

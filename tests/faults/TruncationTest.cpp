@@ -1,0 +1,405 @@
+// Backups cut short: inside the header, and anywhere inside the payload.
+//
+// A cut header never opens. A cut payload opens or not, but every entry that
+// lies wholly before the cut is written whole, the entry the cut falls in is
+// not counted, nothing after it appears, and the run is reported as
+// incomplete. The one cut that cannot be told from a whole archive is a plain
+// (uncompressed, unencrypted) tar stream that stops exactly between two
+// entries: tar readers accept archives without their end blocks.
+
+#include <zlib.h>
+
+#include <stdexcept>
+#include <string_view>
+
+#include "FaultScratch.h"
+#include "SameBytes.h"
+
+namespace faults {
+namespace {
+
+using HeaderError = BackupStream::HeaderError;
+
+// ---------------------------------------------------------------------------
+// Cuts inside the header
+
+const std::vector<std::string> kPlainHeaderLines = {"ANDROID BACKUP", "5", "1", "none"};
+
+std::vector<std::string> EncryptedHeaderLines() {
+    BackupLayout layout;
+    layout.encryption = Encryption{};
+    std::vector<std::string> lines;
+    const std::string header = BuildHeader(layout);
+    for (std::size_t start = 0; start < header.size();) {
+        const std::size_t lf = header.find('\n', start);
+        lines.push_back(header.substr(start, lf - start));
+        start = lf + 1;
+    }
+    return lines;
+}
+
+enum class Cut { MidLine, BeforeLf, AfterLf };
+
+struct HeaderCutCase {
+    const char* name;
+    bool encrypted;
+    int line;  // 0-based; -1 with length 0: an empty file
+    Cut cut;
+    std::size_t keep = 0;  // MidLine: characters of the line kept; 0 means half
+    HeaderError error;
+    int passwordsAsked = 0;
+};
+
+void PrintTo(const HeaderCutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string HeaderPrefix(const HeaderCutCase& c) {
+    const std::vector<std::string> lines = c.encrypted ? EncryptedHeaderLines() : kPlainHeaderLines;
+    std::string prefix;
+    for (int i = 0; i < c.line; ++i) {
+        prefix += lines[static_cast<std::size_t>(i)] + "\n";
+    }
+    if (c.line < 0) {
+        return prefix;
+    }
+    const std::string& line = lines[static_cast<std::size_t>(c.line)];
+    switch (c.cut) {
+        case Cut::MidLine:
+            return prefix + line.substr(0, c.keep != 0 ? c.keep : line.size() / 2);
+        case Cut::BeforeLf:
+            return prefix + line;
+        case Cut::AfterLf:
+            return prefix + line + "\n";
+    }
+    return prefix;
+}
+
+class HeaderCutTest : public ::testing::TestWithParam<HeaderCutCase> {};
+
+TEST_P(HeaderCutTest, NeverOpensAndAsksForAPasswordAtMostTwice) {
+    const HeaderCutCase& c = GetParam();
+    Scratch scratch;
+    // A wrong password first, then the right one, then none: a cut key line
+    // must not keep the extractor asking.
+    Options options;
+    options.passwords = {"wrong", "secret"};
+    const Outcome o = scratch.Extract(HeaderPrefix(c), options);
+    EXPECT_FALSE(o.opened) << o.diagnostics;
+    EXPECT_EQ(o.headerError, c.error) << o.diagnostics;
+    EXPECT_EQ(o.passwordsAsked, c.passwordsAsked) << o.diagnostics;
+    EXPECT_TRUE(scratch.Tree().empty());
+    EXPECT_TRUE(scratch.Escaped().empty());
+}
+
+// Lines of the plain header: magic, version, compression "1", "none".
+// Lines of the encrypted header: magic, version, "1", "AES-256", user salt,
+// checksum salt, rounds "10000", user IV, master key blob (224 hex digits,
+// of which the first 192 are read). The passwords given are "wrong", then the
+// right one, then none.
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, HeaderCutTest,
+    ::testing::Values(
+        HeaderCutCase{"PlainEmptyFile", false, -1, Cut::AfterLf, 0, HeaderError::NotABackup},
+        HeaderCutCase{"PlainMagicHalf", false, 0, Cut::MidLine, 0, HeaderError::NotABackup},
+        HeaderCutCase{"PlainMagic13Bytes", false, 0, Cut::MidLine, 13, HeaderError::NotABackup},
+        HeaderCutCase{"PlainMagicNoLf", false, 0, Cut::BeforeLf, 0,
+                      HeaderError::UnsupportedEncryption},
+        HeaderCutCase{"PlainMagicLine", false, 0, Cut::AfterLf, 0,
+                      HeaderError::UnsupportedEncryption},
+        HeaderCutCase{"PlainVersionNoLf", false, 1, Cut::BeforeLf, 0,
+                      HeaderError::UnsupportedEncryption},
+        HeaderCutCase{"PlainVersionLine", false, 1, Cut::AfterLf, 0,
+                      HeaderError::UnsupportedEncryption},
+        HeaderCutCase{"PlainCompressionNoLf", false, 2, Cut::BeforeLf, 0,
+                      HeaderError::UnsupportedEncryption},
+        HeaderCutCase{"PlainCompressionLine", false, 2, Cut::AfterLf, 0,
+                      HeaderError::UnsupportedEncryption},
+        HeaderCutCase{"PlainEncryptionHalf", false, 3, Cut::MidLine, 0,
+                      HeaderError::UnsupportedEncryption},
+        // The header is whole; the compressed payload is missing.
+        HeaderCutCase{"PlainEncryptionNoLf", false, 3, Cut::BeforeLf, 0, HeaderError::None},
+        HeaderCutCase{"PlainWholeHeader", false, 3, Cut::AfterLf, 0, HeaderError::None},
+
+        HeaderCutCase{"AesMagicHalf", true, 0, Cut::MidLine, 0, HeaderError::NotABackup},
+        HeaderCutCase{"AesVersionLine", true, 1, Cut::AfterLf, 0,
+                      HeaderError::UnsupportedEncryption},
+        HeaderCutCase{"AesCompressionLine", true, 2, Cut::AfterLf, 0,
+                      HeaderError::UnsupportedEncryption},
+        HeaderCutCase{"AesEncryptionHalf", true, 3, Cut::MidLine, 0,
+                      HeaderError::UnsupportedEncryption},
+        // No iteration count: every password is wrong.
+        HeaderCutCase{"AesEncryptionNoLf", true, 3, Cut::BeforeLf, 0, HeaderError::WrongPassword,
+                      3},
+        HeaderCutCase{"AesEncryptionLine", true, 3, Cut::AfterLf, 0, HeaderError::WrongPassword, 3},
+        HeaderCutCase{"AesSaltHalf", true, 4, Cut::MidLine, 0, HeaderError::WrongPassword, 3},
+        HeaderCutCase{"AesSaltNoLf", true, 4, Cut::BeforeLf, 0, HeaderError::WrongPassword, 3},
+        HeaderCutCase{"AesSaltLine", true, 4, Cut::AfterLf, 0, HeaderError::WrongPassword, 3},
+        HeaderCutCase{"AesChecksumSaltHalf", true, 5, Cut::MidLine, 0, HeaderError::WrongPassword,
+                      3},
+        HeaderCutCase{"AesChecksumSaltLine", true, 5, Cut::AfterLf, 0, HeaderError::WrongPassword,
+                      3},
+        // An iteration count but no key blob: the first password ends it.
+        HeaderCutCase{"AesRoundsHalf", true, 6, Cut::MidLine, 0, HeaderError::KeyBlobUnreadable, 1},
+        HeaderCutCase{"AesRoundsNoLf", true, 6, Cut::BeforeLf, 0, HeaderError::KeyBlobUnreadable,
+                      1},
+        HeaderCutCase{"AesRoundsLine", true, 6, Cut::AfterLf, 0, HeaderError::KeyBlobUnreadable, 1},
+        HeaderCutCase{"AesIvHalf", true, 7, Cut::MidLine, 0, HeaderError::KeyBlobUnreadable, 1},
+        HeaderCutCase{"AesIvLine", true, 7, Cut::AfterLf, 0, HeaderError::KeyBlobUnreadable, 1},
+        // One cipher block of the blob decrypts to nothing.
+        HeaderCutCase{"AesBlob32Digits", true, 8, Cut::MidLine, 32, HeaderError::KeyBlobUnreadable,
+                      1},
+        // Three blocks decrypt to 32 bytes: too short for a key, so every
+        // password looks wrong.
+        HeaderCutCase{"AesBlobHalf", true, 8, Cut::MidLine, 0, HeaderError::WrongPassword, 3},
+        // The key unwraps (with the second password); the payload is missing.
+        HeaderCutCase{"AesBlob192Digits", true, 8, Cut::MidLine, 192, HeaderError::None, 2},
+        HeaderCutCase{"AesBlobNoLf", true, 8, Cut::BeforeLf, 0, HeaderError::None, 2},
+        HeaderCutCase{"AesWholeHeader", true, 8, Cut::AfterLf, 0, HeaderError::None, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Cuts inside the payload
+
+struct File {
+    std::string name;
+    std::string data;
+};
+
+// A small archive with entries of several shapes: text, bytes that do not
+// compress, an empty file, data that ends exactly on a block.
+const std::vector<File>& SmallArchiveFiles() {
+    static const std::vector<File> files = {
+        {"apps/a/_manifest", Text(300)},
+        {"apps/a/f/one.bin", RandomBytes(5000)},
+        {"apps/a/f/empty", ""},
+        {"shared/0/two.txt", Text(20000, 5)},
+        {"shared/0/block.bin", RandomBytes(1024, 3)},
+        {"shared/0/three", RandomBytes(700, 9)},
+    };
+    return files;
+}
+
+std::string SmallArchive() {
+    std::vector<TarEntry> entries;
+    for (const File& file : SmallArchiveFiles()) {
+        entries.push_back(TarEntry::File(file.name, file.data));
+    }
+    return BuildTar(TarFormat::Pax, entries);
+}
+
+enum class Kind { Plain, Zlib, Gzip, ZlibAes, PlainAes };
+
+struct PayloadKind {
+    const char* name;
+    Kind kind;
+};
+
+void PrintTo(const PayloadKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
+BackupLayout LayoutFor(Kind kind) {
+    BackupLayout layout;
+    layout.compression = kind == Kind::Plain || kind == Kind::PlainAes ? Compression::None
+                         : kind == Kind::Gzip                          ? Compression::Gzip
+                                                                       : Compression::Zlib;
+    if (kind == Kind::ZlibAes || kind == Kind::PlainAes) {
+        layout.encryption = Encryption{};
+    }
+    return layout;
+}
+
+// How much of the plain archive stream the first `cut` payload bytes carry.
+std::size_t Recoverable(Kind kind, const BackupLayout& layout, const std::string& tar,
+                        const std::string& payload, std::size_t cut) {
+    switch (kind) {
+        case Kind::Plain:
+            return cut;
+        case Kind::Zlib:
+        case Kind::Gzip:
+            return InflatablePrefix(payload, cut);
+        case Kind::ZlibAes: {
+            const std::string packed = DecryptablePrefix(*layout.encryption, payload, cut);
+            return InflatablePrefix(packed, packed.size());
+        }
+        case Kind::PlainAes:
+            return std::min(DecryptablePrefix(*layout.encryption, payload, cut).size(), tar.size());
+    }
+    return 0;
+}
+
+// Cut points: for a plain stream, every structural place of every entry and
+// of the end blocks; for an encoded one, 24 evenly spaced offsets plus the
+// last few bytes.
+std::vector<std::size_t> CutPoints(Kind kind, const std::string& tar, const std::string& payload) {
+    std::vector<std::size_t> cuts;
+    if (kind == Kind::Plain) {
+        for (const Span& s : EntrySpans(tar)) {
+            for (const std::size_t at :
+                 {s.start, s.start + 100, s.dataStart - 1, s.dataStart,
+                  (s.dataStart + s.dataEnd) / 2, s.dataEnd, s.end - 1, s.end}) {
+                cuts.push_back(at);
+            }
+        }
+        const std::size_t last = EntrySpans(tar).back().end;
+        for (const std::size_t at : {last + 256, last + 512, last + 700, tar.size() - 1}) {
+            cuts.push_back(at);
+        }
+    } else {
+        for (std::size_t i = 0; i < 24; ++i) {
+            cuts.push_back(payload.size() * i / 24);
+        }
+        for (const std::size_t back : {17u, 16u, 5u, 1u}) {
+            cuts.push_back(payload.size() - back);
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+class PayloadCutTest : public ::testing::TestWithParam<PayloadKind> {};
+
+TEST_P(PayloadCutTest, WholeEntriesBeforeTheCutAreWrittenAndTheCutIsReported) {
+    const Kind kind = GetParam().kind;
+    const BackupLayout layout = LayoutFor(kind);
+    const std::string tar = SmallArchive();
+    const std::string backup = BuildBackup(layout, tar);
+    const std::size_t headerSize = BuildHeader(layout).size();
+    const std::string payload = backup.substr(headerSize);
+    const std::vector<Span> spans = EntrySpans(tar);
+    const std::vector<File>& files = SmallArchiveFiles();
+    ASSERT_EQ(spans.size(), files.size());
+
+    for (const std::size_t cut : CutPoints(kind, tar, payload)) {
+        const std::size_t recoverable = Recoverable(kind, layout, tar, payload, cut);
+        std::size_t whole = 0;
+        while (whole < spans.size() && spans[whole].end <= recoverable) {
+            ++whole;
+        }
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(payload.size()) +
+                     " payload bytes; " + std::to_string(recoverable) +
+                     " archive bytes recoverable, " + std::to_string(whole) + " entries whole");
+
+        Scratch scratch;
+        const Outcome o = scratch.Extract(backup.substr(0, headerSize + cut));
+        EXPECT_TRUE(o.opened || whole == 0) << o.diagnostics;
+        EXPECT_EQ(o.count, o.opened ? static_cast<std::int64_t>(whole) : 0) << o.diagnostics;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto path = scratch.out / files[i].name;
+            if (i < whole) {
+                EXPECT_TRUE(SameBytes(ReadFile(path), files[i].data)) << files[i].name;
+            } else if (i == whole && std::filesystem::exists(path)) {
+                // The entry the cut falls in may be left partly written.
+                const std::string partial = ReadFile(path);
+                EXPECT_EQ(partial, files[i].data.substr(0, partial.size())) << files[i].name;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(path)) << files[i].name;
+            }
+        }
+        const bool plainBoundary =
+            kind == Kind::Plain &&
+            (recoverable == 0 || (whole > 0 && recoverable == spans[whole - 1].end));
+        if (whole < files.size() && !plainBoundary) {
+            EXPECT_TRUE(o.Flagged()) << "a cut archive was reported as whole\n" << o.diagnostics;
+        }
+        EXPECT_TRUE(scratch.Escaped().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, PayloadCutTest,
+                         ::testing::Values(PayloadKind{"Plain", Kind::Plain},
+                                           PayloadKind{"Zlib", Kind::Zlib},
+                                           PayloadKind{"Gzip", Kind::Gzip},
+                                           PayloadKind{"ZlibAes", Kind::ZlibAes},
+                                           PayloadKind{"PlainAes", Kind::PlainAes}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stream that stops exactly between two entries: for a compressed payload,
+// one flushed there and never finished (as a writer that died would leave
+// it). Entries before the stop are whole; the stop is flagged, except in a
+// plain tar stream, where it cannot be told from an archive without end blocks.
+std::string DeflateUnfinished(const std::string& data, Compression kind) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED,
+                     kind == Compression::Gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("deflateInit2");
+    }
+    std::string input = data;
+    std::string packed(deflateBound(&stream, static_cast<uLong>(input.size())) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    const int status = deflate(&stream, Z_SYNC_FLUSH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_OK || stream.avail_in != 0) {
+        throw std::runtime_error("deflate");
+    }
+    return packed;
+}
+
+struct BoundaryCase {
+    const char* name;
+    Kind kind;
+    bool flagged;
+};
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EntryBoundaryCutTest : public ::testing::TestWithParam<BoundaryCase> {};
+
+TEST_P(EntryBoundaryCutTest, EntriesBeforeTheStopAreWholeAndTheStopIsFlagged) {
+    const BoundaryCase& c = GetParam();
+    const BackupLayout layout = LayoutFor(c.kind);
+    const std::string tar = SmallArchive();
+    const std::vector<Span> spans = EntrySpans(tar);
+    const std::vector<File>& files = SmallArchiveFiles();
+    for (std::size_t stop = 1; stop <= spans.size(); ++stop) {
+        SCOPED_TRACE("stream stops after entry " + std::to_string(stop));
+        const std::string prefix = tar.substr(0, spans[stop - 1].end);
+        std::string payload = layout.compression == Compression::None
+                                  ? prefix
+                                  : DeflateUnfinished(prefix, layout.compression);
+        ASSERT_EQ(layout.compression == Compression::None
+                      ? prefix.size()
+                      : InflatablePrefix(payload, payload.size()),
+                  prefix.size());
+        if (layout.encryption) {
+            payload = EncryptPayload(*layout.encryption, payload);
+        }
+        Scratch scratch;
+        const Outcome o = scratch.Extract(BuildHeader(layout) + payload);
+        ASSERT_TRUE(o.opened) << o.diagnostics;
+        EXPECT_EQ(o.count, static_cast<std::int64_t>(stop)) << o.diagnostics;
+        EXPECT_EQ(o.failed, 0);
+        EXPECT_EQ(o.Flagged(), c.flagged) << o.diagnostics;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto path = scratch.out / files[i].name;
+            if (i < stop) {
+                EXPECT_TRUE(SameBytes(ReadFile(path), files[i].data)) << files[i].name;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(path)) << files[i].name;
+            }
+        }
+        if (c.flagged) {
+            EXPECT_NE(o.diagnostics.find("payload err:the compressed data ends early \n"),
+                      std::string::npos)
+                << o.diagnostics;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, EntryBoundaryCutTest,
+                         ::testing::Values(BoundaryCase{"Plain", Kind::Plain, false},
+                                           BoundaryCase{"Zlib", Kind::Zlib, true},
+                                           BoundaryCase{"Gzip", Kind::Gzip, true},
+                                           BoundaryCase{"ZlibAes", Kind::ZlibAes, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faults
