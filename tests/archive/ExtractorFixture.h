@@ -37,26 +37,14 @@ protected:
 
     // Unpacks into `out`, collecting every reported path.
     std::int64_t Extract() {
-        return extractor.Extract(OutDir(), [this](const FPath& path) {
-            reported.push_back(path.Utf8());
-        });
+        return extractor.Extract(OutDir(),
+                                 [this](const FPath& path) { reported.push_back(path.Utf8()); });
     }
 
     FPath OutDir() const { return FPath::FromUtf8(out.string()); }
 
     // Every path under `out`, relative, "/"-separated, folders with a trailing "/".
-    std::vector<std::string> Tree() const {
-        std::vector<std::string> paths;
-        for (const auto& item : std::filesystem::recursive_directory_iterator(out)) {
-            std::string relative = item.path().lexically_relative(out).generic_string();
-            if (item.is_directory() && !item.is_symlink()) {
-                relative += '/';
-            }
-            paths.push_back(relative);
-        }
-        std::sort(paths.begin(), paths.end());
-        return paths;
-    }
+    std::vector<std::string> Tree() const { return ListTree(out); }
 
     TempDir dir;
     std::filesystem::path out = dir / "out";

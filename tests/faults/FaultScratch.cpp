@@ -58,20 +58,7 @@ Outcome Scratch::ExtractInto(const fs::path& outDir, const std::string& bytes,
 }
 
 std::vector<std::string> Scratch::Tree() const {
-    std::vector<std::string> paths;
-    std::error_code error;
-    if (!fs::is_directory(out, error)) {
-        return paths;
-    }
-    for (const auto& item : fs::recursive_directory_iterator(out)) {
-        std::string relative = item.path().lexically_relative(out).generic_string();
-        if (item.is_directory() && !item.is_symlink()) {
-            relative += '/';
-        }
-        paths.push_back(relative);
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    return ListTree(out);
 }
 
 std::vector<std::string> Scratch::Escaped() const {

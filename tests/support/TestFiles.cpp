@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -59,4 +60,21 @@ std::string ReadFile(const fs::path& path) {
         throw std::runtime_error("cannot read " + path.string());
     }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> ListTree(const std::filesystem::path& root) {
+    std::vector<std::string> paths;
+    std::error_code error;
+    if (!std::filesystem::is_directory(root, error)) {
+        return paths;
+    }
+    for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+        std::string relative = item.path().lexically_relative(root).generic_string();
+        if (item.is_directory() && !item.is_symlink()) {
+            relative += '/';
+        }
+        paths.push_back(relative);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -20,4 +21,8 @@ private:
 };
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Every path under `root`, relative, "/"-separated, folders ending in "/",
+// sorted; empty when `root` is not a folder.
+std::vector<std::string> ListTree(const std::filesystem::path& root);
 std::string ReadFile(const std::filesystem::path& path);
