@@ -36,3 +36,6 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_BUILD_DIALOG
 cmake --build build-tsan -j"$jobs" --target test_logqueue test_app_job
 build-tsan/tests/app/test_logqueue --gtest_brief=1
 build-tsan/tests/app/test_app_job --gtest_brief=1
+
+# Each fuzz target for a short fixed time (a long run: scripts/fuzz.sh 3600).
+scripts/fuzz.sh 20

@@ -1,0 +1,191 @@
+// Fuzz target: a whole extraction (ABExtractor: OpenBackup, then Extract) of
+// arbitrary backup bytes into a fresh folder.
+//
+// Layout, under a scratch folder of this process's own (in TMPDIR):
+//   <scratch>/run/backup.ab   the input, rewritten for every input
+//   <scratch>/run/out/        the output folder, made before and removed after
+//                             every input
+// After every input, abort() unless:
+//   - <scratch> holds only run/, and run/ only backup.ab and out/ (a write
+//     that escaped the output folder by one or two levels shows there);
+//   - nothing under out/ is a symbolic link, or anything but a folder or a
+//     regular file with a single link;
+//   - every path under out/ resolves to a place under out/;
+//   - every path reported to the entry callback is free of ".." elements.
+//
+// Slow inputs: the PBKDF2 iteration count comes from the header and may be up
+// to 2^31 - 1. A password (the seeds' password) is given only when the count is
+// at most fuzzsupport::kMaxRounds; other encrypted backups are opened without
+// one and stop at the header.
+//
+// Chunk size: see kChunkSize below; HeaderFuzzer covers the default one.
+//
+// Extraction options: most inputs run with the defaults of the command line.
+// A hash of the input picks, for one input in four each, extraction of folders
+// and other entry types, and names taken in the locale's encoding instead of
+// UTF-8, so that those paths are covered too and every input still replays
+// the same way.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "FuzzSupport.h"
+#include "engine/archive/ABExtractor.h"
+#include "engine/archive/OutputFolder.h"
+#include "platform/FolderAlias.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fuzzsupport::Fail;
+
+// The payload is read, and inflated, in blocks of this size instead of 1 MiB:
+// inputs are at most 64 KiB, so they still span several chunks, and a run is
+// not spent clearing 1 MiB buffers.
+constexpr std::uint32_t kChunkSize = 16 * 1024;
+
+struct Layout {
+    fs::path scratch;
+    fs::path run;
+    fs::path input;
+    fs::path out;
+    fs::path canonicalOut;  // known once out/ exists
+};
+
+const Layout& Folders() {
+    static const Layout layout = [] {
+        Layout l;
+        l.scratch = fuzzsupport::ScratchFolder::Path();
+        l.run = l.scratch / "run";
+        l.input = l.run / "backup.ab";
+        l.out = l.run / "out";
+        std::error_code error;
+        fs::create_directories(l.out, error);
+        if (error) {
+            Fail("cannot create %s: %s", l.out.c_str(), error.message().c_str());
+        }
+        l.canonicalOut = fs::canonical(l.out);
+        fs::remove(l.out);
+        return l;
+    }();
+    return layout;
+}
+
+std::uint32_t Fnv1a(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) {
+        hash = (hash ^ data[i]) * 16777619u;
+    }
+    return hash;
+}
+
+void ExpectOnly(const fs::path& folder, const std::set<std::string>& names) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (names.count(name) == 0) {
+            Fail("%s appeared beside the output folder", it->path().c_str());
+        }
+    }
+    if (error) {
+        Fail("cannot list %s: %s", folder.c_str(), error.message().c_str());
+    }
+}
+
+bool IsUnder(const fs::path& path, const fs::path& folder) {
+    const auto [folderEnd, pathAt] =
+        std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return folderEnd == folder.end();
+}
+
+void CheckOutputTree(const Layout& l) {
+    ExpectOnly(l.scratch, {"run"});
+    ExpectOnly(l.run, {"backup.ab", "out"});
+
+    std::error_code error;
+    fs::recursive_directory_iterator it(l.out, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            Fail("cannot lstat %s", path.c_str());
+        }
+        if (S_ISLNK(info.st_mode)) {
+            Fail("%s is a symbolic link", path.c_str());
+        }
+        if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
+            Fail("%s is neither a folder nor a regular file (mode %o)", path.c_str(),
+                 static_cast<unsigned>(info.st_mode));
+        }
+        if (S_ISREG(info.st_mode) && info.st_nlink != 1) {
+            Fail("%s has %lu links", path.c_str(), static_cast<unsigned long>(info.st_nlink));
+        }
+        std::error_code canonicalError;
+        const fs::path resolved = fs::canonical(path, canonicalError);
+        if (canonicalError || !IsUnder(resolved, l.canonicalOut)) {
+            Fail("%s resolves to %s, outside %s", path.c_str(), resolved.c_str(),
+                 l.canonicalOut.c_str());
+        }
+    }
+    if (error) {
+        Fail("cannot walk %s: %s", l.out.c_str(), error.message().c_str());
+    }
+}
+
+void Extract(const Layout& l, std::uint32_t hash) {
+    ABExtractor extractor;
+    extractor.diagnostics.SetStream(nullptr);
+    extractor.chunkSize = kChunkSize;
+    extractor.zstream.outChunk = kChunkSize;
+    extractor.extractDirectories = (hash & 3) == 1;
+    extractor.utf8Names = (hash & 12) != 4;
+    if (fuzzsupport::PasswordIsAffordable(l.input)) {
+        extractor.passwordProvider = fuzzsupport::OneTimePassword();
+    }
+    extractor.input.open(l.input, std::ios::binary);
+    if (!extractor.input.is_open()) {
+        Fail("cannot open %s", l.input.c_str());
+    }
+    if (!extractor.OpenBackup()) {
+        return;
+    }
+    FolderAlias alias;
+    const std::optional<FPath> outDir = OutputFolderPath(l.out.string(), alias);
+    if (!outDir) {
+        Fail("cannot reach %s", l.out.c_str());
+    }
+    extractor.Extract(*outDir, [](const FPath& path) {
+        if (path.HasParentElement()) {
+            Fail("entry path %s has a \"..\" element", path.Utf8().c_str());
+        }
+    });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Layout& l = Folders();
+    fuzzsupport::WriteInputFile(l.input, data, size);
+    std::error_code error;
+    fs::create_directory(l.out, error);
+    if (error) {
+        Fail("cannot create %s: %s", l.out.c_str(), error.message().c_str());
+    }
+
+    Extract(l, Fnv1a(data, size));
+
+    CheckOutputTree(l);
+    fs::remove_all(l.out, error);
+    if (error) {
+        Fail("cannot remove %s: %s", l.out.c_str(), error.message().c_str());
+    }
+    return 0;
+}
