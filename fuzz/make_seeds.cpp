@@ -1,4 +1,4 @@
-// Writes the seed inputs of the fuzz targets, every one under 64 KiB:
+// Writes seed inputs for the fuzz targets, every one under 64 KiB:
 //
 //   make_seeds <folder>
 //
