@@ -25,9 +25,9 @@ void AddReadingOptions(CLI::App& command, CommandOptions& options) {
         .add_option("--password-file", options.passwordFile,
                     "Read the backup password from the first line of FILE")
         ->option_text("FILE");
-    command.add_flag("--no-clone-separation{false}", options.separateClones,
-                     "Write a second copy of the first app over the first instead of under "
-                     "clone/");
+    command.add_flag_callback(
+        "--no-clone-separation", [&options] { options.separateClones = false; },
+        "Write a second copy of the first app over the first instead of under clone/");
     command.add_flag("--directories", options.extractDirectories,
                      "Also create folders for directory entries, empty ones included");
     command.add_flag("--verbose", options.verbose,
@@ -48,24 +48,24 @@ int main(int argc, char** argv) {
 
     CLI::App* extract = app.add_subcommand("extract", "Unpack BACKUP into OUTDIR");
     extract->footer(kExitStatuses);
-    extract->add_option("BACKUP", options.backup, "The backup file")->required();
+    extract->add_option("BACKUP", options.backup, "The backup file")->required()->type_name("");
     extract->add_option("OUTDIR", options.outDir, "The folder to unpack into (created if missing)")
-        ->required();
+        ->required()
+        ->type_name("");
     AddReadingOptions(*extract, options);
     extract->add_flag("-q,--quiet", options.quiet,
-                      "Print nothing but errors: no entry lines, no "
-                      "progress");
+                      "Print nothing but errors: no entry lines, no count, no progress");
 
     CLI::App* list = app.add_subcommand(
         "list", "List the entries extract would write, each with its size; writes nothing");
     list->footer(kExitStatuses);
-    list->add_option("BACKUP", options.backup, "The backup file")->required();
+    list->add_option("BACKUP", options.backup, "The backup file")->required()->type_name("");
     AddReadingOptions(*list, options);
 
     CLI::App* info = app.add_subcommand(
         "info", "Show what the backup's header says, one fact a line; needs no password");
     info->footer(kExitStatuses);
-    info->add_option("BACKUP", options.backup, "The backup file")->required();
+    info->add_option("BACKUP", options.backup, "The backup file")->required()->type_name("");
 
     try {
         app.parse(argc, argv);
