@@ -10,24 +10,6 @@
 namespace faults {
 namespace {
 
-// A zlib stream flushed after `data` and never finished.
-std::string DeflateUnfinished(const std::string& data) {
-    z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
-        throw std::runtime_error("deflateInit");
-    }
-    std::string input = data;
-    std::string packed(deflateBound(&stream, static_cast<uLong>(input.size())) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-    stream.avail_out = static_cast<uInt>(packed.size());
-    deflate(&stream, Z_SYNC_FLUSH);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    return packed;
-}
-
 std::string TwoFiles() {
     return BuildTar(TarFormat::Pax,
                     {TarEntry::File("apps/a/_manifest", "m"), TarEntry::File("apps/a/f/x", "x")});
@@ -54,7 +36,7 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
          [] {
              const std::string tar = TwoFiles();
              return BuildHeader(BackupLayout()) +
-                    DeflateUnfinished(tar.substr(0, EntrySpans(tar)[0].end));
+                    DeflateUnfinished(tar.substr(0, EntrySpans(tar)[0].end), Compression::Zlib);
          },
          false,
          1,

@@ -106,4 +106,8 @@ struct ChildResult {
 };
 ChildResult RunInChild(const std::function<std::string()>& body);
 
+// A zlib or gzip stream flushed after `data` and never finished, as a writer
+// that died would leave it.
+std::string DeflateUnfinished(const std::string& data, Compression kind);
+
 }  // namespace faults

@@ -320,27 +320,6 @@ INSTANTIATE_TEST_SUITE_P(Payloads, PayloadCutTest,
 // one flushed there and never finished (as a writer that died would leave
 // it). Entries before the stop are whole; the stop is flagged, except in a
 // plain tar stream, where it cannot be told from an archive without end blocks.
-std::string DeflateUnfinished(const std::string& data, Compression kind) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED,
-                     kind == Compression::Gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::runtime_error("deflateInit2");
-    }
-    std::string input = data;
-    std::string packed(deflateBound(&stream, static_cast<uLong>(input.size())) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-    stream.avail_out = static_cast<uInt>(packed.size());
-    const int status = deflate(&stream, Z_SYNC_FLUSH);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (status != Z_OK || stream.avail_in != 0) {
-        throw std::runtime_error("deflate");
-    }
-    return packed;
-}
-
 struct BoundaryCase {
     const char* name;
     Kind kind;
