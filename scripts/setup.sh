@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config
+    cmake g++ make pkg-config dpkg-dev file
     libarchive-dev zlib1g-dev libssl-dev libboost-filesystem-dev libcli11-dev
     qt6-base-dev fonts-noto-cjk
     libgtest-dev

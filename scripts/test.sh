@@ -22,7 +22,10 @@ for installed in bin/dravik bin/qelvor share/man/man1/dravik.1 share/application
 done
 build/stage/usr/bin/dravik extract -q samples/sample.ab build/stage-out
 test -s build/stage-out/apps/com.example.notes/f/notes.txt
-echo "Install check passed."
+# The Debian package, with its dependencies declared.
+(cd build && cpack -G DEB >/dev/null)
+dpkg-deb --field build/dravik_1.0.0.1_amd64.deb Depends Recommends | grep -q "libarchive13"
+echo "Install and package checks passed."
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
