@@ -1,0 +1,34 @@
+#pragma once
+
+// A pax-restricted tar archive (ustar headers, with a pax header only for a
+// name that needs one: non-ASCII or too long) written through libarchive into
+// a BackupFileWriter. File bodies stream through in chunks.
+
+#include <archive.h>
+
+#include <memory>
+#include <vector>
+
+#include "BackupFileWriter.h"
+#include "FileEntry.h"
+
+class TarStream {
+public:
+    explicit TarStream(BackupFileWriter& sink);
+    TarStream(const TarStream&) = delete;
+    TarStream& operator=(const TarStream&) = delete;
+
+    void Add(const FileEntry& entry);
+    // Writes the end-of-archive blocks.
+    void Close();
+
+private:
+    struct ArchiveFree {
+        void operator()(archive* writer) const { archive_write_free(writer); }
+    };
+
+    void Check(int status, const char* what);
+
+    std::unique_ptr<archive, ArchiveFree> writer;
+    std::vector<char> chunk = std::vector<char>(1024 * 1024);
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+// Runs one program to its end and measures it: wall time on the monotonic
+// clock from just before fork to just after wait4, and the peak resident set
+// that wait4 reports (the largest of the child and the children it waited
+// for). The child's standard output goes to /dev/null; standard error stays.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ChildResult {
+    double seconds = 0;
+    std::uint64_t peakRssBytes = 0;
+    int exitCode = -1;  // -1 when it did not exit normally
+    std::string Describe() const;
+};
+
+ChildResult RunChild(const std::vector<std::string>& argv);

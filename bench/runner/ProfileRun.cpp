@@ -1,0 +1,71 @@
+#include "ProfileRun.h"
+
+#include <cstdio>
+
+#include "BackupHeader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void RemoveTree(const fs::path& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error) {
+        throw std::runtime_error("cannot remove " + path.string() + ": " + error.message());
+    }
+}
+
+// A new empty folder for one contender's output.
+fs::path FreshFolder(const fs::path& workDir, const std::string& name) {
+    const fs::path folder = workDir / ("out-" + name);
+    RemoveTree(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+}  // namespace
+
+ProfileRun RunProfile(const RunSettings& settings) {
+    ProfileRun run;
+    run.settings = settings;
+    const std::uint64_t headerBytes = CompressedBackupHeaderBytes(settings.backup);
+    run.payload = ProbePayload(settings.backup, headerBytes);
+    fs::create_directories(settings.workDir);
+
+    const auto& contenders = AllContenders();
+    for (int round = 0; round < settings.rounds; ++round) {
+        std::vector<ChildResult> roundResults;
+        std::optional<fs::path> dravikOut;
+        for (const Contender& contender : contenders) {
+            const fs::path out = FreshFolder(settings.workDir, contender.name);
+            const ChildResult result = RunChild(CommandLine(
+                contender.id, settings.dravik, settings.backup, headerBytes, out.string()));
+            if (result.exitCode != 0) {
+                run.failures.push_back(contender.name + " in round " + std::to_string(round + 1) +
+                                       ": " + result.Describe());
+            }
+            roundResults.push_back(result);
+            // The first round keeps dravik's output until the GNU tar pipeline
+            // has run, to compare the two; every other output goes before the
+            // next contender starts.
+            if (round == 0 && contender.id == ContenderId::Dravik) {
+                dravikOut = out;
+                continue;
+            }
+            if (round == 0 && contender.id == ContenderId::GnuTar && dravikOut) {
+                run.check = CompareTrees(out, *dravikOut);
+                RemoveTree(*dravikOut);
+            }
+            RemoveTree(out);
+        }
+        std::printf("  round %d:", round + 1);
+        for (std::size_t i = 0; i < contenders.size(); ++i) {
+            std::printf("  %s %.2f s", contenders[i].name.c_str(), roundResults[i].seconds);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        run.results.push_back(std::move(roundResults));
+    }
+    return run;
+}

@@ -1,0 +1,18 @@
+#include "Targets.h"
+
+RatioTargets RatioTargetsFor(const std::string& profile) {
+    if (profile == "mixed") {
+        return {0.40, 0.60};
+    }
+    if (profile == "compressible" || profile == "large") {
+        return {0.35, std::nullopt};
+    }
+    if (profile == "small") {
+        return {0.65, std::nullopt};
+    }
+    return {};
+}
+
+std::uint64_t PeakMemoryLimit(std::uint64_t largestBlockBytes) {
+    return 64ULL * 1024 * 1024 + largestBlockBytes;
+}
