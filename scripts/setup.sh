@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev fonts-noto-cjk
     libgtest-dev
     tar libarchive-tools
+    libisal-dev qpdf
     "$@"
 )
 

@@ -27,9 +27,11 @@ test -s build/stage-out/apps/com.example.notes/f/notes.txt
 dpkg-deb --field build/dravik_1.0.0.1_amd64.deb Depends Recommends | grep -q "libarchive13"
 echo "Install and package checks passed."
 
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# built with the other inflater (zlib), so that every test runs against both;
+# the fuzz targets below cover igzip under the sanitizers.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DDRAVIK_SANITIZE=address,undefined
+    -DDRAVIK_SANITIZE=address,undefined -DDRAVIK_INFLATER=zlib
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600
 

@@ -155,8 +155,7 @@ std::int64_t BackupStream::EndOfData() {
         damage = "the last cipher block does not decrypt";
     } else if (compressed && zstream.lastStatus != Z_STREAM_END) {
         damage = zstream.Finished()
-                     ? std::string("the compressed data is damaged (") +
-                           (zstream.stream.msg ? zstream.stream.msg : "zlib error") + ")"
+                     ? "the compressed data is damaged (" + zstream.ErrorText() + ")"
                      : "the compressed data ends early";
     }
     if (damage.empty()) {

@@ -2,19 +2,8 @@
 
 #include <vector>
 
-ZlibStream::ZlibStream() = default;
-
-ZlibStream::~ZlibStream() {
-    if (mode == Deflating) {
-        deflateEnd(&stream);
-    } else if (mode == Inflating) {
-        inflateEnd(&stream);
-    }
-    mode = None;
-}
-
 bool ZlibStream::InitInflate(std::int32_t bits) {
-    if (inflateInit2(&stream, bits) != Z_OK) {
+    if (!Start(bits)) {
         return false;
     }
     windowBits = bits;
@@ -27,24 +16,24 @@ std::string ZlibStream::Inflate(const std::uint8_t* data, std::uint32_t length) 
     if (data == nullptr || length == 0) {
         return result;
     }
-    std::vector<Bytef> scratch(outChunk);
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = length;
+    if (!inflater) {
+        lastStatus = Z_STREAM_ERROR;
+        return result;
+    }
+    std::vector<std::uint8_t> scratch(outChunk);
+    Feed(data, length);
     for (;;) {
-        stream.next_out = scratch.data();
-        stream.avail_out = outChunk;
-        lastStatus = inflate(&stream, Z_NO_FLUSH);
+        const std::uint32_t produced = Pass(scratch.data(), outChunk);
         if (static_cast<std::uint32_t>(lastStatus) > Z_STREAM_END) {
             break;
         }
-        result.append(reinterpret_cast<const char*>(scratch.data()), outChunk - stream.avail_out);
-        if (stream.avail_out != 0) {
+        result.append(reinterpret_cast<const char*>(scratch.data()), produced);
+        if (produced != outChunk) {
             break;
         }
     }
     // The caller's block is released after this call; never keep pointing at it.
-    stream.next_in = nullptr;
-    stream.avail_in = 0;
+    Feed(nullptr, 0);
     return result;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
-// ZlibStream: one zlib inflater spanning a whole payload, fed block by block.
+// ZlibStream: one inflater spanning a whole payload, fed block by block.
+//
+// The inflater behind it is chosen when the engine is built: ISA-L's igzip
+// (the default, several times faster) or zlib. Both give the same output,
+// the same end of stream and the same errors; status codes are zlib's in
+// either case.
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class ZlibStream {
@@ -16,8 +22,9 @@ public:
     ZlibStream(const ZlibStream&) = delete;
     ZlibStream& operator=(const ZlibStream&) = delete;
 
-    // Starts inflation with the given window bits (47: up to 32 KiB, zlib or
-    // gzip wrapper detected). False, with `mode` left at None, on failure.
+    // Starts inflation with zlib's window bits (8..15 zlib wrapper, +16 gzip,
+    // +32 either, detected; negative: raw deflate). 47 is up to 32 KiB with
+    // the wrapper detected. False, with `mode` left at None, on failure.
     bool InitInflate(std::int32_t bits);
 
     // Feeds `length` bytes and returns everything they inflate to. Input left
@@ -29,9 +36,27 @@ public:
     // produce output then.
     bool Finished() const;
 
-    z_stream stream{};
+    // The inflater's own words for the failure that stopped it.
+    std::string ErrorText() const;
+
+    // "isa-l" or "zlib": the inflater this build uses.
+    static const char* InflaterName();
+
     std::uint32_t outChunk = 0x100000;
     std::int32_t lastStatus = Z_OK;
     std::int32_t windowBits = 0;
     std::int32_t mode = None;
+
+private:
+    // The inflater's state (inflaters/*.cpp), present while `mode` is Inflating.
+    // The destructor is defined beside it, where the state is complete.
+    struct Inflater;
+    std::unique_ptr<Inflater> inflater;
+
+    // One pass into `out` (room for `room` bytes); returns the bytes written
+    // and sets `lastStatus`. Implemented by the chosen inflater.
+    std::uint32_t Pass(std::uint8_t* out, std::uint32_t room);
+    // Points the inflater at new input (nullptr, 0 to let go of it).
+    void Feed(const std::uint8_t* data, std::uint32_t length);
+    bool Start(std::int32_t bits);
 };

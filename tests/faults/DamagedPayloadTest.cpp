@@ -16,6 +16,7 @@
 
 #include "FaultScratch.h"
 #include "SameBytes.h"
+#include "engine/stream/ZlibStream.h"
 
 namespace faults {
 namespace {
@@ -76,6 +77,15 @@ struct FlipCase {
     bool opened;
     std::int64_t count;
     const char* zlibMessage;  // zlib's reason, as the diagnostics give it
+    // igzip's reason where it words the fault differently (it names a bad
+    // block type for what zlib sees as a bad stored block, and one checksum
+    // fault for a wrong CRC and a wrong length).
+    const char* isalMessage = nullptr;
+
+    std::string Message() const {
+        const bool isal = std::string(ZlibStream::InflaterName()) == "isa-l";
+        return isal && isalMessage != nullptr ? isalMessage : zlibMessage;
+    }
 };
 
 void PrintTo(const FlipCase& c, std::ostream* os) {
@@ -127,7 +137,7 @@ TEST_P(BitFlipTest, DamageEndsTheDataAndIsReported) {
     EXPECT_EQ(o.count, c.count) << o.diagnostics;
     EXPECT_TRUE(o.Flagged()) << o.diagnostics;
     EXPECT_NE(o.diagnostics.find(std::string("payload err:the compressed data is damaged (") +
-                                 c.zlibMessage + ") \n"),
+                                 c.Message() + ") \n"),
               std::string::npos)
         << o.diagnostics;
     const std::vector<Span> spans = EntrySpans(tar);
@@ -151,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlipCase{"ZlibHeaderDictionaryBit", Compression::Zlib, 0, 1, 0x20, false, 0,
                  "incorrect header check"},
         FlipCase{"ZlibFirstBlockType", Compression::Zlib, 0, 2, 0x04, false, 0,
-                 "invalid stored block lengths"},
+                 "invalid stored block lengths", "invalid block type"},
         FlipCase{"ZlibQuarter", Compression::Zlib, 0.25, 0, 0x10, true, 2, "incorrect data check"},
         FlipCase{"ZlibMiddle", Compression::Zlib, 0.5, 0, 0x10, true, 2, "incorrect data check"},
         FlipCase{"ZlibThreeQuarters", Compression::Zlib, 0.75, 0, 0x10, true, 2,
@@ -160,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         FlipCase{"GzipMagic", Compression::Gzip, 0, 0, 0x01, false, 0, "incorrect header check"},
         FlipCase{"GzipMiddle", Compression::Gzip, 0.5, 0, 0x10, true, 2, "incorrect data check"},
         FlipCase{"GzipCrc", Compression::Gzip, 1, -8, 0x01, true, 2, "incorrect data check"},
-        FlipCase{"GzipLength", Compression::Gzip, 1, -1, 0x01, true, 2, "incorrect length check"}),
+        FlipCase{"GzipLength", Compression::Gzip, 1, -1, 0x01, true, 2, "incorrect length check",
+                 "incorrect data check"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -53,4 +53,62 @@ TEST(ZlibStream, CorruptDataStopsWithoutTheFailingPass) {
     EXPECT_EQ(inflater.lastStatus, Z_DATA_ERROR);
 }
 
+// One stream fed in pieces of every size, both wrappers: the pieces' outputs
+// join to the whole, and the end is seen once the trailer has gone in.
+TEST(ZlibStream, AStreamFedInPiecesInflatesWhole) {
+    std::string plain;
+    for (int i = 0; plain.size() < 300000; ++i) {
+        plain += "line " + std::to_string(i * 7919 % 10007) + " of some text\n";
+    }
+    for (const Compression kind : {Compression::Zlib, Compression::Gzip}) {
+        const std::string packed = Deflate(plain, kind);
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{2}, std::size_t{13}, std::size_t{4096}, packed.size()}) {
+            ZlibStream inflater;
+            inflater.outChunk = 65536;
+            ASSERT_TRUE(inflater.InitInflate(47));
+            std::string joined;
+            for (std::size_t at = 0; at < packed.size(); at += piece) {
+                const std::size_t size = std::min(piece, packed.size() - at);
+                joined += inflater.Inflate(Bytes(packed) + at, static_cast<std::uint32_t>(size));
+            }
+            EXPECT_EQ(joined.size(), plain.size()) << "piece " << piece;
+            EXPECT_TRUE(joined == plain) << "piece " << piece;
+            EXPECT_EQ(inflater.lastStatus, Z_STREAM_END) << "piece " << piece;
+        }
+    }
+}
+
+TEST(ZlibStream, AStreamAskingForADictionaryStops) {
+    z_stream deflater{};
+    ASSERT_EQ(deflateInit(&deflater, 9), Z_OK);
+    const std::string dictionary = "a preset dictionary";
+    ASSERT_EQ(deflateSetDictionary(&deflater, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                   static_cast<uInt>(dictionary.size())),
+              Z_OK);
+    std::string plain = "a preset dictionary helps";
+    std::string packed(256, '\0');
+    deflater.next_in = reinterpret_cast<Bytef*>(plain.data());
+    deflater.avail_in = static_cast<uInt>(plain.size());
+    deflater.next_out = reinterpret_cast<Bytef*>(packed.data());
+    deflater.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&deflater, Z_FINISH), Z_STREAM_END);
+    packed.resize(deflater.total_out);
+    deflateEnd(&deflater);
+
+    ZlibStream inflater;
+    ASSERT_TRUE(inflater.InitInflate(47));
+    EXPECT_EQ(inflater.Inflate(Bytes(packed), static_cast<std::uint32_t>(packed.size())), "");
+    EXPECT_EQ(inflater.lastStatus, Z_NEED_DICT);
+    EXPECT_TRUE(inflater.Finished());
+}
+
+TEST(ZlibStream, WindowBitsOutsideZlibsRangeAreRefused) {
+    for (const std::int32_t bits : {7, 48, -16, 100}) {
+        ZlibStream inflater;
+        EXPECT_FALSE(inflater.InitInflate(bits)) << bits;
+        EXPECT_EQ(inflater.mode, ZlibStream::None) << bits;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,51 @@
+// ZlibStream over zlib's inflate.
+
+#include "engine/stream/ZlibStream.h"
+
+struct ZlibStream::Inflater {
+    z_stream stream{};
+    bool initialised = false;
+
+    ~Inflater() {
+        if (initialised) {
+            inflateEnd(&stream);
+        }
+    }
+};
+
+ZlibStream::ZlibStream() = default;
+ZlibStream::~ZlibStream() = default;
+
+bool ZlibStream::Start(std::int32_t bits) {
+    auto state = std::make_unique<Inflater>();
+    if (inflateInit2(&state->stream, bits) != Z_OK) {
+        return false;
+    }
+    state->initialised = true;
+    inflater = std::move(state);
+    return true;
+}
+
+void ZlibStream::Feed(const std::uint8_t* data, std::uint32_t length) {
+    inflater->stream.next_in = const_cast<Bytef*>(data);
+    inflater->stream.avail_in = length;
+}
+
+std::uint32_t ZlibStream::Pass(std::uint8_t* out, std::uint32_t room) {
+    z_stream& stream = inflater->stream;
+    stream.next_out = out;
+    stream.avail_out = room;
+    lastStatus = inflate(&stream, Z_NO_FLUSH);
+    return room - stream.avail_out;
+}
+
+std::string ZlibStream::ErrorText() const {
+    if (inflater && inflater->stream.msg != nullptr) {
+        return inflater->stream.msg;
+    }
+    return "zlib error";
+}
+
+const char* ZlibStream::InflaterName() {
+    return "zlib";
+}
