@@ -1,6 +1,7 @@
 #include "ChildRun.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,23 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+
+namespace {
+
+// This process's resident set, from /proc; 0 when it cannot be read.
+std::uint64_t OwnResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t sizePages = 0;
+    std::uint64_t residentPages = 0;
+    if (!(statm >> sizePages >> residentPages)) {
+        return 0;
+    }
+    return residentPages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
 
 std::string ChildResult::Describe() const {
     return exitCode >= 0 ? "exit status " + std::to_string(exitCode) : "killed by a signal";
@@ -26,6 +43,9 @@ ChildResult RunChild(const std::vector<std::string>& argv) {
     if (devNull < 0) {
         throw std::runtime_error(std::string("cannot open /dev/null: ") + std::strerror(errno));
     }
+
+    malloc_trim(0);
+    const std::uint64_t callerRss = OwnResidentBytes();
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -50,6 +70,7 @@ ChildResult RunChild(const std::vector<std::string>& argv) {
     ChildResult result;
     result.seconds = std::chrono::duration<double>(end - start).count();
     result.peakRssBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // KiB on Linux
+    result.callerRssAtForkBytes = callerRss;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

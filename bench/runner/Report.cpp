@@ -58,9 +58,10 @@ void PrintReport(const ProfileRun& run, const Summary& summary, bool withTargets
     }
     std::printf("  (median %.3f)\n", summary.medianRatioToInflate);
     std::printf(
-        "  dravik peak RSS %.1f MiB; limit 64 MiB + largest decoded block %.1f MiB = %.1f MiB\n",
-        Mib(summary.peakRssBytes), Mib(run.payload.largestBlockBytes),
-        Mib(summary.memoryLimitBytes));
+        "  dravik peak RSS %.1f MiB (counting the runner's %.1f MiB at fork); limit 64 MiB + "
+        "largest decoded block %.1f MiB = %.1f MiB\n",
+        Mib(summary.peakRssBytes), Mib(summary.runnerRssAtForkBytes),
+        Mib(run.payload.largestBlockBytes), Mib(summary.memoryLimitBytes));
     if (withTargets) {
         for (const TargetCheck& target : summary.targets) {
             std::printf("  target %-22s %8.3f <= %8.3f  %s\n", target.name.c_str(), target.value,
@@ -105,6 +106,7 @@ void AppendJsonLine(const std::string& file, const ProfileRun& run, const Summar
          << ",\"median_ratio_to_best_pipeline\":" << summary.medianRatioToBest
          << ",\"median_ratio_to_inflate_only\":" << summary.medianRatioToInflate
          << ",\"peak_rss_bytes\":" << summary.peakRssBytes
+         << ",\"runner_rss_at_fork_bytes\":" << summary.runnerRssAtForkBytes
          << ",\"largest_block_bytes\":" << run.payload.largestBlockBytes
          << ",\"memory_limit_bytes\":" << summary.memoryLimitBytes
          << ",\"outputs_match\":" << (summary.outputsMatch ? "true" : "false")

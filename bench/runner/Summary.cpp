@@ -36,6 +36,8 @@ Summary Summarize(const ProfileRun& run) {
         summary.ratioToBest.push_back(dravik / best);
         summary.ratioToInflate.push_back(dravik / Seconds(round, ContenderId::InflateOnly));
         summary.peakRssBytes = std::max(summary.peakRssBytes, round[0].peakRssBytes);
+        summary.runnerRssAtForkBytes =
+            std::max(summary.runnerRssAtForkBytes, round[0].callerRssAtForkBytes);
     }
     summary.medianRatioToBest = Median(summary.ratioToBest);
     summary.medianRatioToInflate = Median(summary.ratioToInflate);

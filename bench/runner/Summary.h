@@ -25,6 +25,9 @@ struct Summary {
     double medianRatioToBest = 0;
     double medianRatioToInflate = 0;
     std::uint64_t peakRssBytes = 0;  // the largest over the rounds
+    // The runner's own resident set when it forked dravik, the largest over
+    // the rounds: a floor under what the peak can show (see ChildRun.h).
+    std::uint64_t runnerRssAtForkBytes = 0;
     std::uint64_t memoryLimitBytes = 0;
     std::vector<TargetCheck> targets;
     bool outputsMatch = false;
