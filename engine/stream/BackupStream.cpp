@@ -3,6 +3,8 @@
 #include <archive.h>
 
 #include <algorithm>
+#include <system_error>
+#include <utility>
 
 #include "engine/stream/HeaderFields.h"
 
@@ -15,6 +17,8 @@ constexpr std::int32_t kAutoDetectWindowBits = 47;  // 15 + 32: zlib or gzip wra
 BackupStream::BackupStream(const Diagnostics& report) : report(report) {}
 
 BackupStream::~BackupStream() {
+    // The decoder thread goes first: it may be using everything below.
+    ahead.reset();
     buffer.clear();
     input.close();
     cipher.reset();
@@ -81,15 +85,15 @@ bool BackupStream::UnwrapKey() {
 void BackupStream::Decrypt(bool lastChunk) {
     // CBC chaining runs on across chunks, so an update may hold back or
     // release up to one cipher block: 16 bytes of room cover that.
-    std::string plain(buffer.size() + 16, '\0');
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    decrypted.resize(chunk.size() + 16);
+    auto* out = reinterpret_cast<unsigned char*>(decrypted.data());
     int updated = 0;
-    if (!buffer.empty() && EVP_DecryptUpdate(cipher.get(), out, &updated,
-                                             reinterpret_cast<const unsigned char*>(buffer.data()),
-                                             static_cast<int>(buffer.size())) != 1) {
+    if (!chunk.empty() && EVP_DecryptUpdate(cipher.get(), out, &updated,
+                                            reinterpret_cast<const unsigned char*>(chunk.data()),
+                                            static_cast<int>(chunk.size())) != 1) {
         updated = 0;
     }
-    plain.resize(static_cast<std::size_t>(updated));
+    decrypted.resize(static_cast<std::size_t>(updated));
     if (lastChunk && !cipherFinished) {
         // The held-back last block comes out here, padding removed; a bad
         // padding yields nothing.
@@ -100,70 +104,117 @@ void BackupStream::Decrypt(bool lastChunk) {
             finished = 0;
             cipherFailed = true;
         }
-        plain.append(reinterpret_cast<const char*>(tail), static_cast<std::size_t>(finished));
+        decrypted.append(reinterpret_cast<const char*>(tail), static_cast<std::size_t>(finished));
     }
-    buffer = std::move(plain);
 }
 
 std::int64_t BackupStream::ReadBlock(const void** out) {
+    // The block handed out last is spent now: its storage goes with `current`
+    // to be reused (`buffer` stays the only block the reader holds).
+    current.data.swap(buffer);
+    if (decodeAhead && !ahead && !aheadEnded) {
+        try {
+            ahead = std::make_unique<DecodeAhead>(
+                [this](DecodedBlock& block) { DecodeBlock(block); }, decodeAheadLimits);
+        } catch (const std::system_error&) {
+            aheadEnded = true;  // no thread to be had: decode here instead
+        }
+    }
+    if (ahead) {
+        ahead->Next(current);
+        if (current.Terminal()) {
+            // The decoder thread has stopped; later calls decode here, as the
+            // serial reader would.
+            ahead.reset();
+            aheadEnded = true;
+        }
+    } else {
+        DecodeBlock(current);
+    }
+    return Deliver(out);
+}
+
+std::int64_t BackupStream::Deliver(const void** out) {
+    if (progressCallback) {
+        for (const std::int64_t position : current.readPositions) {
+            progressCallback(position);
+        }
+    }
+    if (current.error) {
+        std::exception_ptr error = std::exchange(current.error, nullptr);
+        std::rethrow_exception(error);
+    }
+    if (!current.damage.empty() && !damageReported) {
+        damageReported = true;
+        report.Print("payload err:%s \n", current.damage.c_str());
+    }
+    buffer.swap(current.data);
+    if (current.result > 0) {
+        *out = buffer.data();
+    }
+    return current.result;
+}
+
+void BackupStream::DecodeBlock(DecodedBlock& block) {
+    block.data.clear();
+    block.readPositions.clear();
+    block.damage.clear();
+    block.error = nullptr;
+    block.result = 0;
     const bool decrypting = encrypted && cipher;
     for (;;) {
-        buffer.resize(chunkSize);
-        input.read(buffer.data(), static_cast<std::streamsize>(chunkSize));
+        chunk.resize(chunkSize);
+        input.read(chunk.data(), static_cast<std::streamsize>(chunkSize));
         const auto taken = static_cast<std::size_t>(input.gcount());
-        buffer.resize(taken);
+        chunk.resize(taken);
         consumed += static_cast<std::int64_t>(taken);
-        if (progressCallback) {
-            progressCallback(payloadStart + consumed);
-        }
+        block.readPositions.push_back(payloadStart + consumed);
 
         // A short chunk is the last one; so is an empty one when the payload
         // ended exactly on a chunk boundary, and the cipher's final block must
         // still be delivered then.
         const bool lastChunk = taken < chunkSize;
         if (taken == 0 && (!decrypting || cipherFinished)) {
-            return EndOfData();
+            block.result = EndOfData(block.damage);
+            return;
         }
+        std::string* plain = &chunk;
         if (decrypting) {
             Decrypt(lastChunk);
+            plain = &decrypted;
         }
         if (compressed) {
-            buffer = zstream.Inflate(reinterpret_cast<const std::uint8_t*>(buffer.data()),
-                                     static_cast<std::uint32_t>(buffer.size()));
+            zstream.InflateInto(reinterpret_cast<const std::uint8_t*>(plain->data()),
+                                static_cast<std::uint32_t>(plain->size()), block.data);
+        } else {
+            block.data.swap(*plain);
         }
-        if (!buffer.empty()) {
-            *out = buffer.data();
-            return static_cast<std::int64_t>(buffer.size());
+        if (!block.data.empty()) {
+            block.result = static_cast<std::int64_t>(block.data.size());
+            return;
         }
         // Nothing came out of this chunk. That is the end unless more input
         // may still decode to something (a cipher holding back its block, a
         // long gzip header).
         if (lastChunk || (compressed && zstream.Finished())) {
-            return EndOfData();
+            block.result = EndOfData(block.damage);
+            return;
         }
     }
 }
 
-std::int64_t BackupStream::EndOfData() {
+std::int64_t BackupStream::EndOfData(std::string& damage) const {
     // The file has run out, or the compressed stream has ended. That is the
     // end of the data only when every decoder has come to its own end: a last
     // cipher block that does not decrypt, or a compressed stream that is cut
     // short or damaged, is a read error, so that a cut or damaged backup never
     // reads as a whole (possibly empty) archive.
-    std::string damage;
+    damage.clear();
     if (cipherFailed) {
         damage = "the last cipher block does not decrypt";
     } else if (compressed && zstream.lastStatus != Z_STREAM_END) {
-        damage = zstream.Finished()
-                     ? "the compressed data is damaged (" + zstream.ErrorText() + ")"
-                     : "the compressed data ends early";
+        damage = zstream.Finished() ? "the compressed data is damaged (" + zstream.ErrorText() + ")"
+                                    : "the compressed data ends early";
     }
-    if (damage.empty()) {
-        return 0;
-    }
-    if (!damageReported) {
-        damageReported = true;
-        report.Print("payload err:%s \n", damage.c_str());
-    }
-    return ARCHIVE_FATAL;
+    return damage.empty() ? 0 : ARCHIVE_FATAL;
 }

@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/Diagnostics.h"
 #include "engine/stream/CipherContext.h"
+#include "engine/stream/DecodeAhead.h"
+#include "engine/stream/DecodedBlock.h"
 #include "engine/stream/KeyUnwrap.h"
 #include "engine/stream/ZlibStream.h"
 
@@ -44,6 +47,9 @@ public:
     // Stores the address of the next decoded block in `*out` and returns its
     // length; 0 at the end of the data, -30 (ARCHIVE_FATAL) when the payload
     // ends damaged or cut short. The block lives in `buffer` until the next call.
+    // With `decodeAhead`, the blocks are decoded on a second thread a few
+    // blocks ahead; the sequence, the progress calls and the diagnostics are
+    // the same, and all of them happen on the calling thread.
     std::int64_t ReadBlock(const void** out);
 
     PasswordProvider passwordProvider;
@@ -52,6 +58,8 @@ public:
     std::ifstream input;
     std::string buffer;
     std::uint32_t chunkSize = 0x100000;
+    bool decodeAhead = true;
+    DecodeAhead::Limits decodeAheadLimits;
     char version = 0;
     bool compressed = false;
     ZlibStream zstream;
@@ -61,15 +69,31 @@ public:
 
 private:
     bool UnwrapKey();
+    // The serial decoder: reads chunks until one decodes to something or the
+    // data ends. Touches only the decoding state below, never `buffer`,
+    // the report or the callbacks, so that it can run on another thread.
+    void DecodeBlock(DecodedBlock& block);
     void Decrypt(bool lastChunk);
-    // What ReadBlock returns once the payload is used up: 0 at a proper end,
-    // ARCHIVE_FATAL when a decoder was left mid-stream.
-    std::int64_t EndOfData();
+    // What a block ends with once the payload is used up: 0 at a proper end,
+    // ARCHIVE_FATAL with the reason in `damage` when a decoder was left
+    // mid-stream.
+    std::int64_t EndOfData(std::string& damage) const;
+    // Hands `current` out: progress, diagnostics, then its bytes into `buffer`.
+    std::int64_t Deliver(const void** out);
 
     const Diagnostics& report;
-    bool cipherFinished = false;
-    bool cipherFailed = false;    // the final cipher step found no valid last block
     bool damageReported = false;  // the payload error has been printed
+    DecodedBlock current;         // the block being handed out, then the spent one
+
+    // Decoding state, owned by the decoder thread while one runs.
+    std::string chunk;      // the chunk read from `input`
+    std::string decrypted;  // the chunk decrypted
+    bool cipherFinished = false;
+    bool cipherFailed = false;  // the final cipher step found no valid last block
     std::int64_t payloadStart = 0;
     std::int64_t consumed = 0;  // payload bytes taken from `input`
+
+    // The decoder thread; after its terminal block the decoder runs serially.
+    std::unique_ptr<DecodeAhead> ahead;
+    bool aheadEnded = false;
 };

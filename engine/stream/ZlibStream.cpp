@@ -13,14 +13,20 @@ bool ZlibStream::InitInflate(std::int32_t bits) {
 
 std::string ZlibStream::Inflate(const std::uint8_t* data, std::uint32_t length) {
     std::string result;
+    InflateInto(data, length, result);
+    return result;
+}
+
+void ZlibStream::InflateInto(const std::uint8_t* data, std::uint32_t length, std::string& result) {
+    result.clear();
     if (data == nullptr || length == 0) {
-        return result;
+        return;
     }
     if (!inflater) {
         lastStatus = Z_STREAM_ERROR;
-        return result;
+        return;
     }
-    std::vector<std::uint8_t> scratch(outChunk);
+    scratch.resize(outChunk);
     Feed(data, length);
     for (;;) {
         const std::uint32_t produced = Pass(scratch.data(), outChunk);
@@ -34,7 +40,6 @@ std::string ZlibStream::Inflate(const std::uint8_t* data, std::uint32_t length) 
     }
     // The caller's block is released after this call; never keep pointing at it.
     Feed(nullptr, 0);
-    return result;
 }
 
 bool ZlibStream::Finished() const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ZlibStream {
 public:
@@ -31,6 +32,8 @@ public:
     // over from the previous call is dropped. Stops, without the failing
     // pass's output, on any result other than Z_OK and Z_STREAM_END.
     std::string Inflate(const std::uint8_t* data, std::uint32_t length);
+    // The same into `out`, replacing its contents and reusing its storage.
+    void InflateInto(const std::uint8_t* data, std::uint32_t length, std::string& out);
 
     // Whether the stream has reached its end or failed; no later input can
     // produce output then.
@@ -48,6 +51,8 @@ public:
     std::int32_t mode = None;
 
 private:
+    std::vector<std::uint8_t> scratch;  // one pass's output, kept between calls
+
     // The inflater's state (inflaters/*.cpp), present while `mode` is Inflating.
     // The destructor is defined beside it, where the state is complete.
     struct Inflater;
