@@ -1,0 +1,264 @@
+// Decoding ahead on a second thread: the decoder thread on its own (order,
+// bounds, teardown, exceptions), and the block reader with and without it.
+
+#include <archive.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "BackupBuilder.h"
+#include "CapturedStream.h"
+#include "SameBytes.h"
+#include "TestFiles.h"
+#include "engine/stream/BackupStream.h"
+#include "engine/stream/DecodeAhead.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kMiB = 1048576;
+
+// A decoder that makes `count` blocks of `size` bytes, each filled with its
+// number, then the end of the data (or forever, with count 0).
+struct CountingDecoder {
+    std::size_t count = 0;
+    std::size_t size = 16;
+    std::shared_ptr<std::atomic<std::size_t>> calls = std::make_shared<std::atomic<std::size_t>>(0);
+
+    void operator()(DecodedBlock& block) const {
+        const std::size_t index = (*calls)++;
+        block.readPositions = {static_cast<std::int64_t>(index)};
+        if (count != 0 && index >= count) {
+            block.data.clear();
+            block.result = 0;
+            return;
+        }
+        block.data.assign(size, static_cast<char>('a' + index % 26));
+        block.result = static_cast<std::int64_t>(size);
+    }
+};
+
+TEST(DecodeAhead, BlocksComeOutInOrderThenTheEnd) {
+    CountingDecoder decoder{.count = 40};
+    DecodeAhead ahead(decoder, {});
+    DecodedBlock block;
+    for (std::size_t i = 0; i < 40; ++i) {
+        ahead.Next(block);
+        ASSERT_EQ(block.result, 16);
+        EXPECT_EQ(block.data, std::string(16, static_cast<char>('a' + i % 26)));
+        EXPECT_EQ(block.readPositions, std::vector<std::int64_t>{static_cast<std::int64_t>(i)});
+    }
+    ahead.Next(block);
+    EXPECT_EQ(block.result, 0);
+    EXPECT_TRUE(block.Terminal());
+    // Nothing follows the terminal block, and the decoder is not asked again.
+    ahead.Next(block);
+    EXPECT_EQ(block.result, 0);
+    EXPECT_TRUE(block.data.empty());
+    EXPECT_EQ(*decoder.calls, 41u);
+}
+
+struct BoundCase {
+    const char* name;
+    std::size_t blockSize;
+    DecodeAhead::Limits limits;
+    std::size_t mostAhead;  // blocks decoded beyond the one taken
+};
+
+class DecodeAheadBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(DecodeAheadBound, TheDecoderStaysAFewBlocksAhead) {
+    const BoundCase& c = GetParam();
+    CountingDecoder decoder{.count = 0, .size = c.blockSize};
+    DecodeAhead ahead(decoder, c.limits);
+    DecodedBlock block;
+    ahead.Next(block);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(*decoder.calls, 1 + c.mostAhead);
+    EXPECT_GE(*decoder.calls, 2u);  // it does run ahead
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, DecodeAheadBound,
+    ::testing::Values(
+        // Four waiting, none beyond.
+        BoundCase{"ByBlocks", 16, {.blocks = 4, .bytes = 32 * kMiB, .keptCapacity = kMiB}, 4},
+        // The 1 MiB taken plus two waiting reach 3 MiB: no fourth begins.
+        BoundCase{"ByBytes", kMiB, {.blocks = 8, .bytes = 3 * kMiB, .keptCapacity = kMiB}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A block larger than the byte limit must not stall the decoder once the
+// caller has given it back.
+TEST(DecodeAhead, BlocksLargerThanTheByteLimitStillFlow) {
+    CountingDecoder decoder{.count = 6, .size = 4 * kMiB};
+    DecodeAhead ahead(decoder, {.blocks = 2, .bytes = kMiB, .keptCapacity = kMiB});
+    DecodedBlock block;
+    for (int i = 0; i < 6; ++i) {
+        ahead.Next(block);
+        ASSERT_EQ(block.result, static_cast<std::int64_t>(4 * kMiB));
+    }
+    ahead.Next(block);
+    EXPECT_EQ(block.result, 0);
+}
+
+TEST(DecodeAhead, AnExceptionComesOutWithItsBlockAndEndsTheSequence) {
+    std::atomic<int> calls = 0;
+    DecodeAhead ahead(
+        [&calls](DecodedBlock& block) {
+            if (++calls == 3) {
+                throw std::runtime_error("decoder failed");
+            }
+            block.data = "x";
+            block.result = 1;
+        },
+        {});
+    DecodedBlock block;
+    ahead.Next(block);
+    ahead.Next(block);
+    EXPECT_EQ(block.error, nullptr);
+    ahead.Next(block);
+    ASSERT_NE(block.error, nullptr);
+    EXPECT_THROW(std::rethrow_exception(block.error), std::runtime_error);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(calls, 3);
+}
+
+// Destroying it while the decoder waits for room, or is busy, returns and
+// leaves the decoder alone afterwards.
+TEST(DecodeAhead, DestructionStopsTheDecoder) {
+    for (const auto pause : {0ms, 100ms}) {
+        CountingDecoder decoder{.count = 0};
+        {
+            DecodeAhead ahead(decoder, {});
+            DecodedBlock block;
+            ahead.Next(block);
+            std::this_thread::sleep_for(pause);
+        }
+        const std::size_t calls = *decoder.calls;
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(*decoder.calls, calls);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The block reader with and without the decoder thread
+
+std::string RandomBytes(std::size_t size, unsigned seed = 3) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(generator());
+    }
+    return bytes;
+}
+
+std::string Compressible(std::size_t size) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < size; ++i) {
+        text += "entry " + std::to_string(i * 37 % 1013) + " of the log\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+// Everything the reader hands out, in order.
+struct Transcript {
+    std::vector<std::int64_t> results;
+    std::vector<std::string> blocks;
+    std::vector<std::int64_t> positions;
+    std::string diagnostics;
+};
+
+Transcript ReadThrough(const std::string& backup, const BackupLayout& layout,
+                       std::uint32_t chunkSize, bool decodeAhead) {
+    TempDir dir;
+    WriteFile(dir / "backup.ab", backup);
+    CapturedStream output;
+    Diagnostics report;
+    report.SetStream(output.File());
+    Transcript transcript;
+    {
+        BackupStream stream(report);
+        stream.decodeAhead = decodeAhead;
+        stream.chunkSize = chunkSize;
+        stream.input.open(dir / "backup.ab", std::ios::binary);
+        if (layout.encryption) {
+            stream.passwordProvider = [password = layout.encryption->password] { return password; };
+        }
+        stream.progressCallback = [&](std::int64_t position) {
+            transcript.positions.push_back(position);
+        };
+        EXPECT_EQ(stream.ReadHeader(), ARCHIVE_OK);
+        // Two calls past the first end, as a reader may make.
+        int afterEnd = 0;
+        while (afterEnd < 2) {
+            const void* block = nullptr;
+            const std::int64_t result = stream.ReadBlock(&block);
+            transcript.results.push_back(result);
+            if (result > 0) {
+                EXPECT_EQ(block, stream.buffer.data());
+                transcript.blocks.emplace_back(static_cast<const char*>(block),
+                                               static_cast<std::size_t>(result));
+            } else {
+                ++afterEnd;
+            }
+        }
+    }
+    transcript.diagnostics = output.Text();
+    return transcript;
+}
+
+struct SameCase {
+    const char* name;
+    Compression compression;
+    bool encrypted;
+    std::size_t cutFromEnd;  // bytes taken off the end of the backup
+    std::size_t flipAt;      // a damaged payload byte, counted from the end (0: none)
+    std::size_t trailing;    // bytes after the compressed stream
+};
+
+class SameAsSerial : public ::testing::TestWithParam<SameCase> {};
+
+TEST_P(SameAsSerial, BlocksProgressAndDiagnosticsMatch) {
+    const SameCase& c = GetParam();
+    BackupLayout layout;
+    layout.compression = c.compression;
+    if (c.encrypted) {
+        layout.encryption = Encryption{};
+        layout.encryption->rounds = 10;
+    }
+    layout.trailing = RandomBytes(c.trailing, 9);
+    std::string backup = BuildBackup(layout, Compressible(3 * kMiB) + RandomBytes(kMiB / 2));
+    backup.resize(backup.size() - c.cutFromEnd);
+    if (c.flipAt != 0) {
+        backup[backup.size() - c.flipAt] ^= 0x20;
+    }
+    for (const std::uint32_t chunkSize : {4096u, 0x100000u}) {
+        const Transcript serial = ReadThrough(backup, layout, chunkSize, false);
+        const Transcript ahead = ReadThrough(backup, layout, chunkSize, true);
+        EXPECT_EQ(ahead.results, serial.results) << chunkSize;
+        EXPECT_TRUE(ahead.blocks == serial.blocks) << chunkSize;
+        EXPECT_EQ(ahead.positions, serial.positions) << chunkSize;
+        EXPECT_EQ(ahead.diagnostics, serial.diagnostics) << chunkSize;
+        EXPECT_GT(serial.blocks.size(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, SameAsSerial,
+    ::testing::Values(SameCase{"Plain", Compression::None, false, 0, 0, 0},
+                      SameCase{"Zlib", Compression::Zlib, false, 0, 0, 0},
+                      SameCase{"GzipEncrypted", Compression::Gzip, true, 0, 0, 0},
+                      SameCase{"PlainEncrypted", Compression::None, true, 0, 0, 0},
+                      SameCase{"ZlibCutShort", Compression::Zlib, false, 5000, 0, 0},
+                      SameCase{"EncryptedCutShort", Compression::Zlib, true, 5000, 0, 0},
+                      SameCase{"ZlibDamaged", Compression::Zlib, false, 0, 300000, 0},
+                      SameCase{"ZlibWithBytesAfter", Compression::Zlib, false, 0, 0, 3 * kMiB}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
