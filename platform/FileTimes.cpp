@@ -1,14 +1,13 @@
 #include "platform/FileTimes.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
 
-bool SetFileTimes(const std::string& path, const std::int64_t accessSeconds,
+bool SetFileTimes(const int fd, const std::int64_t accessSeconds,
                   const std::int64_t modifySeconds) {
     timespec times[2] = {};
     times[0].tv_sec = static_cast<std::time_t>(accessSeconds);
     times[1].tv_sec = static_cast<std::time_t>(modifySeconds);
-    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    return fd >= 0 && futimens(fd, times) == 0;
 }

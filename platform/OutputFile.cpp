@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/FileTimes.h"
 
 OutputFile::~OutputFile() {
     if (fd >= 0) {
@@ -21,6 +24,7 @@ bool OutputFile::Open(const std::string& path) {
         lastError = errno;
         return false;
     }
+    fileSize = 0;
     return true;
 }
 
@@ -32,6 +36,9 @@ bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset
     if (offset < 0) {
         lastError = EINVAL;
         return false;
+    }
+    if (size == 0) {
+        return true;
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
@@ -51,31 +58,36 @@ bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset
         size -= static_cast<std::size_t>(written);
         offset += written;
     }
+    fileSize = std::max(fileSize, offset);
     return true;
 }
 
-bool OutputFile::ExtendTo(std::int64_t size) {
+bool OutputFile::ExtendTo(std::int64_t length) {
     if (fd < 0) {
         lastError = EBADF;
         return false;
     }
-    if (size < 0) {
+    if (length < 0) {
         lastError = EINVAL;
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        lastError = errno;
-        return false;
-    }
-    if (info.st_size >= size) {
+    if (fileSize >= length) {
         return true;
     }
-    while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
         if (errno != EINTR) {
             lastError = errno;
             return false;
         }
+    }
+    fileSize = length;
+    return true;
+}
+
+bool OutputFile::SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds) {
+    if (!SetFileTimes(fd, accessSeconds, modifySeconds)) {
+        lastError = fd < 0 ? EBADF : errno;
+        return false;
     }
     return true;
 }

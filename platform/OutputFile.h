@@ -22,7 +22,11 @@ public:
     bool WriteAt(const void* data, std::size_t size, std::int64_t offset);
 
     // Grows the file to `size` bytes when it is shorter (a trailing hole).
-    bool ExtendTo(std::int64_t size);
+    bool ExtendTo(std::int64_t length);
+
+    // Sets the last-access and last-modification times (seconds since 1970).
+    // Closing the file afterwards leaves them as set.
+    bool SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds);
 
     // Closes the descriptor; false when the close reported an error.
     bool Close();
@@ -33,4 +37,7 @@ public:
 private:
     int fd = -1;
     int lastError = 0;
+    // The file was empty when opened, so its size is where the furthest
+    // write ended.
+    std::int64_t fileSize = 0;
 };

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "engine/Diagnostics.h"
 #include "engine/archive/ArchiveReader.h"
@@ -77,4 +78,6 @@ private:
 
     ArchiveReader reader;
     struct archive_entry* entry = nullptr;
+    // Folders that this extraction has created or found in place.
+    std::unordered_set<std::u16string> knownFolders;
 };

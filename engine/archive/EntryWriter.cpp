@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "engine/archive/ArchiveExtractor.h"
-#include "platform/FileTimes.h"
 #include "platform/OutputFile.h"
 
 bool ArchiveExtractor::WriteEntry(FPath& full) {
@@ -20,15 +19,16 @@ bool ArchiveExtractor::WriteEntry(FPath& full) {
     }
 
     // Folders come into being as parents of the files written into them.
+    // A folder this extraction has made or found is not asked about again.
     const FPath parent = full.Parent();
-    if (!parent.IsDirectory()) {
-        parent.CreateDirectories();
+    if (!knownFolders.contains(parent.Text())) {
+        if (parent.IsDirectory() || !parent.CreateDirectories()) {
+            knownFolders.insert(parent.Text());
+        }
     }
     if (!WriteFileData(full)) {
         return false;
     }
-    // Linux keeps no creation time; access and modification times are set.
-    SetFileTimes(full.Utf8(), archive_entry_atime(entry), archive_entry_mtime(entry));
     ++fileCount;
     return true;
 }
@@ -59,6 +59,9 @@ bool ArchiveExtractor::WriteFileData(const FPath& full) {
             if (!file.ExtendTo(offset)) {
                 return writeFailed();
             }
+            // Linux keeps no creation time; access and modification times
+            // are set on the open file, and closing it keeps them.
+            file.SetTimes(archive_entry_atime(entry), archive_entry_mtime(entry));
             break;
         }
         if (status != ARCHIVE_OK) {

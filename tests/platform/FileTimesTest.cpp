@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +37,11 @@ TEST_F(FileTimesTest, SetsAccessAndModificationSeconds) {
         std::int64_t modify;
     } cases[] = {{1'600'000'000, 1'500'000'000}, {0, 0}, {4'102'444'800, 86'400}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(SetFileTimes(path, c.access, c.modify));
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(SetFileTimes(fd, c.access, c.modify));
+        // Closing the file after its times are set leaves them as set.
+        ASSERT_EQ(close(fd), 0);
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);
         EXPECT_EQ(info.st_atim.tv_sec, c.access);
@@ -45,8 +51,8 @@ TEST_F(FileTimesTest, SetsAccessAndModificationSeconds) {
     }
 }
 
-TEST_F(FileTimesTest, MissingFileFails) {
-    EXPECT_FALSE(SetFileTimes((dir / "missing").string(), 1, 1));
+TEST_F(FileTimesTest, NoOpenFileFails) {
+    EXPECT_FALSE(SetFileTimes(-1, 1, 1));
 }
 
 }  // namespace
