@@ -1,5 +1,7 @@
 #include "ProfileRun.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "BackupHeader.h"
@@ -39,6 +41,10 @@ ProfileRun RunProfile(const RunSettings& settings) {
         std::optional<fs::path> dravikOut;
         for (const Contender& contender : contenders) {
             const fs::path out = FreshFolder(settings.workDir, contender.name);
+            // What the previous contender left dirty in the page cache is
+            // written back first (untimed), so that no contender pays for
+            // another's writes.
+            ::sync();
             const ChildResult result = RunChild(CommandLine(
                 contender.id, settings.dravik, settings.backup, headerBytes, out.string()));
             if (result.exitCode != 0) {
