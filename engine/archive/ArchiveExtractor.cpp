@@ -43,6 +43,8 @@ ArchiveExtractor::~ArchiveExtractor() = default;
 
 bool ArchiveExtractor::Open(ReadCallable read, StatusCallable open, StatusCallable close) {
     fileCount = 0;
+    writtenHere = 0;
+    failedHere = 0;
     reader.reset(archive_read_new());
     if (!reader) {
         return false;

@@ -15,11 +15,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
 #include "engine/Diagnostics.h"
 #include "engine/archive/ArchiveReader.h"
+#include "engine/archive/WriterLanes.h"
 #include "paths/FPath.h"
 
 class ArchiveExtractor {
@@ -50,9 +52,14 @@ public:
     // Off: entries pass the filters and hooks as usual, but nothing is
     // written and nothing counted (a listing).
     bool writeFiles = true;
+    // Threads that write small files beside the entry loop (0: the loop
+    // writes every file itself). Entry order, the files written and the
+    // counts are the same either way.
+    std::size_t writerThreads = DefaultWriterThreads();
+    static std::size_t DefaultWriterThreads();
 
     // Results
-    std::int64_t fileCount = 0;
+    std::int64_t fileCount = 0;    // kept up to date while the loop runs
     std::int64_t failedCount = 0;  // entries that reached the writer and were not written
     int endStatus = ARCHIVE_EOF;   // the header status that ended the entry loop
 
@@ -73,11 +80,27 @@ protected:
     bool WriteEntry(FPath& full);
 
 private:
+    // Entries up to this size go to the writer lanes, read whole.
+    static constexpr std::int64_t kLaneFileBytes = 64 * 1024;
+
     bool AcceptPath(FPath& path);
     bool WriteFileData(const FPath& full);
+    void QueueFileData(const FPath& full);
+    void ReportDataError() const;
+    void DrainLanes();
+    void DrainLanesBeforeFolder(const FPath& folder);
+    // Stops the lanes after they have written everything, and adds their counts.
+    void FinishLanes();
+    void UpdateCounts();
 
     ArchiveReader reader;
     struct archive_entry* entry = nullptr;
     // Folders that this extraction has created or found in place.
     std::unordered_set<std::u16string> knownFolders;
+    std::unique_ptr<WriterLanes> lanes;
+    QueuedFile nextQueuedFile;  // filled, then swapped for a used one by Submit
+    // Hashes of the paths handed to the lanes (a collision only costs a wait).
+    std::unordered_set<std::size_t> queuedPaths;
+    std::int64_t writtenHere = 0;  // entries this thread wrote
+    std::int64_t failedHere = 0;   // entries this thread found unwritable
 };

@@ -1,5 +1,7 @@
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "engine/archive/ArchiveExtractor.h"
 #include "platform/ScopedUtf8Locale.h"
@@ -33,6 +35,14 @@ std::int64_t ArchiveExtractor::ExtractEntries(const FPath& outDir) {
         utf8.emplace();
     }
 
+    if (writeFiles && writerThreads > 0 && !lanes) {
+        try {
+            lanes = std::make_unique<WriterLanes>(writerThreads, diagnostics, verbose);
+        } catch (const std::system_error&) {
+            lanes.reset();  // no threads to be had: this thread writes everything
+        }
+    }
+
     int status = ARCHIVE_OK;
     for (;;) {
         status = archive_read_next_header(reader.get(), &entry);
@@ -55,10 +65,12 @@ std::int64_t ArchiveExtractor::ExtractEntries(const FPath& outDir) {
         FPath full = outDir;
         full.Append(path);
         if (!WriteEntry(full)) {
-            ++failedCount;
+            ++failedHere;
         }
+        UpdateCounts();
     }
     entry = nullptr;
+    FinishLanes();
     endStatus = status;
     if (status != ARCHIVE_EOF && verbose) {
         const char* error = archive_error_string(reader.get());
@@ -86,6 +98,30 @@ bool ArchiveExtractor::AcceptPath(FPath& path) {
         path = FPath::FromUtf8(text);
     }
     return !path.empty() && !path.HasParentElement();
+}
+
+void ArchiveExtractor::UpdateCounts() {
+    fileCount = writtenHere + (lanes ? lanes->Written() : 0);
+    failedCount = failedHere + (lanes ? lanes->Failed() : 0);
+}
+
+void ArchiveExtractor::FinishLanes() {
+    if (!lanes) {
+        return;
+    }
+    lanes->Drain();
+    writtenHere += lanes->Written();
+    failedHere += lanes->Failed();
+    lanes.reset();
+    queuedPaths.clear();
+    UpdateCounts();
+}
+
+std::size_t ArchiveExtractor::DefaultWriterThreads() {
+    // Creating small files is bound by system calls, and the loop itself
+    // mostly waits on them: two lanes keep two cores busy, more only queue
+    // behind the same folder locks. With one core the loop writes itself.
+    return std::thread::hardware_concurrency() > 1 ? 2 : 0;
 }
 
 std::int64_t ArchiveExtractor::EntrySize() const {

@@ -1,10 +1,13 @@
-#include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "engine/archive/ArchiveExtractor.h"
-#include "platform/OutputFile.h"
+#include "engine/archive/EntryFile.h"
+#include "engine/archive/WriterLanes.h"
 
 bool ArchiveExtractor::WriteEntry(FPath& full) {
     if (extractDirectories && (archive_entry_filetype(entry) & AE_IFDIR) != 0) {
+        DrainLanesBeforeFolder(full);
         if (!full.IsDirectory()) {
             full.CreateDirectories();
         }
@@ -14,7 +17,7 @@ bool ArchiveExtractor::WriteEntry(FPath& full) {
             }
             return false;
         }
-        ++fileCount;
+        ++writtenHere;
         return true;
     }
 
@@ -22,62 +25,110 @@ bool ArchiveExtractor::WriteEntry(FPath& full) {
     // A folder this extraction has made or found is not asked about again.
     const FPath parent = full.Parent();
     if (!knownFolders.contains(parent.Text())) {
+        DrainLanesBeforeFolder(parent);
         if (parent.IsDirectory() || !parent.CreateDirectories()) {
             knownFolders.insert(parent.Text());
         }
     }
+    const std::size_t pathHash = std::hash<std::u16string_view>{}(full.Text());
+    if (lanes && EntrySize() <= kLaneFileBytes) {
+        queuedPaths.insert(pathHash);
+        QueueFileData(full);
+        return true;  // counted by the lane that writes it
+    }
+    if (queuedPaths.contains(pathHash)) {
+        DrainLanes();  // an earlier entry of this name is still queued
+    }
     if (!WriteFileData(full)) {
         return false;
     }
-    ++fileCount;
+    ++writtenHere;
     return true;
 }
 
 bool ArchiveExtractor::WriteFileData(const FPath& full) {
-    const std::string path = full.Utf8();
-    OutputFile file;
-    if (!file.Open(path)) {
+    EntryFile file(diagnostics, verbose, full.Utf8());
+    if (!file.Open()) {
         return false;
     }
-    const auto writeFailed = [&] {
-        if (verbose) {
-            diagnostics.Print("write file err:%s(%s) \n", path.c_str(),
-                              std::strerror(file.Error()));
-        }
-        return false;
-    };
-
+    // Each library block goes straight to the file at its own offset.
     for (;;) {
         const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
         const int status = archive_read_data_block(reader.get(), &block, &size, &offset);
         if (status == ARCHIVE_EOF) {
-            // Each block is written at its own offset, so holes in sparse
-            // data stay zero; a trailing hole still counts towards the size,
-            // which the library reports with the end of the data.
-            if (!file.ExtendTo(offset)) {
-                return writeFailed();
-            }
-            // Linux keeps no creation time; access and modification times
-            // are set on the open file, and closing it keeps them.
-            file.SetTimes(archive_entry_atime(entry), archive_entry_mtime(entry));
+            // The library reports the end of the data with the end offset.
+            return file.Finish(offset, archive_entry_atime(entry), archive_entry_mtime(entry));
+        }
+        if (status != ARCHIVE_OK) {
+            ReportDataError();
+            file.Abandon();
+            return false;
+        }
+        if (!file.Write(block, size, offset)) {
+            return false;
+        }
+    }
+}
+
+void ArchiveExtractor::QueueFileData(const FPath& full) {
+    QueuedFile& file = nextQueuedFile;
+    file.path = full.Utf8();
+    file.accessSeconds = archive_entry_atime(entry);
+    file.modifySeconds = archive_entry_mtime(entry);
+    for (;;) {
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(reader.get(), &block, &size, &offset);
+        if (status == ARCHIVE_EOF) {
+            file.size = offset;
             break;
         }
         if (status != ARCHIVE_OK) {
-            if (verbose) {
-                const char* error = archive_error_string(reader.get());
-                diagnostics.Print("archive_read_data_block(%s) \n", error ? error : "(null)");
-            }
-            file.Close();
-            return false;
+            // The lane writes what came and counts the file as failed.
+            ReportDataError();
+            file.dataComplete = false;
+            break;
         }
-        if (!file.WriteAt(block, size, offset)) {
-            return writeFailed();
+        file.Append(offset, block, size);
+    }
+    lanes->Submit(file);
+}
+
+void ArchiveExtractor::ReportDataError() const {
+    if (verbose) {
+        const char* error = archive_error_string(reader.get());
+        diagnostics.Print("archive_read_data_block(%s) \n", error ? error : "(null)");
+    }
+}
+
+void ArchiveExtractor::DrainLanes() {
+    if (lanes) {
+        lanes->Drain();
+    }
+}
+
+void ArchiveExtractor::DrainLanesBeforeFolder(const FPath& folder) {
+    // Creating the folder (or one above it) must come after a queued file of
+    // the same name, which then wins as it would have in archive order.
+    if (!lanes || queuedPaths.empty()) {
+        return;
+    }
+    std::u16string_view text = folder.Text();
+    while (!text.empty() && text.back() == u'/') {
+        text.remove_suffix(1);
+    }
+    while (!text.empty()) {
+        if (queuedPaths.contains(std::hash<std::u16string_view>{}(text))) {
+            DrainLanes();
+            return;
         }
+        const std::size_t slash = text.rfind(u'/');
+        if (slash == std::u16string_view::npos) {
+            return;
+        }
+        text = text.substr(0, slash);
     }
-    if (!file.Close()) {
-        return writeFailed();
-    }
-    return true;
 }

@@ -1,0 +1,159 @@
+#include "engine/archive/WriterLanes.h"
+
+#include <functional>
+#include <string_view>
+
+#include "engine/archive/EntryFile.h"
+
+WriterLanes::WriterLanes(std::size_t count, const Diagnostics& report, bool verbose)
+    : report(report), verbose(verbose) {
+    lanes.reserve(count);
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            auto lane = std::make_unique<Lane>();
+            Lane& started = *lane;
+            lanes.push_back(std::move(lane));
+            started.worker = std::thread([this, &started] { Run(started); });
+        }
+    } catch (...) {
+        StopAll();  // the lanes that did start
+        throw;
+    }
+}
+
+WriterLanes::~WriterLanes() {
+    StopAll();
+}
+
+void WriterLanes::StopAll() {
+    for (const auto& lane : lanes) {
+        {
+            const std::lock_guard<std::mutex> lock(lane->mutex);
+            lane->stopping = true;
+            lane->flushing = true;
+        }
+        lane->changed.notify_all();
+    }
+    for (const auto& lane : lanes) {
+        if (lane->worker.joinable()) {
+            lane->worker.join();
+        }
+    }
+}
+
+void WriterLanes::Submit(QueuedFile& file) {
+    const std::size_t index = std::hash<std::string_view>{}(file.path) % lanes.size();
+    Lane& lane = *lanes[index];
+    bool wake = false;
+    {
+        std::unique_lock<std::mutex> lock(lane.mutex);
+        if (!HasRoom(lane)) {
+            // A full queue is worth waking the lane for, whatever its batch.
+            lane.flushing = true;
+            lane.submitWaiting = true;
+            lane.changed.notify_all();
+            lane.changed.wait(lock, [&lane] { return HasRoom(lane); });
+            lane.submitWaiting = false;
+            lane.flushing = false;
+        }
+        lane.queuedBytes += file.bytes.size();
+        lane.queue.push_back(std::move(file));
+        if (lane.spare.empty()) {
+            file = QueuedFile();
+        } else {
+            file = std::move(lane.spare.back());
+            lane.spare.pop_back();
+        }
+        wake = lane.sleeping && HasWork(lane);
+    }
+    file.Clear();
+    if (wake) {
+        lane.changed.notify_all();
+    }
+}
+
+void WriterLanes::Drain() {
+    for (const auto& lane : lanes) {
+        const std::lock_guard<std::mutex> lock(lane->mutex);
+        lane->flushing = true;
+        lane->changed.notify_all();
+    }
+    for (const auto& lane : lanes) {
+        std::unique_lock<std::mutex> lock(lane->mutex);
+        lane->changed.wait(lock, [&lane] { return lane->queue.empty() && !lane->busy; });
+        lane->flushing = false;
+    }
+}
+
+bool WriterLanes::HasRoom(const Lane& lane) {
+    return lane.queue.empty() ||
+           (lane.queue.size() < kQueuedFiles && lane.queuedBytes < kQueuedBytes);
+}
+
+bool WriterLanes::HasWork(const Lane& lane) {
+    return lane.flushing ? !lane.queue.empty() : lane.queue.size() >= kWakeBatch;
+}
+
+void WriterLanes::Run(Lane& lane) {
+    std::vector<QueuedFile> batch;
+    for (;;) {
+        bool roomMade = false;
+        {
+            std::unique_lock<std::mutex> lock(lane.mutex);
+            // The batch just written keeps its buffers for the loop to reuse.
+            for (QueuedFile& written : batch) {
+                if (lane.spare.size() < kSpareFiles && written.bytes.capacity() <= kSpareBytes) {
+                    lane.spare.push_back(std::move(written));
+                }
+            }
+            batch.clear();
+            if (lane.queue.empty()) {
+                // Out of work: say so (Drain may be waiting), then sleep until
+                // a batch has gathered or everything is wanted.
+                lane.busy = false;
+                lane.changed.notify_all();
+                lane.sleeping = true;
+                lane.changed.wait(lock, [&lane] { return lane.stopping || HasWork(lane); });
+                lane.sleeping = false;
+                if (lane.queue.empty()) {
+                    return;  // stopping, and everything queued is written
+                }
+            }
+            // Everything queued is taken at once: one lock per batch.
+            batch.swap(lane.queue);
+            lane.queuedBytes = 0;
+            lane.busy = true;
+            roomMade = lane.submitWaiting;
+        }
+        if (roomMade) {
+            lane.changed.notify_all();
+        }
+
+        for (const QueuedFile& file : batch) {
+            bool done = false;
+            try {
+                done = WriteFile(file);
+            } catch (...) {
+                done = false;  // out of memory for a message: the file failed
+            }
+            (done ? written : failed).fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+}
+
+bool WriterLanes::WriteFile(const QueuedFile& file) const {
+    EntryFile out(report, verbose, file.path);
+    if (!out.Open()) {
+        return false;
+    }
+    for (const QueuedFile::Piece& piece : file.pieces) {
+        if (!out.Write(file.bytes.data() + piece.start, piece.length, piece.offset)) {
+            return false;
+        }
+    }
+    if (!file.dataComplete) {
+        out.Abandon();
+        return false;
+    }
+    return out.Finish(file.size, file.accessSeconds, file.modifySeconds);
+}

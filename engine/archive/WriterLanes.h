@@ -1,0 +1,78 @@
+#pragma once
+
+// WriterLanes: threads that write small files while the entry loop reads on,
+// so that creating many small files is spread over the cores.
+//
+// A file always goes to the lane its path hashes to, so two entries with the
+// same path are written in their archive order. The entry loop calls Drain
+// before it changes the file system itself (creating folders, writing a large
+// file), so that those changes and the queued files happen in archive order.
+// Each lane holds a bounded queue; Submit waits while it is full.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/Diagnostics.h"
+#include "engine/archive/QueuedFile.h"
+
+class WriterLanes {
+public:
+    // Starts `count` lanes; throws std::system_error when a thread cannot start.
+    WriterLanes(std::size_t count, const Diagnostics& report, bool verbose);
+    // Writes what is queued, then stops the lanes.
+    ~WriterLanes();
+    WriterLanes(const WriterLanes&) = delete;
+    WriterLanes& operator=(const WriterLanes&) = delete;
+
+    // Queues `file` and hands back an emptied one to fill next.
+    void Submit(QueuedFile& file);
+    // Returns once every file submitted so far is written (or has failed).
+    void Drain();
+
+    std::int64_t Written() const { return written.load(std::memory_order_relaxed); }
+    std::int64_t Failed() const { return failed.load(std::memory_order_relaxed); }
+
+    static constexpr std::size_t kQueuedFiles = 256;
+    static constexpr std::size_t kQueuedBytes = 4u << 20;
+    // A lane that ran out of work sleeps until this many files wait for it
+    // (or Drain asks for the rest): waking a thread costs more than writing
+    // a small file.
+    static constexpr std::size_t kWakeBatch = 32;
+    // Written files kept for their buffers, per lane; a file whose data
+    // buffer grew larger than this is freed instead.
+    static constexpr std::size_t kSpareFiles = 64;
+    static constexpr std::size_t kSpareBytes = 16 * 1024;
+
+private:
+    struct Lane {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<QueuedFile> queue;
+        std::vector<QueuedFile> spare;  // written files, their buffers kept for reuse
+        std::size_t queuedBytes = 0;
+        bool busy = false;
+        bool sleeping = false;
+        bool flushing = false;  // Drain, a full queue or the destructor: write everything
+        bool submitWaiting = false;
+        bool stopping = false;
+        std::thread worker;
+    };
+
+    void Run(Lane& lane);
+    static bool HasRoom(const Lane& lane);
+    static bool HasWork(const Lane& lane);
+    void StopAll();
+    bool WriteFile(const QueuedFile& file) const;
+
+    const Diagnostics& report;
+    const bool verbose;
+    std::atomic<std::int64_t> written = 0;
+    std::atomic<std::int64_t> failed = 0;
+    std::vector<std::unique_ptr<Lane>> lanes;
+};
