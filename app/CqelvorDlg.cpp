@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include "app/Browse.h"
 #include "app/DialogUnits.h"
@@ -21,9 +22,14 @@ constexpr int kLogLimit = 20000;
 
 // Length of the pane's text as a Windows edit control counts it: every line
 // break is "\r\n", two code units.
+// The text's length with each line break counted as the two units of
+// "\r\n", from the document's own counts (no copy of the text): every block
+// but the last ends in a break, which characterCount counts once, and the
+// document's final block end is counted too.
 qsizetype LogLength(const QPlainTextEdit& log) {
-    const QString text = log.toPlainText();
-    return text.size() + text.count(u'\n');
+    const QTextDocument& document = *log.document();
+    const qsizetype breaks = document.blockCount() - 1;
+    return (document.characterCount() - 1) + breaks;
 }
 
 }  // namespace

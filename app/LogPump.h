@@ -3,8 +3,11 @@
 // LogPump: the consumer side of a job's log. Takes lines off the queue and
 // appends them to the window in batches of up to ten, each line ended by
 // "\r\n", until the job has finished and everything queued has been shown.
+// When the queue is empty it naps for a millisecond instead of spinning, so
+// that it never takes a core from the extraction it reports on.
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "app/JobWindow.h"
@@ -38,10 +41,10 @@ void LogPump(const std::atomic<bool>& done, LogQueue<Text>& queue, JobWindow<Tex
         return false;
     };
 
+    constexpr std::chrono::milliseconds kNap(1);
     while (!done.load(std::memory_order_acquire)) {
         if (!pass()) {
-            // Never sleeps or blocks; only lets another thread run.
-            std::this_thread::yield();
+            std::this_thread::sleep_for(kNap);
         }
     }
     while (pass()) {

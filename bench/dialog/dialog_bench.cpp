@@ -9,6 +9,8 @@
 // (at most 1.1). Exits 1 when an extraction fails or the dialog's count line
 // does not match the files it wrote; never for a missed target.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QRegularExpression>
 #include <cstdio>
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
     std::printf("== dialog: %s, %d round(s)\n", options.backup.c_str(), options.rounds);
     for (int round = 1; round <= options.rounds; ++round) {
         const fs::path dialogOut = FreshFolder(options.workDir / "out-dialog");
+        ::sync();  // nobody pays for the previous run's writes
         const DialogExtraction dialog = ExtractThroughDialog(
             QString::fromStdString(backup.string()), QString::fromStdString(dialogOut.string()));
         const long long counted = CountInLine(dialog.lastLogLine);
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
         }
 
         const fs::path dravikOut = FreshFolder(options.workDir / "out-dravik");
+        ::sync();
         const ChildResult dravik =
             RunChild({options.dravik, "extract", "-q", backup.string(), dravikOut.string()});
         fs::remove_all(dravikOut);
