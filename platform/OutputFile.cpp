@@ -16,10 +16,14 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Open(const std::string& path) {
+    return OpenIn(AT_FDCWD, path.c_str());
+}
+
+bool OutputFile::OpenIn(int folder, const char* name) {
     if (fd >= 0 && !Close()) {
         return false;
     }
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         lastError = errno;
         return false;

@@ -14,8 +14,10 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates or truncates `path` (UTF-8). False, with `Error()` set, on failure.
+    // Creates or truncates `path` (UTF-8), relative to the open folder
+    // `folder` when one is given. False, with `Error()` set, on failure.
     bool Open(const std::string& path);
+    bool OpenIn(int folder, const char* name);
     bool IsOpen() const { return fd >= 0; }
 
     // Writes all `size` bytes at `offset`, retrying short writes.

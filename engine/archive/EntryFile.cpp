@@ -10,6 +10,10 @@ bool EntryFile::Open() {
     return file.Open(path);
 }
 
+bool EntryFile::OpenIn(int folder, const char* name) {
+    return file.OpenIn(folder, name);
+}
+
 bool EntryFile::Write(const void* data, std::size_t size, std::int64_t offset) {
     return file.WriteAt(data, size, offset) || Failed();
 }

@@ -16,6 +16,8 @@ public:
 
     // Creates or truncates the file; false (nothing reported) when it cannot.
     bool Open();
+    // The same by its `name` in the open folder `folder` (the path's last element).
+    bool OpenIn(int folder, const char* name);
     // Writes one block at its offset; false, reported, on failure.
     bool Write(const void* data, std::size_t size, std::int64_t offset);
     // Ends the data at `size` (a trailing hole still counts), sets the times

@@ -96,6 +96,7 @@ bool WriterLanes::HasWork(const Lane& lane) {
 
 void WriterLanes::Run(Lane& lane) {
     std::vector<QueuedFile> batch;
+    FolderHandle folder;
     for (;;) {
         bool roomMade = false;
         {
@@ -132,7 +133,7 @@ void WriterLanes::Run(Lane& lane) {
         for (const QueuedFile& file : batch) {
             bool done = false;
             try {
-                done = WriteFile(file);
+                done = WriteFile(file, folder);
             } catch (...) {
                 done = false;  // out of memory for a message: the file failed
             }
@@ -141,9 +142,24 @@ void WriterLanes::Run(Lane& lane) {
     }
 }
 
-bool WriterLanes::WriteFile(const QueuedFile& file) const {
+bool WriterLanes::WriteFile(const QueuedFile& file, FolderHandle& folder) const {
     EntryFile out(report, verbose, file.path);
-    if (!out.Open()) {
+    // Files come in runs of one folder: a handle on it spares walking the
+    // whole path for every file. Without one, the path is opened as it is.
+    const std::size_t slash = file.path.rfind('/');
+    bool opened = false;
+    if (slash != std::string::npos && slash > 0 && slash + 1 < file.path.size()) {
+        const std::string_view parent(file.path.data(), slash);
+        if (folder.Path() != parent) {
+            folder.Open(std::string(parent));
+        }
+        if (folder.IsOpen()) {
+            opened = out.OpenIn(folder.Fd(), file.path.c_str() + slash + 1);
+        }
+    }
+    // No handle on the folder, or the name failed through it: by path, which
+    // gives the same answer for a name that cannot be created.
+    if (!opened && !out.Open()) {
         return false;
     }
     for (const QueuedFile::Piece& piece : file.pieces) {

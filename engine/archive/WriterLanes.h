@@ -20,6 +20,7 @@
 
 #include "engine/Diagnostics.h"
 #include "engine/archive/QueuedFile.h"
+#include "platform/FolderHandle.h"
 
 class WriterLanes {
 public:
@@ -68,7 +69,8 @@ private:
     static bool HasRoom(const Lane& lane);
     static bool HasWork(const Lane& lane);
     void StopAll();
-    bool WriteFile(const QueuedFile& file) const;
+    // `folder` is the lane's handle on the folder it wrote into last.
+    bool WriteFile(const QueuedFile& file, FolderHandle& folder) const;
 
     const Diagnostics& report;
     const bool verbose;

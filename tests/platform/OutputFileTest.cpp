@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/FolderHandle.h"
 #include "platform/OutputFile.h"
 
 namespace {
@@ -139,6 +140,29 @@ TEST_F(OutputFileTest, ReopeningClosesThePreviousFile) {
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(Contents(PathOf("first.bin")), "");
     EXPECT_EQ(Contents(PathOf("second.bin")), "2");
+}
+
+// A file created by name in a held folder lands in that folder, and the
+// handle stays usable for the next one; a path that is no folder gives none.
+TEST_F(OutputFileTest, FilesCanBeCreatedByNameInAHeldFolder) {
+    fs::create_directories(dir / "sub");
+    FolderHandle folder;
+    ASSERT_TRUE(folder.Open(PathOf("sub")));
+    EXPECT_EQ(folder.Path(), PathOf("sub"));
+    for (const char* name : {"one.txt", "two.txt"}) {
+        OutputFile file;
+        ASSERT_TRUE(file.OpenIn(folder.Fd(), name));
+        ASSERT_TRUE(file.WriteAt(name, 3, 0));
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(Contents(PathOf(std::string("sub/") + name)), std::string(name, 3));
+    }
+
+    std::ofstream(PathOf("plain")) << "x";
+    for (const std::string& notAFolder : {PathOf("plain"), PathOf("missing")}) {
+        EXPECT_FALSE(folder.Open(notAFolder)) << notAFolder;
+        EXPECT_FALSE(folder.IsOpen());
+        EXPECT_TRUE(folder.Path().empty());
+    }
 }
 
 }  // namespace
