@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kLogLimit = 20000;
+constexpr int kLogRepaintMs = 40;
 
 // Length of the pane's text as a Windows edit control counts it: every line
 // break is "\r\n", two code units.
@@ -44,7 +45,8 @@ CqelvorDlg::CqelvorDlg(QWidget* parent)
       extractButton(new QPushButton(QStringLiteral("解压"), this)),
       browseFileButton(new QPushButton(QStringLiteral("..."), this)),
       browseFolderButton(new QPushButton(QStringLiteral("..."), this)),
-      window(std::make_shared<DialogWindow>(*this)) {
+      window(std::make_shared<DialogWindow>(*this)),
+      logRepaint(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Dravik v1.0"));
     setWindowIcon(DravikIcon());
     fileEdit->setObjectName(QStringLiteral("fileEdit"));
@@ -73,6 +75,10 @@ CqelvorDlg::CqelvorDlg(QWidget* parent)
     logEdit->viewport()->setAcceptDrops(false);
 
     LayOut();
+
+    logRepaint->setSingleShot(true);
+    logRepaint->setInterval(kLogRepaintMs);
+    connect(logRepaint, &QTimer::timeout, this, [this] { logEdit->setUpdatesEnabled(true); });
 
     connect(extractButton, &QPushButton::clicked, this, &CqelvorDlg::OnExtract);
     connect(browseFileButton, &QPushButton::clicked, this, &CqelvorDlg::OnBrowseFile);
@@ -124,6 +130,13 @@ QString CqelvorDlg::FieldText(JobField field) const {
 }
 
 void CqelvorDlg::AppendLog(const QString& text) {
+    // Appends come in bursts during an extraction; painting after each one
+    // would take a core from the extraction. The pane is painted again when
+    // the burst has gone on for a moment (or ended).
+    if (logEdit->updatesEnabled()) {
+        logEdit->setUpdatesEnabled(false);
+        logRepaint->start();
+    }
     if (LogLength(*logEdit) > kLogLimit) {
         logEdit->clear();
     }

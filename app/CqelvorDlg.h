@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
 
 #include "app/JobWindow.h"
@@ -50,4 +51,7 @@ private:
     void LayOut();
 
     std::shared_ptr<DialogWindow> window;
+    // While lines pour in, the log pane is repainted at most this often
+    // instead of after every append.
+    QTimer* const logRepaint;
 };
