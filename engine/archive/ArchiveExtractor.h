@@ -8,7 +8,8 @@
 //   Open            the library reader over the stream callables
 //   ExtractEntries  the entry loop: filter, derive the path, hook, write
 //   EntryPath       the current entry's relative, sanitised path
-//   WriteEntry      the current entry onto disk with its times
+//   WriteEntry      the current entry onto disk with its times: small files
+//                   through the writer lanes (WriterLanes), others directly
 
 #include <archive.h>
 #include <archive_entry.h>
