@@ -113,29 +113,43 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     std::printf("== dialog: %s, %d round(s)\n", options.backup.c_str(), options.rounds);
     for (int round = 1; round <= options.rounds; ++round) {
-        const fs::path dialogOut = FreshFolder(options.workDir / "out-dialog");
-        ::sync();  // nobody pays for the previous run's writes
-        const DialogExtraction dialog = ExtractThroughDialog(
-            QString::fromStdString(backup.string()), QString::fromStdString(dialogOut.string()));
-        const long long counted = CountInLine(dialog.lastLogLine);
-        const std::uint64_t written = RegularFiles(dialogOut);
-        fs::remove_all(dialogOut);
-        if (!dialog.warning.isEmpty() || counted < 0 ||
-            static_cast<std::uint64_t>(counted) != written) {
-            std::printf("  round %d: the dialog failed: %s (last log line \"%s\", %llu files)\n",
-                        round, qPrintable(dialog.warning), qPrintable(dialog.lastLogLine),
-                        static_cast<unsigned long long>(written));
-            failed = true;
-            continue;
-        }
-
-        const fs::path dravikOut = FreshFolder(options.workDir / "out-dravik");
-        ::sync();
-        const ChildResult dravik =
-            RunChild({options.dravik, "extract", "-q", backup.string(), dravikOut.string()});
-        fs::remove_all(dravikOut);
-        if (dravik.exitCode != 0) {
-            std::printf("  round %d: dravik failed: %s\n", round, dravik.Describe().c_str());
+        DialogExtraction dialog;
+        long long counted = -1;
+        const auto runDialog = [&] {
+            const fs::path dialogOut = FreshFolder(options.workDir / "out-dialog");
+            ::sync();  // nobody pays for the previous run's writes
+            dialog = ExtractThroughDialog(QString::fromStdString(backup.string()),
+                                          QString::fromStdString(dialogOut.string()));
+            counted = CountInLine(dialog.lastLogLine);
+            const std::uint64_t written = RegularFiles(dialogOut);
+            fs::remove_all(dialogOut);
+            if (!dialog.warning.isEmpty() || counted < 0 ||
+                static_cast<std::uint64_t>(counted) != written) {
+                std::printf(
+                    "  round %d: the dialog failed: %s (last log line \"%s\", %llu files)\n", round,
+                    qPrintable(dialog.warning), qPrintable(dialog.lastLogLine),
+                    static_cast<unsigned long long>(written));
+                return false;
+            }
+            return true;
+        };
+        ChildResult dravik;
+        const auto runDravik = [&] {
+            const fs::path dravikOut = FreshFolder(options.workDir / "out-dravik");
+            ::sync();
+            dravik =
+                RunChild({options.dravik, "extract", "-q", backup.string(), dravikOut.string()});
+            fs::remove_all(dravikOut);
+            if (dravik.exitCode != 0) {
+                std::printf("  round %d: dravik failed: %s\n", round, dravik.Describe().c_str());
+                return false;
+            }
+            return true;
+        };
+        // Every other round dravik goes first, so that neither side always
+        // runs in the same place.
+        const bool done = round % 2 == 1 ? runDialog() && runDravik() : runDravik() && runDialog();
+        if (!done) {
             failed = true;
             continue;
         }

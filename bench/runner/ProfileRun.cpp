@@ -36,10 +36,17 @@ ProfileRun RunProfile(const RunSettings& settings) {
     fs::create_directories(settings.workDir);
 
     const auto& contenders = AllContenders();
+    const std::size_t count = contenders.size();
     for (int round = 0; round < settings.rounds; ++round) {
-        std::vector<ChildResult> roundResults;
+        std::vector<ChildResult> roundResults(count);
         std::optional<fs::path> dravikOut;
-        for (const Contender& contender : contenders) {
+        // Each round starts one contender later, so that over the rounds every
+        // contender runs in every position. What runs just before matters on
+        // a virtual machine: memory freed by deleting an output and then left
+        // idle (inflate-only writes nothing) is slow to fill again.
+        for (std::size_t step = 0; step < count; ++step) {
+            const std::size_t index = (step + static_cast<std::size_t>(round)) % count;
+            const Contender& contender = contenders[index];
             const fs::path out = FreshFolder(settings.workDir, contender.name);
             // What the previous contender left dirty in the page cache is
             // written back first (untimed), so that no contender pays for
@@ -51,7 +58,7 @@ ProfileRun RunProfile(const RunSettings& settings) {
                 run.failures.push_back(contender.name + " in round " + std::to_string(round + 1) +
                                        ": " + result.Describe());
             }
-            roundResults.push_back(result);
+            roundResults[index] = result;
             // The first round keeps dravik's output until the GNU tar pipeline
             // has run, to compare the two; every other output goes before the
             // next contender starts.
