@@ -9,8 +9,6 @@
 // (at most 1.1). Exits 1 when an extraction fails or the dialog's count line
 // does not match the files it wrote; never for a missed target.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QRegularExpression>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include "DialogExtraction.h"
 #include "runner/ChildRun.h"
 #include "runner/Median.h"
+#include "runner/RunFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -79,12 +78,6 @@ Options Parse(int argc, char** argv) {
     return options;
 }
 
-fs::path FreshFolder(const fs::path& folder) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 std::uint64_t RegularFiles(const fs::path& root) {
     std::uint64_t count = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
@@ -116,8 +109,7 @@ int main(int argc, char** argv) {
         DialogExtraction dialog;
         long long counted = -1;
         const auto runDialog = [&] {
-            const fs::path dialogOut = FreshFolder(options.workDir / "out-dialog");
-            ::sync();  // nobody pays for the previous run's writes
+            const fs::path dialogOut = FreshRunFolder(options.workDir / "out-dialog");
             dialog = ExtractThroughDialog(QString::fromStdString(backup.string()),
                                           QString::fromStdString(dialogOut.string()));
             counted = CountInLine(dialog.lastLogLine);
@@ -135,8 +127,7 @@ int main(int argc, char** argv) {
         };
         ChildResult dravik;
         const auto runDravik = [&] {
-            const fs::path dravikOut = FreshFolder(options.workDir / "out-dravik");
-            ::sync();
+            const fs::path dravikOut = FreshRunFolder(options.workDir / "out-dravik");
             dravik =
                 RunChild({options.dravik, "extract", "-q", backup.string(), dravikOut.string()});
             fs::remove_all(dravikOut);

@@ -1,10 +1,9 @@
 #include "ProfileRun.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "BackupHeader.h"
+#include "RunFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -16,14 +15,6 @@ void RemoveTree(const fs::path& path) {
     if (error) {
         throw std::runtime_error("cannot remove " + path.string() + ": " + error.message());
     }
-}
-
-// A new empty folder for one contender's output.
-fs::path FreshFolder(const fs::path& workDir, const std::string& name) {
-    const fs::path folder = workDir / ("out-" + name);
-    RemoveTree(folder);
-    fs::create_directories(folder);
-    return folder;
 }
 
 }  // namespace
@@ -47,11 +38,7 @@ ProfileRun RunProfile(const RunSettings& settings) {
         for (std::size_t step = 0; step < count; ++step) {
             const std::size_t index = (step + static_cast<std::size_t>(round)) % count;
             const Contender& contender = contenders[index];
-            const fs::path out = FreshFolder(settings.workDir, contender.name);
-            // What the previous contender left dirty in the page cache is
-            // written back first (untimed), so that no contender pays for
-            // another's writes.
-            ::sync();
+            const fs::path out = FreshRunFolder(settings.workDir / ("out-" + contender.name));
             const ChildResult result = RunChild(CommandLine(
                 contender.id, settings.dravik, settings.backup, headerBytes, out.string()));
             if (result.exitCode != 0) {

@@ -1,10 +1,9 @@
 #include "engine/archive/EntryFile.h"
 
 #include <cstring>
-#include <utility>
 
-EntryFile::EntryFile(const Diagnostics& report, bool verbose, std::string path)
-    : report(report), verbose(verbose), path(std::move(path)) {}
+EntryFile::EntryFile(const Diagnostics& report, bool verbose, const std::string& path)
+    : report(report), verbose(verbose), path(path) {}
 
 bool EntryFile::Open() {
     return file.Open(path);

@@ -12,7 +12,8 @@
 
 class EntryFile {
 public:
-    EntryFile(const Diagnostics& report, bool verbose, std::string path);
+    // `path` (UTF-8) must outlive the EntryFile.
+    EntryFile(const Diagnostics& report, bool verbose, const std::string& path);
 
     // Creates or truncates the file; false (nothing reported) when it cannot.
     bool Open();
@@ -31,6 +32,6 @@ private:
 
     const Diagnostics& report;
     const bool verbose;
-    const std::string path;
+    const std::string& path;
     OutputFile file;
 };

@@ -30,14 +30,16 @@ bool ArchiveExtractor::WriteEntry(FPath& full) {
             knownFolders.insert(parent.Text());
         }
     }
-    const std::size_t pathHash = std::hash<std::u16string_view>{}(full.Text());
-    if (lanes && EntrySize() <= kLaneFileBytes) {
-        queuedPaths.insert(pathHash);
-        QueueFileData(full);
-        return true;  // counted by the lane that writes it
-    }
-    if (queuedPaths.contains(pathHash)) {
-        DrainLanes();  // an earlier entry of this name is still queued
+    if (lanes) {
+        const std::size_t pathHash = std::hash<std::u16string_view>{}(full.Text());
+        if (EntrySize() <= kLaneFileBytes) {
+            queuedPaths.insert(pathHash);
+            QueueFileData(full);
+            return true;  // counted by the lane that writes it
+        }
+        if (queuedPaths.contains(pathHash)) {
+            DrainLanes();  // an earlier entry of this name is still queued
+        }
     }
     if (!WriteFileData(full)) {
         return false;
@@ -47,7 +49,8 @@ bool ArchiveExtractor::WriteEntry(FPath& full) {
 }
 
 bool ArchiveExtractor::WriteFileData(const FPath& full) {
-    EntryFile file(diagnostics, verbose, full.Utf8());
+    const std::string path = full.Utf8();
+    EntryFile file(diagnostics, verbose, path);
     if (!file.Open()) {
         return false;
     }

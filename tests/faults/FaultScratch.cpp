@@ -89,15 +89,6 @@ std::vector<std::string> Scratch::Symlinks() const {
     return links;
 }
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator());
-    }
-    return bytes;
-}
-
 std::string Text(std::size_t size, unsigned seed) {
     std::string text;
     for (std::size_t i = seed; text.size() < size; ++i) {

@@ -22,6 +22,7 @@
 
 #include "BackupBuilder.h"
 #include "TarBuilder.h"
+#include "TestData.h"
 #include "TestFiles.h"
 #include "engine/archive/ABExtractor.h"
 
@@ -76,7 +77,6 @@ public:
 };
 
 // Test data: bytes that do not compress, and text that compresses well.
-std::string RandomBytes(std::size_t size, unsigned seed = 7);
 std::string Text(std::size_t size, unsigned seed = 1);
 
 // Where each real entry of a tar stream lies: from its first header block

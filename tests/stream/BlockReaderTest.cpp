@@ -2,34 +2,14 @@
 
 #include <archive.h>
 
-#include <random>
-
 #include "BackupBuilder.h"
 #include "SameBytes.h"
 #include "StreamFixture.h"
+#include "TestData.h"
 
 namespace {
 
 constexpr std::int64_t kMiB = 1048576;
-
-std::string RandomBytes(std::size_t size, unsigned seed = 7) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator());
-    }
-    return bytes;
-}
-
-// Text that compresses well but not trivially.
-std::string Compressible(std::size_t size) {
-    std::string text;
-    for (std::size_t i = 0; text.size() < size; ++i) {
-        text += "line " + std::to_string(i % 977) + " of the notes\n";
-    }
-    text.resize(size);
-    return text;
-}
 
 class BlockReaderTest : public StreamFixture {
 protected:
@@ -65,7 +45,7 @@ TEST_F(BlockReaderTest, EmptyPayloadEndsAtOnce) {
 TEST_F(BlockReaderTest, SmallEncryptedCompressedPayloadComesInOneBlock) {
     BackupLayout layout;
     layout.encryption = Encryption{};
-    const std::string payload = Compressible(300000);
+    const std::string payload = CompressibleText(300000);
     OpenBackup(layout, payload);
     std::vector<std::int64_t> sizes;
     EXPECT_TRUE(SameBytes(ReadAll(&sizes), payload));
@@ -113,7 +93,7 @@ TEST_P(ChunkSizeTest, PayloadSurvivesAnyChunking) {
     if (c.encrypted) {
         layout.encryption = Encryption{};
     }
-    const std::string payload = Compressible(200000) + RandomBytes(70000);
+    const std::string payload = CompressibleText(200000) + RandomBytes(70000);
     OpenBackup(layout, payload);
     stream.chunkSize = c.chunkSize;
     EXPECT_TRUE(SameBytes(ReadAll(), payload));
@@ -130,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Chunks, ChunkSizeTest,
 TEST_F(BlockReaderTest, BytesAfterTheCompressedStreamAreIgnored) {
     BackupLayout layout;
     layout.trailing = RandomBytes(static_cast<std::size_t>(3 * kMiB / 2));
-    const std::string payload = Compressible(100000);
+    const std::string payload = CompressibleText(100000);
     OpenBackup(layout, payload);
     std::vector<std::int64_t> sizes;
     EXPECT_TRUE(SameBytes(ReadAll(&sizes), payload));
@@ -148,7 +128,7 @@ TEST_F(BlockReaderTest, OneChunkMayInflateToAVeryLargeBlock) {
 
 TEST_F(BlockReaderTest, CorruptCompressedDataEndsTheData) {
     BackupLayout layout;
-    std::string payload = Compressible(3 * kMiB);
+    std::string payload = CompressibleText(3 * kMiB);
     OpenBytes(BuildHeader(layout) + [&] {
         std::string packed = Deflate(payload, Compression::Zlib);
         packed[packed.size() / 2] ^= 0x55;

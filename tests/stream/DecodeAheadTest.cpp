@@ -6,13 +6,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <random>
 #include <stdexcept>
 #include <thread>
 
 #include "BackupBuilder.h"
 #include "CapturedStream.h"
 #include "SameBytes.h"
+#include "TestData.h"
 #include "TestFiles.h"
 #include "engine/stream/BackupStream.h"
 #include "engine/stream/DecodeAhead.h"
@@ -148,24 +148,6 @@ TEST(DecodeAhead, DestructionStopsTheDecoder) {
 // ---------------------------------------------------------------------------
 // The block reader with and without the decoder thread
 
-std::string RandomBytes(std::size_t size, unsigned seed = 3) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        c = static_cast<char>(generator());
-    }
-    return bytes;
-}
-
-std::string Compressible(std::size_t size) {
-    std::string text;
-    for (std::size_t i = 0; text.size() < size; ++i) {
-        text += "entry " + std::to_string(i * 37 % 1013) + " of the log\n";
-    }
-    text.resize(size);
-    return text;
-}
-
 // Everything the reader hands out, in order.
 struct Transcript {
     std::vector<std::int64_t> results;
@@ -233,7 +215,7 @@ TEST_P(SameAsSerial, BlocksProgressAndDiagnosticsMatch) {
         layout.encryption->rounds = 10;
     }
     layout.trailing = RandomBytes(c.trailing, 9);
-    std::string backup = BuildBackup(layout, Compressible(3 * kMiB) + RandomBytes(kMiB / 2));
+    std::string backup = BuildBackup(layout, CompressibleText(3 * kMiB) + RandomBytes(kMiB / 2, 3));
     backup.resize(backup.size() - c.cutFromEnd);
     if (c.flipAt != 0) {
         backup[backup.size() - c.flipAt] ^= 0x20;

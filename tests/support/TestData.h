@@ -1,0 +1,10 @@
+#pragma once
+
+// Payload bytes for tests: deterministic random bytes, and text that
+// compresses well but not trivially.
+
+#include <cstddef>
+#include <string>
+
+std::string RandomBytes(std::size_t size, unsigned seed = 7);
+std::string CompressibleText(std::size_t size);
