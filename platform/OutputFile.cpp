@@ -66,6 +66,24 @@ bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset
     return true;
 }
 
+bool OutputFile::SetDirect(bool on) {
+    if (fd < 0) {
+        lastError = EBADF;
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) {
+        lastError = errno;
+        return false;
+    }
+    const int wanted = on ? (flags | O_DIRECT) : (flags & ~O_DIRECT);
+    if (wanted != flags && ::fcntl(fd, F_SETFL, wanted) != 0) {
+        lastError = errno;
+        return false;
+    }
+    return true;
+}
+
 bool OutputFile::ExtendTo(std::int64_t length) {
     if (fd < 0) {
         lastError = EBADF;

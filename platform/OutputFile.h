@@ -23,6 +23,11 @@ public:
     // Writes all `size` bytes at `offset`, retrying short writes.
     bool WriteAt(const void* data, std::size_t size, std::int64_t offset);
 
+    // Switches direct I/O (writes around the page cache) on or off. False,
+    // with `Error()` set, when the file system refuses it. While it is on,
+    // `WriteAt` needs block-aligned memory, offsets and sizes.
+    bool SetDirect(bool on);
+
     // Grows the file to `size` bytes when it is shorter (a trailing hole).
     bool ExtendTo(std::int64_t length);
 

@@ -9,7 +9,8 @@
 //   ExtractEntries  the entry loop: filter, derive the path, hook, write
 //   EntryPath       the current entry's relative, sanitised path
 //   WriteEntry      the current entry onto disk with its times: small files
-//                   through the writer lanes (WriterLanes), others directly
+//                   through the writer lanes (WriterLanes), large ones
+//                   around the page cache (DirectWriter), others directly
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -24,6 +25,7 @@
 #include "engine/archive/ArchiveReader.h"
 #include "engine/archive/WriterLanes.h"
 #include "paths/FPath.h"
+#include "platform/DirectWriter.h"
 
 class ArchiveExtractor {
 public:
@@ -58,6 +60,9 @@ public:
     // counts are the same either way.
     std::size_t writerThreads = DefaultWriterThreads();
     static std::size_t DefaultWriterThreads();
+    // Files of at least this many bytes are written with direct I/O, around
+    // the page cache (DirectWriter); 0: never. The files are the same.
+    std::int64_t directWriteFrom = 1024 * 1024;
 
     // Results
     std::int64_t fileCount = 0;    // kept up to date while the loop runs
@@ -99,6 +104,7 @@ private:
     // Folders that this extraction has created or found in place.
     std::unordered_set<std::u16string> knownFolders;
     std::unique_ptr<WriterLanes> lanes;
+    DirectWriter directWriter;  // its buffer serves every large file in turn
     QueuedFile nextQueuedFile;  // filled, then swapped for a used one by Submit
     // Hashes of the paths handed to the lanes (a collision only costs a wait).
     std::unordered_set<std::size_t> queuedPaths;

@@ -5,6 +5,12 @@
 EntryFile::EntryFile(const Diagnostics& report, bool verbose, const std::string& path)
     : report(report), verbose(verbose), path(path) {}
 
+EntryFile::~EntryFile() {
+    if (direct) {
+        direct->Drop();  // after a failed write: the rest is not wanted
+    }
+}
+
 bool EntryFile::Open() {
     return file.Open(path);
 }
@@ -13,11 +19,21 @@ bool EntryFile::OpenIn(int folder, const char* name) {
     return file.OpenIn(folder, name);
 }
 
+void EntryFile::WriteThrough(DirectWriter& writer) {
+    direct = &writer;
+    direct->Begin(file);
+}
+
 bool EntryFile::Write(const void* data, std::size_t size, std::int64_t offset) {
-    return file.WriteAt(data, size, offset) || Failed();
+    const bool written =
+        direct ? direct->Write(data, size, offset) : file.WriteAt(data, size, offset);
+    return written || Failed();
 }
 
 bool EntryFile::Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds) {
+    if (!EndDirect()) {
+        return Failed();
+    }
     // Each block was written at its own offset, so holes in sparse data stay
     // zero; a trailing hole still counts towards the size.
     if (!file.ExtendTo(size)) {
@@ -30,7 +46,14 @@ bool EntryFile::Finish(std::int64_t size, std::int64_t accessSeconds, std::int64
 }
 
 void EntryFile::Abandon() {
+    EndDirect();  // what came is kept, as with plain writes
     file.Close();
+}
+
+bool EntryFile::EndDirect() {
+    DirectWriter* const writer = direct;
+    direct = nullptr;
+    return !writer || writer->End();
 }
 
 bool EntryFile::Failed() {

@@ -54,6 +54,9 @@ bool ArchiveExtractor::WriteFileData(const FPath& full) {
     if (!file.Open()) {
         return false;
     }
+    if (directWriteFrom > 0 && EntrySize() >= directWriteFrom) {
+        file.WriteThrough(directWriter);
+    }
     // Each library block goes straight to the file at its own offset.
     for (;;) {
         const void* block = nullptr;
