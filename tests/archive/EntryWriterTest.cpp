@@ -18,10 +18,10 @@ Times TimesOf(const std::filesystem::path& path) {
 }
 
 TEST_F(ExtractorFixture, WritesDataFoldersAndTimes) {
-    ASSERT_TRUE(OpenTar({TarEntry::File("apps/a/f/deep/one.txt", "first file", 1500000000,
-                                        1500000500),
-                         TarEntry::File("empty", "", 1400000000, 1400000001),
-                         TarEntry::File("no-atime", "n", 1300000000, 0)}));
+    ASSERT_TRUE(
+        OpenTar({TarEntry::File("apps/a/f/deep/one.txt", "first file", 1500000000, 1500000500),
+                 TarEntry::File("empty", "", 1400000000, 1400000001),
+                 TarEntry::File("no-atime", "n", 1300000000, 0)}));
     EXPECT_EQ(Extract(), 3);
     // Times first: reading a file may move its access time.
     const Times one = TimesOf(out / "apps/a/f/deep/one.txt");
@@ -73,8 +73,8 @@ TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
 
 TEST_F(ExtractorFixture, AFileThatCannotBeOpenedIsNotCounted) {
     // A file stands where a folder is needed.
-    ASSERT_TRUE(OpenTar({TarEntry::File("a", "file"), TarEntry::File("a/b", "inside"),
-                         TarEntry::File("c", "c")}));
+    ASSERT_TRUE(OpenTar(
+        {TarEntry::File("a", "file"), TarEntry::File("a/b", "inside"), TarEntry::File("c", "c")}));
     EXPECT_EQ(Extract(), 2);
     EXPECT_EQ(extractor.failedCount, 1);
     EXPECT_EQ(Tree(), (std::vector<std::string>{"a", "c"}));
