@@ -4,7 +4,9 @@
 //   dialog_bench --backup PATH --dravik PATH --work DIR [--rounds N] [--no-targets]
 //
 // Each round extracts through a new dialog, then with dravik, each into a
-// fresh folder under DIR that is removed again before the next run. Prints
+// fresh folder under DIR that is removed again before the next run. A first
+// round is not counted: it pays for what only the first run of each side
+// pays (fonts and plugins loaded, the backup read into the cache). Prints
 // both times and their ratio per round, and the median ratio with its target
 // (at most 1.1). Exits 1 when an extraction fails or the dialog's count line
 // does not match the files it wrote; never for a missed target.
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
     bool failed = false;
     std::vector<double> ratios;
     std::printf("== dialog: %s, %d round(s)\n", options.backup.c_str(), options.rounds);
-    for (int round = 1; round <= options.rounds; ++round) {
+    for (int round = 0; round <= options.rounds; ++round) {
         DialogExtraction dialog;
         long long counted = -1;
         const auto runDialog = [&] {
@@ -145,6 +147,11 @@ int main(int argc, char** argv) {
             continue;
         }
         const double ratio = dialog.seconds / dravik.seconds;
+        if (round == 0) {
+            std::printf("  warm-up:  dialog %.2f s  dravik %.2f s  (not counted)\n", dialog.seconds,
+                        dravik.seconds);
+            continue;
+        }
         ratios.push_back(ratio);
         std::printf("  round %d:  dialog %.2f s  dravik %.2f s  dialog/dravik %.3f  (%lld files)\n",
                     round, dialog.seconds, dravik.seconds, ratio, counted);
