@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
-#include <vector>
 
 #include "platform/TextConvert.h"
 
@@ -80,33 +79,64 @@ std::size_t LastElementStart(View text, const Layout& layout) {
     return pos;
 }
 
-// The elements that Compare orders: root name, root directory (as "/"), the
-// names, and "." for separators that end the path after a name.
-std::vector<View> Elements(View text) {
-    const Layout layout = Analyse(text);
-    std::vector<View> elements;
-    if (layout.HasRootName()) {
-        elements.push_back(text.substr(0, layout.rootNameEnd));
-    }
-    if (layout.HasRootDirectory()) {
-        elements.push_back(u"/");
-    }
-    std::size_t pos = layout.rootDirEnd;
-    while (pos < text.size()) {
-        std::size_t end = pos;
-        while (end < text.size() && !IsSeparator(text[end])) {
-            ++end;
+// Walks the elements that Compare orders, one at a time: root name, root
+// directory (as "/"), the names, and "." for separators that end the path
+// after a name.
+class ElementCursor {
+public:
+    explicit ElementCursor(View text) : text(text), layout(Analyse(text)) {}
+
+    // The next element; false at the end.
+    bool Next(View& element) {
+        switch (stage) {
+            case Stage::RootName:
+                stage = Stage::RootDirectory;
+                if (layout.HasRootName()) {
+                    element = text.substr(0, layout.rootNameEnd);
+                    return true;
+                }
+                [[fallthrough]];
+            case Stage::RootDirectory:
+                stage = Stage::Names;
+                pos = layout.rootDirEnd;
+                if (layout.HasRootDirectory()) {
+                    element = u"/";
+                    return true;
+                }
+                [[fallthrough]];
+            case Stage::Names:
+                while (pos < text.size()) {
+                    std::size_t end = pos;
+                    while (end < text.size() && !IsSeparator(text[end])) {
+                        ++end;
+                    }
+                    const std::size_t start = pos;
+                    pos = end + 1;
+                    if (end > start) {
+                        element = text.substr(start, end - start);
+                        return true;
+                    }
+                }
+                stage = Stage::Done;
+                if (layout.HasRelativePart() && EndsWithSeparator(text)) {
+                    element = u".";
+                    return true;
+                }
+                [[fallthrough]];
+            case Stage::Done:
+                return false;
         }
-        if (end > pos) {
-            elements.push_back(text.substr(pos, end - pos));
-        }
-        pos = end + 1;
+        return false;
     }
-    if (layout.HasRelativePart() && EndsWithSeparator(text)) {
-        elements.push_back(u".");
-    }
-    return elements;
-}
+
+private:
+    enum class Stage { RootName, RootDirectory, Names, Done };
+
+    View text;
+    Layout layout;
+    Stage stage = Stage::RootName;
+    std::size_t pos = 0;
+};
 
 }  // namespace
 
@@ -222,19 +252,21 @@ FPath FPath::Parent() const {
 }
 
 int FPath::Compare(const FPath& other) const {
-    const std::vector<View> mine = Elements(text);
-    const std::vector<View> theirs = Elements(other.text);
-    const std::size_t common = std::min(mine.size(), theirs.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const int order = mine[i].compare(theirs[i]);
+    ElementCursor mine(text);
+    ElementCursor theirs(other.text);
+    View a;
+    View b;
+    for (;;) {
+        const bool haveMine = mine.Next(a);
+        const bool haveTheirs = theirs.Next(b);
+        if (!haveMine || !haveTheirs) {
+            return haveMine == haveTheirs ? 0 : (haveMine ? 1 : -1);
+        }
+        const int order = a.compare(b);
         if (order != 0) {
             return order < 0 ? -1 : 1;
         }
     }
-    if (mine.size() == theirs.size()) {
-        return 0;
-    }
-    return mine.size() < theirs.size() ? -1 : 1;
 }
 
 bool FPath::HasParentElement() const {
