@@ -35,15 +35,17 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_REL
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600
 
-# The log queue, the pump, the job, the decoder thread and the writer lanes
-# again under ThreadSanitizer.
+# The log queue, the pump, the job, the decoder thread, the writer lanes and
+# the write-behind of large files again under ThreadSanitizer.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_BUILD_DIALOG=OFF \
     -DDRAVIK_SANITIZE=thread
-cmake --build build-tsan -j"$jobs" --target test_logqueue test_app_job test_stream test_archive
+cmake --build build-tsan -j"$jobs" --target test_logqueue test_app_job test_stream test_archive \
+    test_platform
 build-tsan/tests/app/test_logqueue --gtest_brief=1
 build-tsan/tests/app/test_app_job --gtest_brief=1
 build-tsan/tests/stream/test_stream --gtest_brief=1 --gtest_filter='*DecodeAhead*:*SameAsSerial*'
 build-tsan/tests/archive/test_archive --gtest_brief=1
+build-tsan/tests/platform/test_platform --gtest_brief=1 --gtest_filter='*Direct*:*WriteBehind*'
 
 # Each fuzz target for a short fixed time (a long run: scripts/fuzz.sh 3600).
 scripts/fuzz.sh 20

@@ -42,7 +42,9 @@ void WriterLanes::StopAll() {
 }
 
 void WriterLanes::Submit(QueuedFile& file) {
-    const std::size_t index = std::hash<std::string_view>{}(file.path) % lanes.size();
+    const std::string_view path(file.path);
+    const std::size_t index =
+        std::hash<std::string_view>{}(path.substr(0, path.rfind('/') + 1)) % lanes.size();
     Lane& lane = *lanes[index];
     bool wake = false;
     {

@@ -3,8 +3,10 @@
 // WriterLanes: threads that write small files while the entry loop reads on,
 // so that creating many small files is spread over the cores.
 //
-// A file always goes to the lane its path hashes to, so two entries with the
-// same path are written in their archive order. The entry loop calls Drain
+// A file always goes to the lane its folder hashes to, so two entries with
+// the same path are written in their archive order, each lane keeps its
+// handle on a folder for a whole run of files, and two lanes never wait for
+// each other on one folder. The entry loop calls Drain
 // before it changes the file system itself (creating folders, writing a large
 // file), so that those changes and the queued files happen in archive order.
 // Each lane holds a bounded queue; Submit waits while it is full.

@@ -423,9 +423,10 @@ INSTANTIATE_TEST_SUITE_P(Bombs, InflationBombTest,
                              // About 50 KiB of backup, all in the first chunk: one block of 50 MiB.
                              BombCase{"FiftyMiBOfZeros", 50 * kMiB, 0, 160},
                              // The same in 4 KiB chunks: blocks of about 4 MiB, and a peak to match
-                             // however large the entry.
-                             BombCase{"FiftyMiBOfZerosInSmallChunks", 50 * kMiB, 4096, 40},
-                             BombCase{"HundredMiBOfZerosInSmallChunks", 100 * kMiB, 4096, 40}),
+                             // however large the entry (the decoder's lookahead, and the
+                             // buffers that large files are written from, 6 MiB).
+                             BombCase{"FiftyMiBOfZerosInSmallChunks", 50 * kMiB, 4096, 48},
+                             BombCase{"HundredMiBOfZerosInSmallChunks", 100 * kMiB, 4096, 48}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

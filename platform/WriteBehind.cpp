@@ -1,0 +1,67 @@
+#include "platform/WriteBehind.h"
+
+#include <system_error>
+
+WriteBehind::~WriteBehind() {
+    if (!worker.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    worker.join();
+}
+
+bool WriteBehind::Start() {
+    if (worker.joinable()) {
+        return true;
+    }
+    try {
+        worker = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void WriteBehind::Submit(Write write) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        queue.push_back(std::move(write));
+    }
+    changed.notify_all();
+}
+
+bool WriteBehind::Wait(std::size_t pending) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return queue.size() + running <= pending; });
+    const bool ok = !failed;
+    failed = false;
+    return ok;
+}
+
+void WriteBehind::Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return stopping || !queue.empty(); });
+        if (queue.empty()) {
+            return;  // stopping, and nothing left to write
+        }
+        Write write = std::move(queue.front());
+        queue.pop_front();
+        running = 1;
+        lock.unlock();
+        bool ok = false;
+        try {
+            ok = write();
+        } catch (...) {
+            ok = false;  // a write that cannot even be attempted has failed
+        }
+        lock.lock();
+        running = 0;
+        failed = failed || !ok;
+        changed.notify_all();
+    }
+}
