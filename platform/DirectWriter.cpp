@@ -8,16 +8,39 @@ namespace {
 
 // One direct write; when the file system refuses it (it wants another
 // alignment, or no direct I/O after all), the same write buffered.
-bool WriteThrough(OutputFile& file, const unsigned char* bytes, std::size_t size,
+bool WriteThrough(OutputFile& output, const unsigned char* bytes, std::size_t size,
                   std::int64_t offset, std::atomic<bool>& refused) {
-    if (file.WriteAt(bytes, size, offset)) {
+    if (output.WriteAt(bytes, size, offset)) {
         return true;
     }
-    if (file.Error() != EINVAL || !file.SetDirect(false)) {
+    if (output.Error() != EINVAL || !output.SetDirect(false)) {
         return false;
     }
     refused = true;
-    return file.WriteAt(bytes, size, offset);
+    return output.WriteAt(bytes, size, offset);
+}
+
+// The end of a file whose data has all been written but `tail`: the tail,
+// the size, the times, the close. Returns 0 or the errno of the first failure.
+int FinishFile(OutputFile& output, bool failed, const std::string& tail, std::int64_t tailOffset,
+               std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds) {
+    int failure = failed ? (output.Error() != 0 ? output.Error() : EIO) : 0;
+    output.SetDirect(false);
+    if (failure == 0 && !tail.empty() && !output.WriteAt(tail.data(), tail.size(), tailOffset)) {
+        failure = output.Error();
+    }
+    if (failure == 0 && !output.ExtendTo(size)) {
+        failure = output.Error();
+    }
+    if (failure == 0) {
+        // Linux keeps no creation time; set on the open file, the times
+        // survive the close.
+        output.SetTimes(accessSeconds, modifySeconds);
+    }
+    if (!output.Close() && failure == 0) {
+        failure = output.Error();
+    }
+    return failure;
 }
 
 }  // namespace
@@ -25,11 +48,11 @@ bool WriteThrough(OutputFile& file, const unsigned char* bytes, std::size_t size
 DirectWriter::DirectWriter(std::size_t capacity)
     : capacity(std::max(kBlock, (capacity + kBlock - 1) / kBlock * kBlock)) {}
 
-void DirectWriter::Begin(OutputFile& output) {
-    file = &output;
+void DirectWriter::Begin(OutputFile&& output) {
+    file = std::make_shared<File>(std::move(output));
     begin = end = 0;
     base = 0;
-    refused = false;
+    error = 0;
     bool ready = true;
     for (auto& buffer : buffers) {
         if (!buffer) {
@@ -39,12 +62,12 @@ void DirectWriter::Begin(OutputFile& output) {
     }
     // Without the thread the blocks are written here, one buffer at a time.
     writeBehind.Start();
-    direct = ready && file->SetDirect(true);
+    direct = ready && file->output.SetDirect(true);
 }
 
 bool DirectWriter::Write(const void* data, std::size_t size, std::int64_t offset) {
     if (!direct) {
-        return Settle() && file->WriteAt(data, size, offset);
+        return (Settle() && file->output.WriteAt(data, size, offset)) || Failed();
     }
     if (end > begin && offset != base + static_cast<std::int64_t>(end)) {
         // Out of sequence (a hole in sparse data): what came before goes first.
@@ -52,12 +75,13 @@ bool DirectWriter::Write(const void* data, std::size_t size, std::int64_t offset
             return false;
         }
         if (!direct) {
-            return Settle() && file->WriteAt(data, size, offset);
+            return file->output.WriteAt(data, size, offset) || Failed();
         }
     }
     if (end == begin) {
         if (offset < 0) {
-            return Settle() && file->WriteAt(data, size, offset);  // reports the bad offset
+            // Reports the bad offset.
+            return (Settle() && file->output.WriteAt(data, size, offset)) || Failed();
         }
         begin = end = static_cast<std::size_t>(offset) % kBlock;
         base = offset - static_cast<std::int64_t>(begin);
@@ -75,42 +99,87 @@ bool DirectWriter::Write(const void* data, std::size_t size, std::int64_t offset
         // A full buffer: on to the disk, and the next buffer takes over at the
         // offset that follows.
         const std::int64_t next = base + static_cast<std::int64_t>(end);
-        if (!WriteGathered()) {
+        const std::size_t from = begin;
+        begin = end = 0;
+        if (from % kBlock != 0) {
+            // The run started inside a block: those first bytes go buffered.
+            const std::size_t head = kBlock - from % kBlock;
+            if (!WriteBuffered(Current() + from, head, base + static_cast<std::int64_t>(from))) {
+                return false;
+            }
+            if (!WriteBlocks(Current() + from + head, capacity - from - head,
+                             base + static_cast<std::int64_t>(from + head))) {
+                return false;
+            }
+        } else if (!WriteBlocks(Current() + from, capacity - from,
+                                base + static_cast<std::int64_t>(from))) {
             return false;
         }
         if (!direct) {
             // Direct I/O was refused midway: the rest goes buffered.
-            return Settle() && file->WriteAt(bytes, size, next);
+            return (Settle() && file->output.WriteAt(bytes, size, next)) || Failed();
         }
         base = next;
     }
     return true;
 }
 
-bool DirectWriter::End() {
-    if (!file) {
-        return true;
+void DirectWriter::Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds,
+                          Done done) {
+    const std::size_t blocksEnd = std::max(begin, end / kBlock * kBlock);
+    if (!writeBehind.Running() || begin % kBlock != 0 || !direct) {
+        // Everything here and now.
+        const bool gathered = WriteGathered();
+        const bool settled = Settle();
+        const int failure = FinishFile(file->output, !(gathered && settled), std::string(), 0, size,
+                                       accessSeconds, modifySeconds);
+        Release();
+        done(failure == 0, failure);
+        return;
     }
-    // Whatever happened, nothing may still be writing once the file is
-    // handed back: it is closed next.
-    const bool gathered = WriteGathered();
-    const bool written = Settle() && gathered;
-    if (direct) {
-        file->SetDirect(false);
+    // The whole blocks and then the file's end go behind; the last partial
+    // block travels with the end, so the buffer is free for the next file.
+    std::string tail(reinterpret_cast<const char*>(Current() + blocksEnd), end - blocksEnd);
+    const std::int64_t tailOffset = base + static_cast<std::int64_t>(blocksEnd);
+    const bool blocks = blocksEnd > begin;
+    if (blocks) {
+        WriteBlocks(Current() + begin, blocksEnd - begin, base + static_cast<std::int64_t>(begin));
     }
+    writeBehind.Submit([finishing = file, tail = std::move(tail), tailOffset, size, accessSeconds,
+                        modifySeconds, done = std::move(done)] {
+        const int failure = FinishFile(finishing->output, finishing->failed, tail, tailOffset, size,
+                                       accessSeconds, modifySeconds);
+        done(failure == 0, failure);
+    });
+    begin = end = 0;
+    file.reset();
     direct = false;
-    file = nullptr;
-    return written;
+}
+
+void DirectWriter::Abandon() {
+    if (!file) {
+        return;
+    }
+    WriteGathered();
+    Settle();
+    file->output.SetDirect(false);
+    file->output.Close();
+    Release();
 }
 
 void DirectWriter::Drop() {
-    Settle();
-    if (file && direct) {
-        file->SetDirect(false);
+    if (!file) {
+        return;
     }
-    file = nullptr;
-    direct = false;
-    begin = end = 0;
+    Settle();
+    file->output.Close();
+    Release();
+}
+
+void DirectWriter::Wait() {
+    if (writeBehind.Running()) {
+        writeBehind.Wait(0);
+    }
 }
 
 bool DirectWriter::WriteGathered() {
@@ -118,6 +187,10 @@ bool DirectWriter::WriteGathered() {
     std::size_t from = begin;
     const std::size_t to = end;
     begin = end = 0;
+    if (!direct) {
+        return from == to ||
+               WriteBuffered(bytes + from, to - from, base + static_cast<std::int64_t>(from));
+    }
     // A run that starts inside a block: its first bytes go buffered.
     if (from % kBlock != 0) {
         const std::size_t head = std::min(to, (from / kBlock + 1) * kBlock) - from;
@@ -135,7 +208,7 @@ bool DirectWriter::WriteGathered() {
                                          base + static_cast<std::int64_t>(blocksEnd))) {
         return false;
     }
-    return true;
+    return Settle();
 }
 
 bool DirectWriter::WriteBuffered(const unsigned char* bytes, std::size_t size,
@@ -144,42 +217,59 @@ bool DirectWriter::WriteBuffered(const unsigned char* bytes, std::size_t size,
     if (!Settle()) {
         return false;
     }
-    if (direct && !file->SetDirect(false)) {
-        return false;
+    OutputFile& output = file->output;
+    if (direct && !output.SetDirect(false)) {
+        return Failed();
     }
-    const bool written = file->WriteAt(bytes, size, offset);
-    if (direct && !file->SetDirect(true)) {
+    const bool written = output.WriteAt(bytes, size, offset);
+    if (direct && !output.SetDirect(true)) {
         direct = false;  // refused now: the rest goes buffered
     }
-    return written;
+    return written || Failed();
 }
 
 bool DirectWriter::WriteBlocks(const unsigned char* bytes, std::size_t size, std::int64_t offset) {
     if (!writeBehind.Running()) {
-        const bool written = WriteThrough(*file, bytes, size, offset, refused);
-        direct = direct && !refused;
-        return written;
+        const bool written = WriteThrough(file->output, bytes, size, offset, file->refused);
+        direct = direct && !file->refused;
+        return written || Failed();
     }
-    OutputFile& output = *file;
-    writeBehind.Submit([&output, bytes, size, offset, this] {
-        return WriteThrough(output, bytes, size, offset, refused);
+    writeBehind.Submit([writing = file, bytes, size, offset] {
+        if (!writing->failed &&
+            !WriteThrough(writing->output, bytes, size, offset, writing->refused)) {
+            writing->failed = true;
+        }
     });
     // The next buffer must be free before it is filled: at most the other
     // buffers' writes may still be under way.
     current = (current + 1) % kBuffers;
-    if (!writeBehind.Wait(kBuffers - 1)) {
-        Settle();  // the file's error is read next: no write may still change it
-        return false;
+    writeBehind.Wait(kBuffers - 1);
+    if (file->failed) {
+        Settle();
+        return Failed();
     }
-    direct = direct && !refused;
+    direct = direct && !file->refused;
     return true;
 }
 
 bool DirectWriter::Settle() {
-    if (!writeBehind.Running()) {
-        return true;
+    if (writeBehind.Running()) {
+        writeBehind.Wait(0);
     }
-    const bool ok = writeBehind.Wait(0);
-    direct = direct && !refused;
-    return ok;
+    if (file->failed) {
+        return Failed();
+    }
+    direct = direct && !file->refused;
+    return true;
+}
+
+bool DirectWriter::Failed() {
+    error = file->output.Error();
+    return false;
+}
+
+void DirectWriter::Release() {
+    file.reset();
+    direct = false;
+    begin = end = 0;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-// DirectWriter: the data of a large output file written around the page
+// DirectWriter: the data of large output files written around the page
 // cache. Filling the page cache costs more than the disk write on machines
 // where fresh memory is slow to come by, and a bulk extraction should not
 // push everything else out of the cache anyway.
 //
 // Sequential bytes are gathered in block-aligned buffers. A full buffer is
-// written with direct I/O by a write-behind thread while the next one fills.
-// Bytes before the first block boundary of a run, the last partial block, and
+// written with direct I/O by a write-behind thread while the next one fills,
+// and a file's end (its last bytes, size, times and close) is left to that
+// thread too, so the caller goes on with the next entry meanwhile. Bytes
+// before the first block boundary of a run, the last partial block, and
 // everything after the file system refuses direct I/O go through the ordinary
 // buffered path, so the file's contents and size are exactly what plain
 // writes at the same offsets would give.
@@ -17,7 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/OutputFile.h"
 #include "platform/WriteBehind.h"
@@ -30,23 +34,40 @@ public:
     static constexpr std::size_t kBlock = 4096;
     static constexpr std::size_t kDefaultCapacity = 2 * 1024 * 1024;
 
+    // Told how a file ended: whether every write, the size and the close
+    // succeeded, and the errno of the first failure otherwise.
+    using Done = std::function<void(bool written, int error)>;
+
     // Each of the buffers holds `capacity` bytes, rounded up to whole
     // blocks. They are allocated at the first `Begin` and serve every file
     // after that.
     explicit DirectWriter(std::size_t capacity = kDefaultCapacity);
+    // Finishes every file handed over.
+    ~DirectWriter() = default;
+    DirectWriter(const DirectWriter&) = delete;
+    DirectWriter& operator=(const DirectWriter&) = delete;
 
-    // Starts writing to `file` (open, empty). When the file system refuses
-    // direct I/O, writes pass straight through to the file.
-    void Begin(OutputFile& file);
-    // Writes `size` bytes at `offset`; false, with the file's `Error()` set,
-    // on failure.
+    // Takes over `file` (open, empty) and starts writing to it. When the file
+    // system refuses direct I/O, writes pass straight through to the file.
+    void Begin(OutputFile&& file);
+    // Writes `size` bytes at `offset`; false on failure, with `Error()` set.
     bool Write(const void* data, std::size_t size, std::int64_t offset);
-    // Writes whatever is still gathered, waits for it, and turns direct I/O
-    // off again, so the file can be finished (extended, timed, closed) as usual.
-    bool End();
-    // Waits for the writes under way and forgets the rest, writing nothing
-    // more (after a failed write, or when the file is given up).
+    // Ends the file: the bytes still gathered, the size `size` (a trailing
+    // hole counts), the times, the close. `done` is told the outcome when
+    // that is over, on the write-behind thread or, without one, here.
+    void Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds,
+                Done done);
+    // After the entry's data failed: writes what was gathered, waits for it
+    // and closes the file as it stands.
+    void Abandon();
+    // After a failed write: waits for the writes under way and closes the
+    // file, writing nothing more.
     void Drop();
+    // errno of the failure that made `Write` return false.
+    int Error() const { return error; }
+
+    // Waits until every file handed to `Finish` is finished.
+    void Wait();
 
 private:
     // One in flight, one filling, one spare for an uneven disk.
@@ -55,24 +76,34 @@ private:
     struct FreeBuffer {
         void operator()(unsigned char* bytes) const { std::free(bytes); }
     };
+    // The file being written, shared with the writes under way for it.
+    struct File {
+        explicit File(OutputFile&& output) : output(std::move(output)) {}
+        OutputFile output;
+        std::atomic<bool> failed{false};
+        // Direct I/O was refused midway and the file went on buffered.
+        std::atomic<bool> refused{false};
+    };
 
-    // Writes the gathered bytes of the current buffer (the last partial block
-    // buffered, and waited for); the next buffer becomes current.
+    // Writes the gathered bytes of the current buffer and waits for them.
     bool WriteGathered();
     bool WriteBuffered(const unsigned char* bytes, std::size_t size, std::int64_t offset);
-    // Hands whole blocks to the write-behind thread (or writes them here).
+    // Hands whole blocks to the write-behind thread (or writes them here);
+    // the next buffer becomes current.
     bool WriteBlocks(const unsigned char* bytes, std::size_t size, std::int64_t offset);
-    // Waits until no write is under way; false when one of them failed.
+    // Waits until no write is under way; false when one for this file failed.
     bool Settle();
+    // Notes a failed write of this file (after everything for it has settled).
+    bool Failed();
+    void Release();
     unsigned char* Current() const { return buffers[current].get(); }
 
     const std::size_t capacity;
     std::array<std::unique_ptr<unsigned char, FreeBuffer>, kBuffers> buffers;
     std::size_t current = 0;
-    OutputFile* file = nullptr;
+    std::shared_ptr<File> file;
     bool direct = false;
-    // Set by a write that found direct I/O refused and went on buffered.
-    std::atomic<bool> refused{false};
+    int error = 0;
     // The current buffer's byte 0 stands for the file offset `base`
     // (block-aligned); the gathered bytes are [begin, end).
     std::int64_t base = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/FileTimes.h"
 
@@ -13,6 +14,21 @@ OutputFile::~OutputFile() {
     if (fd >= 0) {
         ::close(fd);
     }
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd(std::exchange(other.fd, -1)), lastError(other.lastError), fileSize(other.fileSize) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        fd = std::exchange(other.fd, -1);
+        lastError = other.lastError;
+        fileSize = other.fileSize;
+    }
+    return *this;
 }
 
 bool OutputFile::Open(const std::string& path) {

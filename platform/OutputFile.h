@@ -13,6 +13,9 @@ public:
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
+    // The descriptor moves with the object; the source is left closed.
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
 
     // Creates or truncates `path` (UTF-8), relative to the open folder
     // `folder` when one is given. False, with `Error()` set, on failure.

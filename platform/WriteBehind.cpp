@@ -34,12 +34,9 @@ void WriteBehind::Submit(Write write) {
     changed.notify_all();
 }
 
-bool WriteBehind::Wait(std::size_t pending) {
+void WriteBehind::Wait(std::size_t pending) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return queue.size() + running <= pending; });
-    const bool ok = !failed;
-    failed = false;
-    return ok;
 }
 
 void WriteBehind::Run() {
@@ -53,15 +50,13 @@ void WriteBehind::Run() {
         queue.pop_front();
         running = 1;
         lock.unlock();
-        bool ok = false;
         try {
-            ok = write();
+            write();
         } catch (...) {
-            ok = false;  // a write that cannot even be attempted has failed
+            // Each write accounts for its own failure; nothing may end the thread.
         }
         lock.lock();
         running = 0;
-        failed = failed || !ok;
         changed.notify_all();
     }
 }

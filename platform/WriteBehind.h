@@ -1,8 +1,8 @@
 #pragma once
 
 // WriteBehind: one thread that runs the writes handed to it, in the order
-// they came, while the caller goes on filling its next buffer. A write that
-// fails is remembered until it has been noticed; the writes after it still run.
+// they came, while the caller goes on filling its next buffer. Each write
+// keeps its own account of failure.
 
 #include <condition_variable>
 #include <cstddef>
@@ -13,8 +13,7 @@
 
 class WriteBehind {
 public:
-    // A write to run: true when it succeeded.
-    using Write = std::function<bool()>;
+    using Write = std::function<void()>;
 
     WriteBehind() = default;
     // Runs what is still queued, then stops the thread.
@@ -28,11 +27,10 @@ public:
     bool Running() const { return worker.joinable(); }
 
     // Queues `write`. Whatever it reads must stay untouched until a `Wait`
-    // has seen it finish.
+    // has seen it finish. It must not throw.
     void Submit(Write write);
-    // Waits until at most `pending` writes are queued or running. False when
-    // a write failed since the last `Wait` that reported a failure.
-    bool Wait(std::size_t pending);
+    // Waits until at most `pending` writes are queued or running.
+    void Wait(std::size_t pending);
 
 private:
     void Run();
@@ -41,7 +39,6 @@ private:
     std::condition_variable changed;
     std::deque<Write> queue;
     std::size_t running = 0;  // 1 while the thread runs a write it took
-    bool failed = false;
     bool stopping = false;
     std::thread worker;
 };

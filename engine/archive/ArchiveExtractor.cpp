@@ -45,6 +45,8 @@ bool ArchiveExtractor::Open(ReadCallable read, StatusCallable open, StatusCallab
     fileCount = 0;
     writtenHere = 0;
     failedHere = 0;
+    writtenBehind = 0;
+    failedBehind = 0;
     reader.reset(archive_read_new());
     if (!reader) {
         return false;

@@ -15,6 +15,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,14 +90,19 @@ private:
     // Entries up to this size go to the writer lanes, read whole.
     static constexpr std::int64_t kLaneFileBytes = 64 * 1024;
 
+    // How the data of a file ended: written, failed, or left to the direct
+    // writer to finish (and count).
+    enum class FileOutcome { Written, Failed, Behind };
+
     bool AcceptPath(FPath& path);
-    bool WriteFileData(const FPath& full);
+    FileOutcome WriteFileData(const FPath& full);
     void QueueFileData(const FPath& full);
     void ReportDataError() const;
     void DrainLanes();
     void DrainLanesBeforeFolder(const FPath& folder);
-    // Stops the lanes after they have written everything, and adds their counts.
-    void FinishLanes();
+    // Waits for the lanes and the direct writer to write everything, stops
+    // the lanes and adds their counts.
+    void FinishWriters();
     void UpdateCounts();
 
     ArchiveReader reader;
@@ -104,9 +110,15 @@ private:
     // Folders that this extraction has created or found in place.
     std::unordered_set<std::u16string> knownFolders;
     std::unique_ptr<WriterLanes> lanes;
-    DirectWriter directWriter;  // its buffer serves every large file in turn
+    // Files the direct writer finished on its own thread.
+    std::atomic<std::int64_t> writtenBehind{0};
+    std::atomic<std::int64_t> failedBehind{0};
+    // Its buffers serve every large file in turn; declared after everything
+    // a file it finishes reports to, so it stops first.
+    DirectWriter directWriter;
     QueuedFile nextQueuedFile;  // filled, then swapped for a used one by Submit
-    // Hashes of the paths handed to the lanes (a collision only costs a wait).
+    // Hashes of the paths that another thread may still be writing (a
+    // collision only costs a wait).
     std::unordered_set<std::size_t> queuedPaths;
     std::int64_t writtenHere = 0;  // entries this thread wrote
     std::int64_t failedHere = 0;   // entries this thread found unwritable

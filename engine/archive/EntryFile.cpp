@@ -21,7 +21,7 @@ bool EntryFile::OpenIn(int folder, const char* name) {
 
 void EntryFile::WriteThrough(DirectWriter& writer) {
     direct = &writer;
-    direct->Begin(file);
+    direct->Begin(std::move(file));
 }
 
 bool EntryFile::Write(const void* data, std::size_t size, std::int64_t offset) {
@@ -31,9 +31,6 @@ bool EntryFile::Write(const void* data, std::size_t size, std::int64_t offset) {
 }
 
 bool EntryFile::Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds) {
-    if (!EndDirect()) {
-        return Failed();
-    }
     // Each block was written at its own offset, so holes in sparse data stay
     // zero; a trailing hole still counts towards the size.
     if (!file.ExtendTo(size)) {
@@ -45,20 +42,34 @@ bool EntryFile::Finish(std::int64_t size, std::int64_t accessSeconds, std::int64
     return file.Close() || Failed();
 }
 
-void EntryFile::Abandon() {
-    EndDirect();  // what came is kept, as with plain writes
-    file.Close();
-}
-
-bool EntryFile::EndDirect() {
+void EntryFile::FinishBehind(std::int64_t size, std::int64_t accessSeconds,
+                             std::int64_t modifySeconds, std::function<void(bool written)> count) {
     DirectWriter* const writer = direct;
     direct = nullptr;
-    return !writer || writer->End();
+    writer->Finish(size, accessSeconds, modifySeconds,
+                   [&report = report, verbose = verbose, path = path, count = std::move(count)](
+                       bool written, int error) {
+                       if (!written && verbose) {
+                           report.Print("write file err:%s(%s) \n", path.c_str(),
+                                        std::strerror(error));
+                       }
+                       count(written);
+                   });
+}
+
+void EntryFile::Abandon() {
+    if (direct) {
+        direct->Abandon();  // what came is kept, as with plain writes
+        direct = nullptr;
+        return;
+    }
+    file.Close();
 }
 
 bool EntryFile::Failed() {
     if (verbose) {
-        report.Print("write file err:%s(%s) \n", path.c_str(), std::strerror(file.Error()));
+        const int error = direct ? direct->Error() : file.Error();
+        report.Print("write file err:%s(%s) \n", path.c_str(), std::strerror(error));
     }
     return false;
 }

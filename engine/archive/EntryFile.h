@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/Diagnostics.h"
@@ -23,20 +24,24 @@ public:
     bool Open();
     // The same by its `name` in the open folder `folder` (the path's last element).
     bool OpenIn(int folder, const char* name);
-    // Sends the data through `writer` (around the page cache) until Finish
-    // or Abandon. Call after opening.
+    // Hands the open file to `writer` (around the page cache): the writes,
+    // the end and any failure go through it from now on.
     void WriteThrough(DirectWriter& writer);
     // Writes one block at its offset; false, reported, on failure.
     bool Write(const void* data, std::size_t size, std::int64_t offset);
     // Ends the data at `size` (a trailing hole still counts), sets the times
     // on the open file and closes it; false, reported, on failure.
     bool Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds);
+    // The same for a file handed to a DirectWriter, which may finish it
+    // later on its own thread: a failure is reported there, and `count` is
+    // told the outcome.
+    void FinishBehind(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds,
+                      std::function<void(bool written)> count);
     // Closes the file as it stands, after the entry's data failed.
     void Abandon();
 
 private:
     bool Failed();
-    bool EndDirect();
 
     const Diagnostics& report;
     const bool verbose;

@@ -70,7 +70,7 @@ std::int64_t ArchiveExtractor::ExtractEntries(const FPath& outDir) {
         UpdateCounts();
     }
     entry = nullptr;
-    FinishLanes();
+    FinishWriters();
     endStatus = status;
     if (status != ARCHIVE_EOF && verbose) {
         const char* error = archive_error_string(reader.get());
@@ -101,19 +101,19 @@ bool ArchiveExtractor::AcceptPath(FPath& path) {
 }
 
 void ArchiveExtractor::UpdateCounts() {
-    fileCount = writtenHere + (lanes ? lanes->Written() : 0);
-    failedCount = failedHere + (lanes ? lanes->Failed() : 0);
+    fileCount = writtenHere + writtenBehind.load(std::memory_order_relaxed) +
+                (lanes ? lanes->Written() : 0);
+    failedCount =
+        failedHere + failedBehind.load(std::memory_order_relaxed) + (lanes ? lanes->Failed() : 0);
 }
 
-void ArchiveExtractor::FinishLanes() {
-    if (!lanes) {
-        return;
+void ArchiveExtractor::FinishWriters() {
+    DrainLanes();
+    if (lanes) {
+        writtenHere += lanes->Written();
+        failedHere += lanes->Failed();
+        lanes.reset();
     }
-    lanes->Drain();
-    writtenHere += lanes->Written();
-    failedHere += lanes->Failed();
-    lanes.reset();
-    queuedPaths.clear();
     UpdateCounts();
 }
 

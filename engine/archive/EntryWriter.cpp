@@ -30,31 +30,38 @@ bool ArchiveExtractor::WriteEntry(FPath& full) {
             knownFolders.insert(parent.Text());
         }
     }
-    if (lanes) {
-        const std::size_t pathHash = std::hash<std::u16string_view>{}(full.Text());
-        if (EntrySize() <= kLaneFileBytes) {
+    // Files still being written by another thread are known by the hash of
+    // their path: an entry of the same name waits for them.
+    const std::size_t pathHash = std::hash<std::u16string_view>{}(full.Text());
+    if (queuedPaths.contains(pathHash)) {
+        DrainLanes();
+    }
+    if (lanes && EntrySize() <= kLaneFileBytes) {
+        queuedPaths.insert(pathHash);
+        QueueFileData(full);
+        return true;  // counted by the lane that writes it
+    }
+    switch (WriteFileData(full)) {
+        case FileOutcome::Written:
+            ++writtenHere;
+            return true;
+        case FileOutcome::Behind:
             queuedPaths.insert(pathHash);
-            QueueFileData(full);
-            return true;  // counted by the lane that writes it
-        }
-        if (queuedPaths.contains(pathHash)) {
-            DrainLanes();  // an earlier entry of this name is still queued
-        }
+            return true;  // counted when the direct writer has finished it
+        case FileOutcome::Failed:
+            break;
     }
-    if (!WriteFileData(full)) {
-        return false;
-    }
-    ++writtenHere;
-    return true;
+    return false;
 }
 
-bool ArchiveExtractor::WriteFileData(const FPath& full) {
+ArchiveExtractor::FileOutcome ArchiveExtractor::WriteFileData(const FPath& full) {
     const std::string path = full.Utf8();
     EntryFile file(diagnostics, verbose, path);
     if (!file.Open()) {
-        return false;
+        return FileOutcome::Failed;
     }
-    if (directWriteFrom > 0 && EntrySize() >= directWriteFrom) {
+    const bool behind = directWriteFrom > 0 && EntrySize() >= directWriteFrom;
+    if (behind) {
         file.WriteThrough(directWriter);
     }
     // Each library block goes straight to the file at its own offset.
@@ -65,15 +72,24 @@ bool ArchiveExtractor::WriteFileData(const FPath& full) {
         const int status = archive_read_data_block(reader.get(), &block, &size, &offset);
         if (status == ARCHIVE_EOF) {
             // The library reports the end of the data with the end offset.
-            return file.Finish(offset, archive_entry_atime(entry), archive_entry_mtime(entry));
+            const std::int64_t atime = archive_entry_atime(entry);
+            const std::int64_t mtime = archive_entry_mtime(entry);
+            if (!behind) {
+                return file.Finish(offset, atime, mtime) ? FileOutcome::Written
+                                                         : FileOutcome::Failed;
+            }
+            file.FinishBehind(offset, atime, mtime, [this](bool written) {
+                (written ? writtenBehind : failedBehind).fetch_add(1, std::memory_order_relaxed);
+            });
+            return FileOutcome::Behind;
         }
         if (status != ARCHIVE_OK) {
             ReportDataError();
             file.Abandon();
-            return false;
+            return FileOutcome::Failed;
         }
         if (!file.Write(block, size, offset)) {
-            return false;
+            return FileOutcome::Failed;
         }
     }
 }
@@ -114,12 +130,14 @@ void ArchiveExtractor::DrainLanes() {
     if (lanes) {
         lanes->Drain();
     }
+    directWriter.Wait();
+    queuedPaths.clear();
 }
 
 void ArchiveExtractor::DrainLanesBeforeFolder(const FPath& folder) {
     // Creating the folder (or one above it) must come after a queued file of
     // the same name, which then wins as it would have in archive order.
-    if (!lanes || queuedPaths.empty()) {
+    if (queuedPaths.empty()) {
         return;
     }
     std::u16string_view text = folder.Text();

@@ -274,6 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      1,
                      {"big"}},
+        // Large files are finished behind the entry loop: the limit falls in
+        // the last bytes of the first, which fails while the next is written.
+        DiskFullCase{
+            "LimitInTheLastBytesOfALargeFile",
+            {TarEntry::File("big1", RandomBytes(2 * kMiB + 100, 5)),
+             TarEntry::File("big2", RandomBytes(kMiB + 10, 6)), TarEntry::File("small", "s")},
+            2 * kMiB + 50,
+            2,
+            1,
+            {"big1"}},
         DiskFullCase{
             "TwoLargeFiles",
             {TarEntry::File("big1", RandomBytes(100 * 1024, 1)),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +77,21 @@ protected:
     fs::path dir;
 };
 
+// How a file ended, as the writer tells it.
+struct Ending {
+    int calls = 0;
+    bool written = false;
+    int error = 0;
+
+    DirectWriter::Done Recorder() {
+        return [this](bool ok, int failure) {
+            ++calls;
+            written = ok;
+            error = failure;
+        };
+    }
+};
+
 TEST_P(DirectWriterTest, GivesTheFilePlainWritesGive) {
     const DirectCase& c = GetParam();
     OutputFile plain;
@@ -83,23 +99,28 @@ TEST_P(DirectWriterTest, GivesTheFilePlainWritesGive) {
     OutputFile direct;
     ASSERT_TRUE(direct.Open((dir / "direct").string()));
     DirectWriter writer(c.bufferBlocks * kBlock);
-    writer.Begin(direct);
+    writer.Begin(std::move(direct));
     std::int64_t end = 0;
     for (const Piece& piece : c.pieces) {
         const std::string bytes = BytesAt(piece.offset, piece.size);
         ASSERT_TRUE(plain.WriteAt(bytes.data(), bytes.size(), piece.offset));
-        ASSERT_TRUE(writer.Write(bytes.data(), bytes.size(), piece.offset)) << direct.Error();
+        ASSERT_TRUE(writer.Write(bytes.data(), bytes.size(), piece.offset)) << writer.Error();
         end = std::max(end, piece.offset + static_cast<std::int64_t>(piece.size));
     }
-    ASSERT_TRUE(writer.End());
-    // The size the file keeps track of counts the direct writes too.
-    ASSERT_TRUE(direct.ExtendTo(end));
+    Ending ending;
+    writer.Finish(end, 1500000100, 1500000000, ending.Recorder());
+    writer.Wait();
     ASSERT_TRUE(plain.Close());
-    ASSERT_TRUE(direct.Close());
+    EXPECT_EQ(ending.calls, 1);
+    EXPECT_TRUE(ending.written) << ending.error;
     const std::string expected = Contents(dir / "plain");
     const std::string written = Contents(dir / "direct");
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
+    EXPECT_EQ(fs::last_write_time(dir / "direct").time_since_epoch(),
+              std::chrono::file_clock::from_sys(
+                  std::chrono::sys_seconds(std::chrono::seconds(1500000000)))
+                  .time_since_epoch());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,29 +147,36 @@ TEST(DirectWriter, AFailedWriteIsReportedWithItsReason) {
     OutputFile file;
     ASSERT_TRUE(file.Open("/dev/full"));
     DirectWriter writer(kBlock);
-    writer.Begin(file);
+    writer.Begin(std::move(file));
     const std::string bytes = BytesAt(0, 3 * kBlock);
     EXPECT_FALSE(writer.Write(bytes.data(), bytes.size(), 0));
-    EXPECT_EQ(file.Error(), ENOSPC);
+    EXPECT_EQ(writer.Error(), ENOSPC);
     writer.Drop();
 }
 
-TEST(DirectWriter, TheBufferServesOneFileAfterAnother) {
+TEST(DirectWriter, TheBuffersServeOneFileAfterAnother) {
     const fs::path dir =
         fs::temp_directory_path() / ("dravik-direct-reuse-" + std::to_string(getpid()));
     fs::create_directories(dir);
     DirectWriter writer(2 * kBlock);
-    for (const std::size_t size : {std::size_t{3 * kBlock + 5}, std::size_t{10}}) {
-        const fs::path path = dir / std::to_string(size);
+    std::vector<std::string> contents;
+    std::vector<Ending> endings(4);
+    for (std::size_t i = 0; i < endings.size(); ++i) {
+        const std::size_t size = i % 2 == 0 ? 7 * kBlock + 5 : 10;
         OutputFile file;
-        ASSERT_TRUE(file.Open(path.string()));
-        writer.Begin(file);
-        const std::string bytes = BytesAt(0, size);
-        ASSERT_TRUE(writer.Write(bytes.data(), bytes.size(), 0));
-        ASSERT_TRUE(writer.End());
-        ASSERT_TRUE(file.Close());
-        std::ifstream in(path, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+        ASSERT_TRUE(file.Open((dir / std::to_string(i)).string()));
+        writer.Begin(std::move(file));
+        contents.push_back(BytesAt(static_cast<std::int64_t>(i), size));
+        ASSERT_TRUE(writer.Write(contents.back().data(), size, 0));
+        // Finished behind: the next file starts before this one is done.
+        writer.Finish(static_cast<std::int64_t>(size), 0, 0, endings[i].Recorder());
+    }
+    writer.Wait();
+    for (std::size_t i = 0; i < endings.size(); ++i) {
+        EXPECT_EQ(endings[i].calls, 1) << i;
+        EXPECT_TRUE(endings[i].written) << i;
+        std::ifstream in(dir / std::to_string(i), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), contents[i]) << i;
     }
     fs::remove_all(dir);
 }
