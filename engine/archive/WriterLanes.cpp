@@ -98,6 +98,7 @@ bool WriterLanes::HasWork(const Lane& lane) {
 
 void WriterLanes::Run(Lane& lane) {
     std::vector<QueuedFile> batch;
+    std::string lastFolder;
     FolderHandle folder;
     for (;;) {
         bool roomMade = false;
@@ -135,7 +136,7 @@ void WriterLanes::Run(Lane& lane) {
         for (const QueuedFile& file : batch) {
             bool done = false;
             try {
-                done = WriteFile(file, folder);
+                done = WriteFile(file, lastFolder, folder);
             } catch (...) {
                 done = false;  // out of memory for a message: the file failed
             }
@@ -144,19 +145,23 @@ void WriterLanes::Run(Lane& lane) {
     }
 }
 
-bool WriterLanes::WriteFile(const QueuedFile& file, FolderHandle& folder) const {
+bool WriterLanes::WriteFile(const QueuedFile& file, std::string& lastFolder,
+                            FolderHandle& folder) const {
     EntryFile out(report, verbose, file.path);
-    // Files come in runs of one folder: a handle on it spares walking the
-    // whole path for every file. Without one, the path is opened as it is.
+    // Files often come in runs of one folder: from the second file of a run
+    // on, a handle on the folder spares walking the whole path for each.
+    // A file alone in its folder is opened by path: one call, not three.
     const std::size_t slash = file.path.rfind('/');
     bool opened = false;
     if (slash != std::string::npos && slash > 0 && slash + 1 < file.path.size()) {
         const std::string_view parent(file.path.data(), slash);
-        if (folder.Path() != parent) {
-            folder.Open(std::string(parent));
+        if (folder.Path() != parent && lastFolder == parent) {
+            folder.Open(lastFolder);
         }
-        if (folder.IsOpen()) {
+        if (folder.Path() == parent && folder.IsOpen()) {
             opened = out.OpenIn(folder.Fd(), file.path.c_str() + slash + 1);
+        } else if (lastFolder != parent) {
+            lastFolder.assign(parent);
         }
     }
     // No handle on the folder, or the name failed through it: by path, which

@@ -71,8 +71,9 @@ private:
     static bool HasRoom(const Lane& lane);
     static bool HasWork(const Lane& lane);
     void StopAll();
-    // `folder` is the lane's handle on the folder it wrote into last.
-    bool WriteFile(const QueuedFile& file, FolderHandle& folder) const;
+    // `lastFolder` is the folder the lane wrote into last; `folder` its
+    // handle on it, once a second file in a row went there.
+    bool WriteFile(const QueuedFile& file, std::string& lastFolder, FolderHandle& folder) const;
 
     const Diagnostics& report;
     const bool verbose;
