@@ -4,11 +4,11 @@
 // so that creating many small files is spread over the cores.
 //
 // A file always goes to the lane its folder hashes to, so two entries with
-// the same path are written in their archive order, each lane keeps its
-// handle on a folder for a whole run of files, and two lanes never wait for
-// each other on one folder. The entry loop calls Drain
-// before it changes the file system itself (creating folders, writing a large
-// file), so that those changes and the queued files happen in archive order.
+// the same path are written in their archive order, a lane can keep its
+// handle on a folder for a run of files, and two lanes never wait for each
+// other on one folder. The entry loop calls Drain before it touches a name
+// that a queued file may still be written under (a folder of that name, or
+// another file of it), so that such changes happen in archive order.
 // Each lane holds a bounded queue; Submit waits while it is full.
 
 #include <atomic>
