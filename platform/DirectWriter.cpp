@@ -53,6 +53,7 @@ void DirectWriter::Begin(OutputFile&& output) {
     begin = end = 0;
     base = 0;
     error = 0;
+    writingBehind = false;
     bool ready = true;
     for (auto& buffer : buffers) {
         if (!buffer) {
@@ -99,20 +100,10 @@ bool DirectWriter::Write(const void* data, std::size_t size, std::int64_t offset
         // A full buffer: on to the disk, and the next buffer takes over at the
         // offset that follows.
         const std::int64_t next = base + static_cast<std::int64_t>(end);
-        const std::size_t from = begin;
+        std::size_t from = begin;
         begin = end = 0;
-        if (from % kBlock != 0) {
-            // The run started inside a block: those first bytes go buffered.
-            const std::size_t head = kBlock - from % kBlock;
-            if (!WriteBuffered(Current() + from, head, base + static_cast<std::int64_t>(from))) {
-                return false;
-            }
-            if (!WriteBlocks(Current() + from + head, capacity - from - head,
-                             base + static_cast<std::int64_t>(from + head))) {
-                return false;
-            }
-        } else if (!WriteBlocks(Current() + from, capacity - from,
-                                base + static_cast<std::int64_t>(from))) {
+        if (!WriteHead(from, capacity) || !WriteBlocks(Current() + from, capacity - from,
+                                                       base + static_cast<std::int64_t>(from))) {
             return false;
         }
         if (!direct) {
@@ -191,13 +182,8 @@ bool DirectWriter::WriteGathered() {
         return from == to ||
                WriteBuffered(bytes + from, to - from, base + static_cast<std::int64_t>(from));
     }
-    // A run that starts inside a block: its first bytes go buffered.
-    if (from % kBlock != 0) {
-        const std::size_t head = std::min(to, (from / kBlock + 1) * kBlock) - from;
-        if (!WriteBuffered(bytes + from, head, base + static_cast<std::int64_t>(from))) {
-            return false;
-        }
-        from += head;
+    if (!WriteHead(from, to)) {
+        return false;
     }
     const std::size_t blocksEnd = std::max(from, to / kBlock * kBlock);
     if (blocksEnd > from &&
@@ -209,6 +195,17 @@ bool DirectWriter::WriteGathered() {
         return false;
     }
     return Settle();
+}
+
+bool DirectWriter::WriteHead(std::size_t& from, std::size_t to) {
+    if (from % kBlock == 0) {
+        return true;
+    }
+    const std::size_t head = std::min(to, (from / kBlock + 1) * kBlock) - from;
+    const bool written =
+        WriteBuffered(Current() + from, head, base + static_cast<std::int64_t>(from));
+    from += head;
+    return written;
 }
 
 bool DirectWriter::WriteBuffered(const unsigned char* bytes, std::size_t size,
@@ -234,6 +231,7 @@ bool DirectWriter::WriteBlocks(const unsigned char* bytes, std::size_t size, std
         direct = direct && !file->refused;
         return written || Failed();
     }
+    writingBehind = true;
     writeBehind.Submit([writing = file, bytes, size, offset] {
         if (!writing->failed &&
             !WriteThrough(writing->output, bytes, size, offset, writing->refused)) {
@@ -253,7 +251,7 @@ bool DirectWriter::WriteBlocks(const unsigned char* bytes, std::size_t size, std
 }
 
 bool DirectWriter::Settle() {
-    if (writeBehind.Running()) {
+    if (writingBehind) {
         writeBehind.Wait(0);
     }
     if (file->failed) {

@@ -87,11 +87,14 @@ private:
 
     // Writes the gathered bytes of the current buffer and waits for them.
     bool WriteGathered();
+    // A run that starts inside a block: writes its bytes up to the first
+    // block boundary (or `to`) buffered, and moves `from` past them.
+    bool WriteHead(std::size_t& from, std::size_t to);
     bool WriteBuffered(const unsigned char* bytes, std::size_t size, std::int64_t offset);
     // Hands whole blocks to the write-behind thread (or writes them here);
     // the next buffer becomes current.
     bool WriteBlocks(const unsigned char* bytes, std::size_t size, std::int64_t offset);
-    // Waits until no write is under way; false when one for this file failed.
+    // Waits until no write of this file is under way; false when one failed.
     bool Settle();
     // Notes a failed write of this file (after everything for it has settled).
     bool Failed();
@@ -103,6 +106,8 @@ private:
     std::size_t current = 0;
     std::shared_ptr<File> file;
     bool direct = false;
+    // Writes of this file have been handed to the write-behind thread.
+    bool writingBehind = false;
     int error = 0;
     // The current buffer's byte 0 stands for the file offset `base`
     // (block-aligned); the gathered bytes are [begin, end).

@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "platform/DirectWriter.h"
 #include "platform/OutputFile.h"
 
@@ -59,22 +58,7 @@ std::vector<Piece> Contiguous(std::int64_t from, std::size_t pieceSize, std::siz
 
 class DirectWriterTest : public testing::TestWithParam<DirectCase> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dravik-direct-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
-    static std::string Contents(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    fs::path dir;
+    TempDir dir;
 };
 
 // How a file ended, as the writer tells it.
@@ -113,8 +97,8 @@ TEST_P(DirectWriterTest, GivesTheFilePlainWritesGive) {
     ASSERT_TRUE(plain.Close());
     EXPECT_EQ(ending.calls, 1);
     EXPECT_TRUE(ending.written) << ending.error;
-    const std::string expected = Contents(dir / "plain");
-    const std::string written = Contents(dir / "direct");
+    const std::string expected = ReadFile(dir / "plain");
+    const std::string written = ReadFile(dir / "direct");
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
     EXPECT_EQ(fs::last_write_time(dir / "direct").time_since_epoch(),
@@ -155,9 +139,7 @@ TEST(DirectWriter, AFailedWriteIsReportedWithItsReason) {
 }
 
 TEST(DirectWriter, TheBuffersServeOneFileAfterAnother) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("dravik-direct-reuse-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const TempDir dir;
     DirectWriter writer(2 * kBlock);
     std::vector<std::string> contents;
     std::vector<Ending> endings(4);
@@ -175,10 +157,8 @@ TEST(DirectWriter, TheBuffersServeOneFileAfterAnother) {
     for (std::size_t i = 0; i < endings.size(); ++i) {
         EXPECT_EQ(endings[i].calls, 1) << i;
         EXPECT_TRUE(endings[i].written) << i;
-        std::ifstream in(dir / std::to_string(i), std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), contents[i]) << i;
+        EXPECT_EQ(ReadFile(dir / std::to_string(i)), contents[i]) << i;
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
