@@ -85,7 +85,7 @@ bool BackupStream::UnwrapKey() {
 void BackupStream::Decrypt(bool lastChunk) {
     // CBC chaining runs on across chunks, so an update may hold back or
     // release up to one cipher block: 16 bytes of room cover that.
-    decrypted.resize(chunk.size() + 16);
+    decrypted.Resize(chunk.size() + 16);
     auto* out = reinterpret_cast<unsigned char*>(decrypted.data());
     int updated = 0;
     if (!chunk.empty() && EVP_DecryptUpdate(cipher.get(), out, &updated,
@@ -93,7 +93,7 @@ void BackupStream::Decrypt(bool lastChunk) {
                                             static_cast<int>(chunk.size())) != 1) {
         updated = 0;
     }
-    decrypted.resize(static_cast<std::size_t>(updated));
+    decrypted.Resize(static_cast<std::size_t>(updated));
     if (lastChunk && !cipherFinished) {
         // The held-back last block comes out here, padding removed; a bad
         // padding yields nothing.
@@ -104,7 +104,7 @@ void BackupStream::Decrypt(bool lastChunk) {
             finished = 0;
             cipherFailed = true;
         }
-        decrypted.append(reinterpret_cast<const char*>(tail), static_cast<std::size_t>(finished));
+        decrypted.Append(tail, static_cast<std::size_t>(finished));
     }
 }
 
@@ -163,10 +163,10 @@ void BackupStream::DecodeBlock(DecodedBlock& block) {
     block.result = 0;
     const bool decrypting = encrypted && cipher;
     for (;;) {
-        chunk.resize(chunkSize);
+        chunk.Resize(chunkSize);
         input.read(chunk.data(), static_cast<std::streamsize>(chunkSize));
         const auto taken = static_cast<std::size_t>(input.gcount());
-        chunk.resize(taken);
+        chunk.Resize(taken);
         consumed += static_cast<std::int64_t>(taken);
         block.readPositions.push_back(payloadStart + consumed);
 
@@ -178,7 +178,7 @@ void BackupStream::DecodeBlock(DecodedBlock& block) {
             block.result = EndOfData(block.damage);
             return;
         }
-        std::string* plain = &chunk;
+        ByteBuffer* plain = &chunk;
         if (decrypting) {
             Decrypt(lastChunk);
             plain = &decrypted;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/Diagnostics.h"
+#include "engine/stream/ByteBuffer.h"
 #include "engine/stream/CipherContext.h"
 #include "engine/stream/DecodeAhead.h"
 #include "engine/stream/DecodedBlock.h"
@@ -56,7 +57,7 @@ public:
     // Told how far into the file reading has come after every chunk read.
     std::function<void(std::int64_t position)> progressCallback;
     std::ifstream input;
-    std::string buffer;
+    ByteBuffer buffer;
     std::uint32_t chunkSize = 0x100000;
     bool decodeAhead = true;
     DecodeAhead::Limits decodeAheadLimits;
@@ -86,8 +87,8 @@ private:
     DecodedBlock current;         // the block being handed out, then the spent one
 
     // Decoding state, owned by the decoder thread while one runs.
-    std::string chunk;      // the chunk read from `input`
-    std::string decrypted;  // the chunk decrypted
+    ByteBuffer chunk;      // the chunk read from `input`
+    ByteBuffer decrypted;  // the chunk decrypted
     bool cipherFinished = false;
     bool cipherFailed = false;  // the final cipher step found no valid last block
     std::int64_t payloadStart = 0;

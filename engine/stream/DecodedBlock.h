@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/stream/ByteBuffer.h"
+
 struct DecodedBlock {
-    std::string data;
+    ByteBuffer data;
     // The length of `data`; 0 at the end of the data, ARCHIVE_FATAL when the
     // payload ends damaged or cut short.
     std::int64_t result = 0;

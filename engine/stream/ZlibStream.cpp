@@ -12,12 +12,12 @@ bool ZlibStream::InitInflate(std::int32_t bits) {
 }
 
 std::string ZlibStream::Inflate(const std::uint8_t* data, std::uint32_t length) {
-    std::string result;
+    ByteBuffer result;
     InflateInto(data, length, result);
-    return result;
+    return std::string(result.View());
 }
 
-void ZlibStream::InflateInto(const std::uint8_t* data, std::uint32_t length, std::string& result) {
+void ZlibStream::InflateInto(const std::uint8_t* data, std::uint32_t length, ByteBuffer& result) {
     result.clear();
     if (data == nullptr || length == 0) {
         return;
@@ -26,14 +26,27 @@ void ZlibStream::InflateInto(const std::uint8_t* data, std::uint32_t length, std
         lastStatus = Z_STREAM_ERROR;
         return;
     }
-    scratch.resize(outChunk);
     Feed(data, length);
     for (;;) {
-        const std::uint32_t produced = Pass(scratch.data(), outChunk);
+        // A pass writes into the block itself when the block's storage (kept
+        // from earlier blocks) has room for all of it; otherwise into the
+        // scratch buffer, appended afterwards. Either way a failing pass's
+        // output is left out.
+        const bool inPlace = result.Spare() >= outChunk;
+        if (!inPlace) {
+            scratch.resize(outChunk);
+        }
+        std::uint8_t* const out =
+            inPlace ? reinterpret_cast<std::uint8_t*>(result.End()) : scratch.data();
+        const std::uint32_t produced = Pass(out, outChunk);
         if (static_cast<std::uint32_t>(lastStatus) > Z_STREAM_END) {
             break;
         }
-        result.append(reinterpret_cast<const char*>(scratch.data()), produced);
+        if (inPlace) {
+            result.Commit(produced);
+        } else {
+            result.Append(scratch.data(), produced);
+        }
         if (produced != outChunk) {
             break;
         }

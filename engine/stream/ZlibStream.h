@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/stream/ByteBuffer.h"
+
 class ZlibStream {
 public:
     enum Mode : std::int32_t { None = 0, Deflating = 1, Inflating = 2 };
@@ -33,7 +35,8 @@ public:
     // pass's output, on any result other than Z_OK and Z_STREAM_END.
     std::string Inflate(const std::uint8_t* data, std::uint32_t length);
     // The same into `out`, replacing its contents and reusing its storage.
-    void InflateInto(const std::uint8_t* data, std::uint32_t length, std::string& out);
+    // Passes go straight into `out` while it has room for a whole one.
+    void InflateInto(const std::uint8_t* data, std::uint32_t length, ByteBuffer& out);
 
     // Whether the stream has reached its end or failed; no later input can
     // produce output then.

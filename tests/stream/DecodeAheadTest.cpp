@@ -38,7 +38,9 @@ struct CountingDecoder {
             block.result = 0;
             return;
         }
-        block.data.assign(size, static_cast<char>('a' + index % 26));
+        const std::string bytes(size, static_cast<char>('a' + index % 26));
+        block.data.clear();
+        block.data.Append(bytes.data(), bytes.size());
         block.result = static_cast<std::int64_t>(size);
     }
 };
@@ -50,7 +52,7 @@ TEST(DecodeAhead, BlocksComeOutInOrderThenTheEnd) {
     for (std::size_t i = 0; i < 40; ++i) {
         ahead.Next(block);
         ASSERT_EQ(block.result, 16);
-        EXPECT_EQ(block.data, std::string(16, static_cast<char>('a' + i % 26)));
+        EXPECT_EQ(block.data.View(), std::string(16, static_cast<char>('a' + i % 26)));
         EXPECT_EQ(block.readPositions, std::vector<std::int64_t>{static_cast<std::int64_t>(i)});
     }
     ahead.Next(block);
@@ -113,7 +115,8 @@ TEST(DecodeAhead, AnExceptionComesOutWithItsBlockAndEndsTheSequence) {
             if (++calls == 3) {
                 throw std::runtime_error("decoder failed");
             }
-            block.data = "x";
+            block.data.clear();
+            block.data.Append("x", 1);
             block.result = 1;
         },
         {});

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "BackupBuilder.h"
 #include "engine/stream/ZlibStream.h"
 
@@ -75,6 +79,53 @@ TEST(ZlibStream, AStreamFedInPiecesInflatesWhole) {
             EXPECT_EQ(joined.size(), plain.size()) << "piece " << piece;
             EXPECT_TRUE(joined == plain) << "piece " << piece;
             EXPECT_EQ(inflater.lastStatus, Z_STREAM_END) << "piece " << piece;
+        }
+    }
+}
+
+// A block kept from earlier calls takes whole passes straight into its
+// storage. Its output, the end, and what a failing pass leaves out are the
+// same as through the scratch buffer, for a whole stream and a damaged one.
+TEST(ZlibStream, PassesIntoAKeptBlockGiveWhatTheScratchBufferGives) {
+    std::string plain;
+    for (int i = 0; plain.size() < 300000; ++i) {
+        plain += "entry " + std::to_string(i * 7919 % 10007) + " of a long listing\n";
+    }
+    const std::string whole = Deflate(plain, Compression::Zlib);
+    std::string damaged = whole;
+    for (std::size_t at = damaged.size() / 3; at < damaged.size() / 3 + 64; ++at) {
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+    }
+    for (const std::string* packed : {&whole, static_cast<const std::string*>(&damaged)}) {
+        const auto inflateAll = [&](bool keptBlock) {
+            ZlibStream inflater;
+            inflater.outChunk = 4096;
+            EXPECT_TRUE(inflater.InitInflate(47));
+            ByteBuffer block;
+            block.Resize(1 << 20);  // storage as a block kept from earlier calls has
+            std::string joined;
+            for (std::size_t at = 0; at < packed->size(); at += 5000) {
+                const auto size =
+                    static_cast<std::uint32_t>(std::min<std::size_t>(5000, packed->size() - at));
+                if (keptBlock) {
+                    inflater.InflateInto(Bytes(*packed) + at, size, block);
+                    joined += block.View();
+                } else {
+                    joined += inflater.Inflate(Bytes(*packed) + at, size);
+                }
+            }
+            return std::make_pair(joined, inflater.lastStatus);
+        };
+        const auto throughScratch = inflateAll(false);
+        const auto inPlace = inflateAll(true);
+        EXPECT_TRUE(inPlace.first == throughScratch.first);
+        EXPECT_EQ(inPlace.second, throughScratch.second);
+        if (packed == &whole) {
+            EXPECT_TRUE(inPlace.first == plain);
+            EXPECT_EQ(inPlace.second, Z_STREAM_END);
+        } else {
+            EXPECT_LT(inPlace.first.size(), plain.size());
+            EXPECT_EQ(inPlace.second, Z_DATA_ERROR);
         }
     }
 }
