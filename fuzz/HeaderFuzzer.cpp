@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  static_cast<const void*>(stream.buffer.data()));
         }
         // Touch every byte, so that the sanitizer sees the whole block read.
-        for (const char byte : stream.buffer) {
+        for (const char byte : stream.buffer.View()) {
             checksum = static_cast<std::uint8_t>(checksum ^ static_cast<std::uint8_t>(byte));
         }
     }
