@@ -98,8 +98,12 @@ private:
     FileOutcome WriteFileData(const FPath& full);
     void QueueFileData(const FPath& full);
     void ReportDataError() const;
-    void DrainLanes();
-    void DrainLanesBeforeFolder(const FPath& folder);
+    // Waits until the lanes and the direct writer have written every file
+    // handed to them (then no queued path is pending).
+    void DrainWriters();
+    // The same, only when a file may still be pending under `folder`'s name
+    // or the name of a folder above it.
+    void DrainWritersBeforeFolder(const FPath& folder);
     // Waits for the lanes and the direct writer to write everything, stops
     // the lanes and adds their counts.
     void FinishWriters();

@@ -108,7 +108,7 @@ void ArchiveExtractor::UpdateCounts() {
 }
 
 void ArchiveExtractor::FinishWriters() {
-    DrainLanes();
+    DrainWriters();
     if (lanes) {
         writtenHere += lanes->Written();
         failedHere += lanes->Failed();

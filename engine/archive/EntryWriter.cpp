@@ -7,7 +7,7 @@
 
 bool ArchiveExtractor::WriteEntry(FPath& full) {
     if (extractDirectories && (archive_entry_filetype(entry) & AE_IFDIR) != 0) {
-        DrainLanesBeforeFolder(full);
+        DrainWritersBeforeFolder(full);
         if (!full.IsDirectory()) {
             full.CreateDirectories();
         }
@@ -25,7 +25,7 @@ bool ArchiveExtractor::WriteEntry(FPath& full) {
     // A folder this extraction has made or found is not asked about again.
     const FPath parent = full.Parent();
     if (!knownFolders.contains(parent.Text())) {
-        DrainLanesBeforeFolder(parent);
+        DrainWritersBeforeFolder(parent);
         if (parent.IsDirectory() || !parent.CreateDirectories()) {
             knownFolders.insert(parent.Text());
         }
@@ -34,7 +34,7 @@ bool ArchiveExtractor::WriteEntry(FPath& full) {
     // their path: an entry of the same name waits for them.
     const std::size_t pathHash = std::hash<std::u16string_view>{}(full.Text());
     if (queuedPaths.contains(pathHash)) {
-        DrainLanes();
+        DrainWriters();
     }
     if (lanes && EntrySize() <= kLaneFileBytes) {
         queuedPaths.insert(pathHash);
@@ -126,7 +126,7 @@ void ArchiveExtractor::ReportDataError() const {
     }
 }
 
-void ArchiveExtractor::DrainLanes() {
+void ArchiveExtractor::DrainWriters() {
     if (lanes) {
         lanes->Drain();
     }
@@ -134,7 +134,7 @@ void ArchiveExtractor::DrainLanes() {
     queuedPaths.clear();
 }
 
-void ArchiveExtractor::DrainLanesBeforeFolder(const FPath& folder) {
+void ArchiveExtractor::DrainWritersBeforeFolder(const FPath& folder) {
     // Creating the folder (or one above it) must come after a queued file of
     // the same name, which then wins as it would have in archive order.
     if (queuedPaths.empty()) {
@@ -146,7 +146,7 @@ void ArchiveExtractor::DrainLanesBeforeFolder(const FPath& folder) {
     }
     while (!text.empty()) {
         if (queuedPaths.contains(std::hash<std::u16string_view>{}(text))) {
-            DrainLanes();
+            DrainWriters();
             return;
         }
         const std::size_t slash = text.rfind(u'/');
