@@ -1,0 +1,39 @@
+#pragma once
+
+// EngineError: the one error type across the engine's surface. Everything
+// the engine throws to a caller is an EngineError; results that are not
+// failures of the whole run (one entry that could not be written) are
+// reported as entry outcomes instead.
+
+#include <stdexcept>
+#include <string>
+
+enum class EngineErrc {
+    CannotOpen,             // the backup file cannot be opened or read
+    NotABackup,             // no "ANDROID BACKUP" line where one belongs
+    UnsupportedEncryption,  // the encryption line names neither "none" nor "AES-256"
+    NeedsPassword,          // encrypted, and nobody to ask for a password
+    NoPassword,             // the password provider had no password to give
+    WrongPassword,          // every password given was wrong
+    KeyBlobUnreadable,      // the master key blob decrypted to nothing
+    NoArchive,              // the payload holds no archive the reader recognises
+    PayloadDamaged,         // the payload ends damaged or cut short
+    OutputFolder,           // the output folder cannot be used
+    Internal,               // out of memory, a thread that cannot start, ...
+};
+
+class EngineError : public std::runtime_error {
+public:
+    // `detail` is English text for a log (a path, the library's words), never
+    // a password or a key.
+    EngineError(EngineErrc code, const std::string& detail, int systemError = 0)
+        : std::runtime_error(detail), code(code), systemError(systemError) {}
+
+    EngineErrc Code() const { return code; }
+    // errno behind the failure, 0 when there is none.
+    int SystemError() const { return systemError; }
+
+private:
+    EngineErrc code;
+    int systemError;
+};
