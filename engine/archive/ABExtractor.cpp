@@ -1,17 +1,46 @@
 #include "engine/archive/ABExtractor.h"
 
-ABExtractor::ABExtractor() : BackupStream(ArchiveExtractor::diagnostics) {}
+#include <utility>
 
-// The backup side goes first (block, input file, cipher, inflater), then the
-// archive layer closes its reader while every callable still exists.
+#include "engine/archive/ArchiveExtractor.h"
+
+ABExtractor::ABExtractor(std::unique_ptr<BackupPayload> payload) : payload(std::move(payload)) {}
+
+ABExtractor::ABExtractor(ABExtractor&&) noexcept = default;
+ABExtractor& ABExtractor::operator=(ABExtractor&&) noexcept = default;
 ABExtractor::~ABExtractor() = default;
 
-bool ABExtractor::OpenBackup() {
-    return Open([this](const void** block) { return ReadBlock(block); },
-                [this] { return ReadHeader(); }, {});
+ABExtractor ABExtractor::Open(const std::string& backupPath, const PasswordProvider& passwords,
+                              const PayloadOptions& payloadOptions) {
+    return ABExtractor(BackupPayload::OpenFile(backupPath, passwords, payloadOptions));
 }
 
-std::int64_t ABExtractor::Extract(const FPath& outDir, EntryCallback onEntry) {
-    pathFilter = CloneSeparator(separateClones, ArchiveExtractor::diagnostics, std::move(onEntry));
-    return ExtractEntries(outDir);
+ABExtractor ABExtractor::Open(std::unique_ptr<std::istream> input,
+                              const PasswordProvider& passwords,
+                              const PayloadOptions& payloadOptions) {
+    return ABExtractor(BackupPayload::Open(std::move(input), passwords, payloadOptions));
+}
+
+const BackupHeader& ABExtractor::Header() const {
+    return payload->Header();
+}
+
+BlockStream& ABExtractor::TakePayload() {
+    if (read) {
+        throw EngineError(EngineErrc::Internal, "the backup's payload was read already");
+    }
+    read = true;
+    return payload->Blocks();
+}
+
+ExtractTotals ABExtractor::Extract(const FPath& outDir, const ExtractOptions& options,
+                                   ExtractSink& sink, std::stop_token stop) {
+    ArchiveExtractor archive(TakePayload(), options);
+    return archive.Extract(outDir, sink, std::move(stop));
+}
+
+ExtractTotals ABExtractor::List(const ExtractOptions& options, ExtractSink& sink,
+                                std::stop_token stop) {
+    ArchiveExtractor archive(TakePayload(), options);
+    return archive.List(sink, std::move(stop));
 }

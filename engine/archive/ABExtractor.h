@@ -1,36 +1,53 @@
 #pragma once
 
-// ABExtractor: one extraction of one Android backup file.
+// ABExtractor: one Android backup file, opened and unpacked. This is what the
+// front ends use:
 //
-// The archive layer (ArchiveExtractor) reads the tar stream; the backup side
-// (BackupStream) supplies that stream from the backup file. A typical run:
+//   ABExtractor backup = ABExtractor::Open(path, passwords);  // throws EngineError
+//   backup.Header();                                          // what the header says
+//   ExtractTotals totals = backup.Extract(outDir, options, sink, stop);
 //
-//   ABExtractor extractor;
-//   extractor.input.open(backupPath, std::ios::binary);
-//   extractor.Open([&](const void** block) { return extractor.ReadBlock(block); },
-//                  [&] { return extractor.ReadHeader(); }, {});
-//   extractor.Extract(outDir, [](const FPath& path) { ... });
+// Open reads the header, the wrapper and the key before any archive object
+// exists, so a backup that cannot be opened is known at once. Extract (or
+// List) then reads the payload once: each object serves one run.
 
-#include <cstdint>
+#include <istream>
+#include <memory>
+#include <stop_token>
+#include <string>
 
-#include "engine/archive/ArchiveExtractor.h"
-#include "engine/archive/CloneSeparator.h"
-#include "engine/stream/BackupStream.h"
+#include "engine/archive/ExtractOptions.h"
+#include "engine/archive/ExtractSink.h"
+#include "engine/archive/ExtractTotals.h"
+#include "engine/stream/BackupPayload.h"
+#include "paths/FPath.h"
 
-class ABExtractor : public ArchiveExtractor, public BackupStream {
+class ABExtractor {
 public:
-    ABExtractor();
+    // Throws EngineError: CannotOpen, or why the header was refused.
+    static ABExtractor Open(const std::string& backupPath, const PasswordProvider& passwords,
+                            const PayloadOptions& payloadOptions = {});
+    static ABExtractor Open(std::unique_ptr<std::istream> input, const PasswordProvider& passwords,
+                            const PayloadOptions& payloadOptions = {});
+
+    ABExtractor(ABExtractor&&) noexcept;
+    ABExtractor& operator=(ABExtractor&&) noexcept;
     ~ABExtractor();
 
-    // Binds this extractor's header and block readers as the stream callables
-    // and opens the archive over them.
-    bool OpenBackup();
+    const BackupHeader& Header() const;
 
-    // Unpacks every entry under `outDir`, reporting each final relative path
-    // to `onEntry` (which may be empty) before it is written. Returns the
-    // number of entries written.
-    std::int64_t Extract(const FPath& outDir, EntryCallback onEntry);
+    // Unpacks every entry under `outDir` (an existing folder), telling each
+    // outcome to `sink`. Throws EngineError when the payload holds no
+    // archive, or when the payload was read already.
+    ExtractTotals Extract(const FPath& outDir, const ExtractOptions& options, ExtractSink& sink,
+                          std::stop_token stop = {});
+    // Tells every entry as Extract would, writing nothing.
+    ExtractTotals List(const ExtractOptions& options, ExtractSink& sink, std::stop_token stop = {});
 
-    // Whether a second copy of the first app goes under "clone/".
-    bool separateClones = true;
+private:
+    explicit ABExtractor(std::unique_ptr<BackupPayload> payload);
+    BlockStream& TakePayload();
+
+    std::unique_ptr<BackupPayload> payload;
+    bool read = false;
 };

@@ -1,73 +1,236 @@
 #include "engine/archive/ArchiveExtractor.h"
 
-#include <optional>
+#include <utility>
 
+#include "engine/archive/EntryPath.h"
 #include "platform/ScopedUtf8Locale.h"
+#include "platform/TextConvert.h"
 
 namespace {
 
-// The library calls back through C frames: nothing may be thrown through them.
-
-int OpenTrampoline(struct archive*, void* client) {
-    auto& self = *static_cast<ArchiveExtractor*>(client);
-    try {
-        return self.openCallback ? self.openCallback() : ARCHIVE_OK;
-    } catch (...) {
-        return ARCHIVE_FATAL;
+// The entry's name as the archive gives it, for messages.
+std::string NameOf(const char* narrow, const wchar_t* wide) {
+    if (narrow != nullptr) {
+        return narrow;
     }
+    if (wide != nullptr) {
+        return FPath(WideToUtf16(wide)).Utf8();
+    }
+    return std::string();
 }
 
-la_ssize_t ReadTrampoline(struct archive*, void* client, const void** block) {
-    auto& self = *static_cast<ArchiveExtractor*>(client);
-    try {
-        return self.readCallback ? static_cast<la_ssize_t>(self.readCallback(block))
-                                 : ARCHIVE_FATAL;
-    } catch (...) {
-        return ARCHIVE_FATAL;
-    }
-}
-
-int CloseTrampoline(struct archive*, void* client) {
-    auto& self = *static_cast<ArchiveExtractor*>(client);
-    try {
-        return self.closeCallback ? self.closeCallback() : ARCHIVE_OK;
-    } catch (...) {
-        return ARCHIVE_FATAL;
-    }
+EntryOutcome Skipped(EntryOutcome outcome, SkipReason reason) {
+    outcome.kind = OutcomeKind::Skipped;
+    outcome.skip = reason;
+    return outcome;
 }
 
 }  // namespace
 
-ArchiveExtractor::ArchiveExtractor() = default;
+ArchiveExtractor::ArchiveExtractor(BlockStream& blocks, const ExtractOptions& options)
+    : blocks(blocks), options(options) {}
+
 ArchiveExtractor::~ArchiveExtractor() = default;
 
-bool ArchiveExtractor::Open(ReadCallable read, StatusCallable open, StatusCallable close) {
-    fileCount = 0;
-    writtenHere = 0;
-    failedHere = 0;
-    writtenBehind = 0;
-    failedBehind = 0;
-    reader.reset(archive_read_new());
-    if (!reader) {
-        return false;
-    }
-    archive_read_support_format_all(reader.get());
-    archive_read_support_filter_all(reader.get());
-    openCallback = std::move(open);
-    closeCallback = std::move(close);
-    readCallback = std::move(read);
+ExtractTotals ArchiveExtractor::Extract(const FPath& outDir, ExtractSink& sink,
+                                        std::stop_token stop) {
+    return Run(outDir, sink, std::move(stop));
+}
 
+ExtractTotals ArchiveExtractor::List(ExtractSink& sink, std::stop_token stop) {
+    return Run(FPath(), sink, std::move(stop));
+}
+
+ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
+                                    std::stop_token stop) {
+    // Names in pax headers are UTF-8 and the library converts them to the
+    // thread's locale; under a UTF-8 locale nothing can fail to convert.
     std::optional<ScopedUtf8Locale> utf8;
-    if (utf8Names) {
+    if (options.utf8Names) {
         utf8.emplace();
     }
-    if (archive_read_open(reader.get(), this, OpenTrampoline, ReadTrampoline, CloseTrampoline) !=
-        ARCHIVE_OK) {
-        if (verbose) {
-            const char* error = archive_error_string(reader.get());
-            diagnostics.Print("open archive stream err(%s). \n", error ? error : "(null)");
+    sink = &runSink;
+    totals = ExtractTotals();
+    endedOutcomes.clear();
+    writer.reset();
+    reader.emplace(blocks, stop,
+                   [this](std::int64_t position) { sink->Progress(position, totals); });
+    if (!reader->Open()) {
+        totals.end = EndReason::Stopped;
+        totals.endDetail = "stopped";
+        reader.reset();
+        return totals;
+    }
+    names.emplace(outDir);
+    clones.emplace(options.separateClones);
+    if (!outDir.empty()) {
+        writer.emplace(outDir, options, stop);
+    }
+
+    for (;;) {
+        TellEnded();
+        if (stop.stop_requested()) {
+            EndWith(EndReason::Stopped);
+            break;
         }
+        const ArchiveReader::Header header = reader->NextHeader();
+        if (header == ArchiveReader::Header::End) {
+            break;
+        }
+        if (header == ArchiveReader::Header::Failed) {
+            EndWith(reader->Stopped()       ? EndReason::Stopped
+                    : reader->StreamError() ? EndReason::PayloadDamaged
+                                            : EndReason::ArchiveDamaged);
+            break;
+        }
+        Handle(reader->Entry());
+    }
+    if (writer) {
+        writer->Drain();
+        TellEnded();
+        writer.reset();
+    }
+    reader.reset();
+    return totals;
+}
+
+void ArchiveExtractor::Handle(struct archive_entry* entry) {
+    EntryOutcome outcome;
+    outcome.type = EntryTypeOf(entry);
+    outcome.name = NameOf(archive_entry_pathname(entry), archive_entry_pathname_w(entry));
+    outcome.size = archive_entry_size(entry);
+    if (outcome.type == EntryType::Folder && !options.extractDirectories) {
+        return Tell(Skipped(std::move(outcome), SkipReason::Folder));
+    }
+    FPath path = EntryPath(archive_entry_pathname(entry), archive_entry_pathname_w(entry),
+                           options.utf8Names);
+    // No entry is ever written outside the output folder.
+    if (path.empty()) {
+        return Tell(Skipped(std::move(outcome), SkipReason::NoPath));
+    }
+    if (path.HasParentElement()) {
+        return Tell(Skipped(std::move(outcome), SkipReason::LeavesFolder));
+    }
+    if (clones->Place(path)) {
+        sink->CloneFound();
+    }
+    outcome.path = std::move(path);
+    switch (outcome.type) {
+        case EntryType::File:
+            return HandleFile(outcome, entry);
+        case EntryType::HardLink:
+            return HandleHardLink(outcome, entry);
+        case EntryType::Folder:
+            sink->EntryStarted(outcome.path, 0);
+            if (writer) {
+                return writer->MakeFolder(std::move(outcome));
+            }
+            return Tell(std::move(outcome));
+        default:
+            return Tell(Skipped(std::move(outcome), SkipReason::NotRegular));
+    }
+}
+
+bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
+    FPath wanted = outcome.path;
+    const OutputNames::Claim claim = names->Take(outcome.path, outcome.name, [this] {
+        if (writer) {
+            writer->Drain();
+        }
+    });
+    if (claim == OutputNames::Claim::Renamed) {
+        outcome.kind = OutcomeKind::Renamed;
+        outcome.wanted = std::move(wanted);
+    }
+    // A file from before this run is kept when asked; one this run wrote is
+    // replaced by the later entry of the same name, as tar does.
+    if (options.keepExisting && writer && claim != OutputNames::Claim::Replace &&
+        writer->Exists(outcome.path)) {
+        Tell(Skipped(std::move(outcome), SkipReason::ExistingKept));
         return false;
     }
     return true;
+}
+
+void ArchiveExtractor::HandleFile(EntryOutcome& outcome, struct archive_entry* entry) {
+    if (!ClaimPath(outcome)) {
+        return;
+    }
+    sink->EntryStarted(outcome.path, outcome.size);
+    if (!writer) {
+        return Tell(std::move(outcome));
+    }
+    const EntryTimes times{archive_entry_atime(entry), archive_entry_mtime(entry)};
+    writer->WriteFile(*reader, std::move(outcome), times);
+}
+
+void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entry* entry) {
+    // Only a file this run has written whole can be copied: its outcome must
+    // have been told, so the writers finish first.
+    const char* narrowTarget = archive_entry_hardlink(entry);
+    const wchar_t* wideTarget = archive_entry_hardlink_w(entry);
+    FPath target = EntryPath(narrowTarget, wideTarget, options.utf8Names);
+    clones->PlaceEarlier(target);
+    if (writer) {
+        writer->Drain();
+        TellEnded();
+    }
+    if (target.empty() || target.HasParentElement() ||
+        !names->Wrote(target, NameOf(narrowTarget, wideTarget))) {
+        return Tell(Skipped(std::move(outcome), SkipReason::LinkTarget));
+    }
+    if (!ClaimPath(outcome)) {
+        return;
+    }
+    sink->EntryStarted(outcome.path, outcome.size);
+    if (!writer) {
+        return Tell(std::move(outcome));
+    }
+    const EntryTimes times{archive_entry_atime(entry), archive_entry_mtime(entry)};
+    writer->CopyFile(target, std::move(outcome), times);
+}
+
+void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
+    switch (outcome.kind) {
+        case OutcomeKind::Written:
+            ++totals.written;
+            break;
+        case OutcomeKind::Renamed:
+            ++totals.written;
+            ++totals.renamed;
+            break;
+        case OutcomeKind::CutShort:
+            ++totals.cutShort;
+            break;
+        case OutcomeKind::Failed:
+            ++totals.failed;
+            break;
+        case OutcomeKind::Skipped:
+            ++totals.skipped;
+            break;
+    }
+    if (outcome.kind != OutcomeKind::Skipped &&
+        (outcome.type == EntryType::File || outcome.type == EntryType::HardLink)) {
+        names->SetWritten(outcome.path, outcome.IsWritten());
+    }
+    sink->EntryEnded(outcome);
+}
+
+void ArchiveExtractor::TellEnded() {
+    if (!writer) {
+        return;
+    }
+    writer->TakeEnded(endedOutcomes);
+    for (EntryOutcome& outcome : endedOutcomes) {
+        Tell(std::move(outcome));
+    }
+    endedOutcomes.clear();
+}
+
+void ArchiveExtractor::EndWith(EndReason reason) {
+    totals.end = reason;
+    totals.endDetail = reader->ErrorText();
+    if (reason == EndReason::Stopped) {
+        totals.endDetail = "stopped";
+    }
 }

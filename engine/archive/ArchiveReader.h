@@ -1,16 +1,74 @@
 #pragma once
 
-// Owner of one libarchive read handle: closed and freed on destruction.
+// ArchiveReader: libarchive's reader over the top layer of a backup's
+// payload. It owns the library handle, takes blocks from the stream as the
+// library asks for them, and keeps what made a read fail: the stream's own
+// error, a stop request, or the library's words.
 
 #include <archive.h>
+#include <archive_entry.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
 
-struct ArchiveReadFree {
-    void operator()(struct archive* reader) const {
-        archive_read_close(reader);
-        archive_read_free(reader);
+#include "engine/EngineError.h"
+#include "engine/stream/BlockStream.h"
+
+class ArchiveReader {
+public:
+    enum class Header { Entry, End, Failed };
+    enum class Data { Block, End, Failed };
+
+    using PositionObserver = std::function<void(std::int64_t position)>;
+
+    // `observer` is told the backup position after every block taken.
+    ArchiveReader(BlockStream& blocks, std::stop_token stop, PositionObserver observer = {});
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // Recognises the archive format in the first blocks; false when a stop
+    // came first. Throws EngineError: NoArchive when no format fits, or the
+    // stream's own error.
+    bool Open();
+
+    // The next entry's header; a header the library asks to retry (a damaged
+    // header block it skipped) is read once more.
+    Header NextHeader();
+    struct archive_entry* Entry() const {
+        return entry;
     }
-};
 
-using ArchiveReader = std::unique_ptr<struct archive, ArchiveReadFree>;
+    // The next block of the current entry's data, at its offset in the file.
+    // At the end, `offset` is where the data ends.
+    Data ReadData(const void*& block, std::size_t& size, std::int64_t& offset);
+
+    // Why the last read failed: the stream's error, a stop, or the library's.
+    bool Stopped() const { return stopped; }
+    const std::optional<EngineError>& StreamError() const { return streamError; }
+    std::string ErrorText() const;
+
+    // How far into the backup file the blocks taken so far reach.
+    std::int64_t Position() const { return position; }
+
+private:
+    static la_ssize_t Read(struct archive*, void* client, const void** block);
+
+    struct Free {
+        void operator()(struct archive* reader) const;
+    };
+
+    BlockStream& blocks;
+    std::stop_token stop;
+    PositionObserver observer;
+    std::unique_ptr<struct archive, Free> reader;
+    struct archive_entry* entry = nullptr;
+    std::optional<EngineError> streamError;
+    bool stopped = false;
+    std::int64_t position = 0;
+};

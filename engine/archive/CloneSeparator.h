@@ -1,28 +1,25 @@
 #pragma once
 
-// CloneSeparator: the per-entry path hook of an extraction. A backup that
-// holds a second copy of its first app repeats that app's manifest; from the
+// CloneSeparator: where the entries of a cloned app go. A backup that holds
+// a second copy of its first app repeats that app's manifest; from the
 // repeated manifest on, every entry goes under "clone/" instead of over the
-// first copy. Every final path is reported to `onEntry`.
+// first copy.
 
-#include <functional>
-
-#include "engine/Diagnostics.h"
 #include "paths/FPath.h"
-
-using EntryCallback = std::function<void(const FPath&)>;
 
 class CloneSeparator {
 public:
-    CloneSeparator(bool separateClones, const Diagnostics& report, EntryCallback onEntry);
+    explicit CloneSeparator(bool separateClones) : separateClones(separateClones) {}
 
-    // Rewrites `path` where needed; always keeps the entry.
-    bool operator()(FPath& path);
+    // Moves the next entry's `path` under "clone/" where it belongs; true
+    // when the second copy begins with this entry.
+    bool Place(FPath& path);
+    // Moves the path of an earlier entry that the current one names (a hard
+    // link's target) the same way as the current entry's.
+    void PlaceEarlier(FPath& path) const;
 
 private:
     bool separateClones;
-    const Diagnostics* report;
-    EntryCallback onEntry;
     bool firstEntry = true;
     FPath manifestPath;
     bool cloneMode = false;

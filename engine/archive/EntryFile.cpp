@@ -1,9 +1,6 @@
 #include "engine/archive/EntryFile.h"
 
-#include <cstring>
-
-EntryFile::EntryFile(const Diagnostics& report, bool verbose, const std::string& path)
-    : report(report), verbose(verbose), path(path) {}
+EntryFile::EntryFile(const std::string& path) : path(path) {}
 
 EntryFile::~EntryFile() {
     if (direct) {
@@ -12,7 +9,7 @@ EntryFile::~EntryFile() {
 }
 
 bool EntryFile::Open() {
-    return file.Open(path);
+    return file.Open(path) || Failed();
 }
 
 bool EntryFile::OpenIn(int folder, const char* name) {
@@ -43,18 +40,10 @@ bool EntryFile::Finish(std::int64_t size, std::int64_t accessSeconds, std::int64
 }
 
 void EntryFile::FinishBehind(std::int64_t size, std::int64_t accessSeconds,
-                             std::int64_t modifySeconds, std::function<void(bool written)> count) {
+                             std::int64_t modifySeconds, DirectWriter::Done done) {
     DirectWriter* const writer = direct;
     direct = nullptr;
-    writer->Finish(size, accessSeconds, modifySeconds,
-                   [&report = report, verbose = verbose, path = path, count = std::move(count)](
-                       bool written, int error) {
-                       if (!written && verbose) {
-                           report.Print("write file err:%s(%s) \n", path.c_str(),
-                                        std::strerror(error));
-                       }
-                       count(written);
-                   });
+    writer->Finish(size, accessSeconds, modifySeconds, std::move(done));
 }
 
 void EntryFile::Abandon() {
@@ -67,9 +56,8 @@ void EntryFile::Abandon() {
 }
 
 bool EntryFile::Failed() {
-    if (verbose) {
-        const int error = direct ? direct->Error() : file.Error();
-        report.Print("write file err:%s(%s) \n", path.c_str(), std::strerror(error));
+    if (error == 0) {
+        error = direct ? direct->Error() : file.Error();
     }
     return false;
 }

@@ -1,51 +1,51 @@
 #pragma once
 
-// EntryFile: the output file of one entry while it is written, reporting
-// failed writes the way the entry writer does ("write file err:PATH(reason)").
+// EntryFile: the output file of one entry while it is written, keeping the
+// errno of the first thing that failed.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "engine/Diagnostics.h"
 #include "platform/DirectWriter.h"
 #include "platform/OutputFile.h"
 
 class EntryFile {
 public:
     // `path` (UTF-8) must outlive the EntryFile.
-    EntryFile(const Diagnostics& report, bool verbose, const std::string& path);
+    explicit EntryFile(const std::string& path);
     ~EntryFile();
     EntryFile(const EntryFile&) = delete;
     EntryFile& operator=(const EntryFile&) = delete;
 
-    // Creates or truncates the file; false (nothing reported) when it cannot.
+    // Creates or truncates the file; false when it cannot.
     bool Open();
     // The same by its `name` in the open folder `folder` (the path's last element).
     bool OpenIn(int folder, const char* name);
     // Hands the open file to `writer` (around the page cache): the writes,
     // the end and any failure go through it from now on.
     void WriteThrough(DirectWriter& writer);
-    // Writes one block at its offset; false, reported, on failure.
+    // Writes one block at its offset; false on failure.
     bool Write(const void* data, std::size_t size, std::int64_t offset);
     // Ends the data at `size` (a trailing hole still counts), sets the times
-    // on the open file and closes it; false, reported, on failure.
+    // on the open file and closes it; false on failure.
     bool Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds);
     // The same for a file handed to a DirectWriter, which may finish it
-    // later on its own thread: a failure is reported there, and `count` is
-    // told the outcome.
+    // later on its own thread; `done` is told the outcome there.
     void FinishBehind(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds,
-                      std::function<void(bool written)> count);
-    // Closes the file as it stands, after the entry's data failed.
+                      DirectWriter::Done done);
+    // Closes the file as it stands, after the entry's data ended early.
     void Abandon();
+
+    // errno of the first failure, 0 when there was none.
+    int Error() const { return error; }
 
 private:
     bool Failed();
 
-    const Diagnostics& report;
-    const bool verbose;
     const std::string& path;
     OutputFile file;
     DirectWriter* direct = nullptr;
+    int error = 0;
 };

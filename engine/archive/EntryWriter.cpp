@@ -1,66 +1,90 @@
+#include "engine/archive/EntryWriter.h"
+
+#include <cerrno>
+#include <fstream>
 #include <functional>
 #include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
 
-#include "engine/archive/ArchiveExtractor.h"
 #include "engine/archive/EntryFile.h"
-#include "engine/archive/WriterLanes.h"
+#include "platform/FileChecks.h"
 
-bool ArchiveExtractor::WriteEntry(FPath& full) {
-    if (extractDirectories && (archive_entry_filetype(entry) & AE_IFDIR) != 0) {
-        DrainWritersBeforeFolder(full);
-        if (!full.IsDirectory()) {
-            full.CreateDirectories();
-        }
-        if (!full.IsDirectory()) {
-            if (verbose) {
-                diagnostics.Print("create directory err:%s \n", full.Utf8().c_str());
-            }
-            return false;
-        }
-        ++writtenHere;
-        return true;
-    }
+namespace {
 
-    // Folders come into being as parents of the files written into them.
-    // A folder this extraction has made or found is not asked about again.
-    const FPath parent = full.Parent();
-    if (!knownFolders.contains(parent.Text())) {
-        DrainWritersBeforeFolder(parent);
-        if (parent.IsDirectory() || !parent.CreateDirectories()) {
-            knownFolders.insert(parent.Text());
-        }
-    }
-    // Files still being written by another thread are known by the hash of
-    // their path: an entry of the same name waits for them.
-    const std::size_t pathHash = std::hash<std::u16string_view>{}(full.Text());
-    if (queuedPaths.contains(pathHash)) {
-        DrainWriters();
-    }
-    if (lanes && EntrySize() <= kLaneFileBytes) {
-        queuedPaths.insert(pathHash);
-        QueueFileData(full);
-        return true;  // counted by the lane that writes it
-    }
-    switch (WriteFileData(full)) {
-        case FileOutcome::Written:
-            ++writtenHere;
-            return true;
-        case FileOutcome::Behind:
-            queuedPaths.insert(pathHash);
-            return true;  // counted when the direct writer has finished it
-        case FileOutcome::Failed:
-            break;
-    }
-    return false;
+std::size_t HashOf(std::u16string_view text) {
+    return std::hash<std::u16string_view>{}(text);
 }
 
-ArchiveExtractor::FileOutcome ArchiveExtractor::WriteFileData(const FPath& full) {
-    const std::string path = full.Utf8();
-    EntryFile file(diagnostics, verbose, path);
-    if (!file.Open()) {
-        return FileOutcome::Failed;
+}  // namespace
+
+EntryWriter::EntryWriter(FPath outDir, const ExtractOptions& options, std::stop_token stop)
+    : outDir(std::move(outDir)), options(options), stop(std::move(stop)) {
+    if (options.writerThreads > 0) {
+        try {
+            lanes = std::make_unique<WriterLanes>(options.writerThreads, ended);
+        } catch (const std::system_error&) {
+            lanes.reset();  // no threads to be had: this thread writes everything
+        }
     }
-    const bool behind = directWriteFrom > 0 && EntrySize() >= directWriteFrom;
+}
+
+EntryWriter::~EntryWriter() {
+    Drain();
+}
+
+FPath EntryWriter::Full(const FPath& relative) const {
+    FPath full = outDir;
+    full.Append(relative);
+    return full;
+}
+
+bool EntryWriter::Exists(const FPath& path) const {
+    return PathExists(Full(path).Utf8());
+}
+
+void EntryWriter::PrepareParent(const FPath& full) {
+    // Folders come into being as parents of the files written into them.
+    // A folder this run has made or found is not asked about again; one that
+    // cannot be made shows in the error of the file's own open.
+    const FPath parent = full.Parent();
+    if (knownFolders.contains(parent.Text())) {
+        return;
+    }
+    DrainBeforeFolder(parent);
+    if (parent.IsDirectory() || !parent.CreateDirectories()) {
+        knownFolders.insert(parent.Text());
+    }
+}
+
+void EntryWriter::WriteFile(ArchiveReader& reader, EntryOutcome outcome, EntryTimes times) {
+    const FPath full = Full(outcome.path);
+    PrepareParent(full);
+    // Files still being written by another thread are known by the hash of
+    // their path: an entry of the same name waits for them.
+    const std::size_t pathHash = HashOf(full.Text());
+    if (pendingPaths.contains(pathHash)) {
+        Drain();
+    }
+    if (lanes && outcome.size <= kLaneFileBytes) {
+        pendingPaths.insert(pathHash);
+        Queue(reader, full, std::move(outcome), times);
+        return;
+    }
+    WriteHere(reader, full, std::move(outcome), times, pathHash);
+}
+
+void EntryWriter::WriteHere(ArchiveReader& reader, const FPath& full, EntryOutcome outcome,
+                            EntryTimes times, std::size_t pathHash) {
+    const std::string path = full.Utf8();
+    EntryFile file(path);
+    if (!file.Open()) {
+        outcome.kind = OutcomeKind::Failed;
+        outcome.systemError = file.Error();
+        return End(std::move(outcome));
+    }
+    const bool behind = options.directWriteFrom > 0 && outcome.size >= options.directWriteFrom;
     if (behind) {
         file.WriteThrough(directWriter);
     }
@@ -68,76 +92,165 @@ ArchiveExtractor::FileOutcome ArchiveExtractor::WriteFileData(const FPath& full)
     for (;;) {
         const void* block = nullptr;
         std::size_t size = 0;
-        la_int64_t offset = 0;
-        const int status = archive_read_data_block(reader.get(), &block, &size, &offset);
-        if (status == ARCHIVE_EOF) {
-            // The library reports the end of the data with the end offset.
-            const std::int64_t atime = archive_entry_atime(entry);
-            const std::int64_t mtime = archive_entry_mtime(entry);
-            if (!behind) {
-                return file.Finish(offset, atime, mtime) ? FileOutcome::Written
-                                                         : FileOutcome::Failed;
-            }
-            file.FinishBehind(offset, atime, mtime, [this](bool written) {
-                (written ? writtenBehind : failedBehind).fetch_add(1, std::memory_order_relaxed);
-            });
-            return FileOutcome::Behind;
-        }
-        if (status != ARCHIVE_OK) {
-            ReportDataError();
+        std::int64_t offset = 0;
+        const ArchiveReader::Data data = reader.ReadData(block, size, offset);
+        if (data == ArchiveReader::Data::Failed) {
+            // What came stays on disk; the entry is not written.
             file.Abandon();
-            return FileOutcome::Failed;
+            NoteCut(reader, outcome);
+            return End(std::move(outcome));
+        }
+        if (data == ArchiveReader::Data::End) {
+            // The library reports the end of the data with the end offset.
+            if (!behind) {
+                if (!file.Finish(offset, times.accessSeconds, times.modifySeconds)) {
+                    outcome.kind = OutcomeKind::Failed;
+                    outcome.systemError = file.Error();
+                }
+                return End(std::move(outcome));
+            }
+            pendingPaths.insert(pathHash);
+            file.FinishBehind(
+                offset, times.accessSeconds, times.modifySeconds,
+                [this, outcome = std::move(outcome)](bool written, int error) mutable {
+                    if (!written) {
+                        outcome.kind = OutcomeKind::Failed;
+                        outcome.systemError = error;
+                    }
+                    End(std::move(outcome));
+                });
+            return;
         }
         if (!file.Write(block, size, offset)) {
-            return FileOutcome::Failed;
+            outcome.kind = OutcomeKind::Failed;
+            outcome.systemError = file.Error();
+            return End(std::move(outcome));
         }
     }
 }
 
-void ArchiveExtractor::QueueFileData(const FPath& full) {
+void EntryWriter::Queue(ArchiveReader& reader, const FPath& full, EntryOutcome outcome,
+                        EntryTimes times) {
     QueuedFile& file = nextQueuedFile;
+    file.Clear();
     file.path = full.Utf8();
-    file.accessSeconds = archive_entry_atime(entry);
-    file.modifySeconds = archive_entry_mtime(entry);
+    file.accessSeconds = times.accessSeconds;
+    file.modifySeconds = times.modifySeconds;
     for (;;) {
         const void* block = nullptr;
         std::size_t size = 0;
-        la_int64_t offset = 0;
-        const int status = archive_read_data_block(reader.get(), &block, &size, &offset);
-        if (status == ARCHIVE_EOF) {
+        std::int64_t offset = 0;
+        const ArchiveReader::Data data = reader.ReadData(block, size, offset);
+        if (data == ArchiveReader::Data::End) {
             file.size = offset;
             break;
         }
-        if (status != ARCHIVE_OK) {
-            // The lane writes what came and counts the file as failed.
-            ReportDataError();
+        if (data == ArchiveReader::Data::Failed) {
+            // The lane writes what came and reports the file as cut short.
             file.dataComplete = false;
+            NoteCut(reader, outcome);
             break;
         }
         file.Append(offset, block, size);
     }
+    file.outcome = std::move(outcome);
     lanes->Submit(file);
 }
 
-void ArchiveExtractor::ReportDataError() const {
-    if (verbose) {
-        const char* error = archive_error_string(reader.get());
-        diagnostics.Print("archive_read_data_block(%s) \n", error ? error : "(null)");
+void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes times) {
+    const FPath source = Full(from);
+    const FPath full = Full(outcome.path);
+    if (source.Text() == full.Text()) {
+        return End(std::move(outcome));  // a link to itself: the bytes are there
     }
+    PrepareParent(full);
+    const std::size_t pathHash = HashOf(full.Text());
+    if (pendingPaths.contains(pathHash) || pendingPaths.contains(HashOf(source.Text()))) {
+        Drain();
+    }
+    const auto failed = [this, &outcome](int error) {
+        outcome.kind = OutcomeKind::Failed;
+        outcome.systemError = error != 0 ? error : EIO;
+        End(std::move(outcome));
+    };
+    std::ifstream in(source.Native().native(), std::ios::binary);
+    if (!in) {
+        return failed(errno);
+    }
+    const std::string path = full.Utf8();
+    EntryFile file(path);
+    if (!file.Open()) {
+        return failed(file.Error());
+    }
+    std::vector<char> buffer(kCopyBytes);
+    std::int64_t offset = 0;
+    for (;;) {
+        if (stop.stop_requested()) {
+            file.Abandon();
+            outcome.kind = OutcomeKind::CutShort;
+            outcome.cut = CutReason::Stopped;
+            return End(std::move(outcome));
+        }
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got > 0 && !file.Write(buffer.data(), got, offset)) {
+            return failed(file.Error());
+        }
+        offset += static_cast<std::int64_t>(got);
+        if (in.eof()) {
+            break;
+        }
+        if (!in) {
+            file.Abandon();
+            return failed(errno);
+        }
+    }
+    outcome.size = offset;
+    if (!file.Finish(offset, times.accessSeconds, times.modifySeconds)) {
+        return failed(file.Error());
+    }
+    End(std::move(outcome));
 }
 
-void ArchiveExtractor::DrainWriters() {
+void EntryWriter::MakeFolder(EntryOutcome outcome) {
+    const FPath full = Full(outcome.path);
+    DrainBeforeFolder(full);
+    if (!full.IsDirectory()) {
+        const boost::system::error_code error = full.CreateDirectories();
+        if (!full.IsDirectory()) {
+            outcome.kind = OutcomeKind::Failed;
+            outcome.systemError = error ? error.value() : EEXIST;
+            return End(std::move(outcome));
+        }
+    }
+    knownFolders.insert(full.Text());
+    End(std::move(outcome));
+}
+
+void EntryWriter::NoteCut(const ArchiveReader& reader, EntryOutcome& outcome) const {
+    outcome.kind = OutcomeKind::CutShort;
+    if (reader.Stopped()) {
+        outcome.cut = CutReason::Stopped;
+    } else if (reader.StreamError()) {
+        outcome.cut = CutReason::PayloadDamaged;
+    } else {
+        outcome.cut = CutReason::ArchiveDamaged;
+    }
+    outcome.detail = reader.ErrorText();
+}
+
+void EntryWriter::Drain() {
     if (lanes) {
         lanes->Drain();
     }
     directWriter.Wait();
-    queuedPaths.clear();
+    pendingPaths.clear();
 }
 
-void ArchiveExtractor::DrainWritersBeforeFolder(const FPath& folder) {
+void EntryWriter::DrainBeforeFolder(const FPath& folder) {
     // Creating the folder (or one above it) must come after a queued file of
     // the same name, which then wins as it would have in archive order.
-    if (queuedPaths.empty()) {
+    if (pendingPaths.empty()) {
         return;
     }
     std::u16string_view text = folder.Text();
@@ -145,8 +258,8 @@ void ArchiveExtractor::DrainWritersBeforeFolder(const FPath& folder) {
         text.remove_suffix(1);
     }
     while (!text.empty()) {
-        if (queuedPaths.contains(std::hash<std::u16string_view>{}(text))) {
-            DrainWriters();
+        if (pendingPaths.contains(HashOf(text))) {
+            Drain();
             return;
         }
         const std::size_t slash = text.rfind(u'/');

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/archive/EntryOutcome.h"
+
 struct QueuedFile {
     struct Piece {
         std::int64_t offset = 0;  // in the file
@@ -22,7 +24,10 @@ struct QueuedFile {
     std::int64_t size = 0;  // where the library said the data ends
     std::int64_t accessSeconds = 0;
     std::int64_t modifySeconds = 0;
-    bool dataComplete = true;  // false: the library failed inside the entry's data
+    bool dataComplete = true;  // false: the data ended early (the reason is in `outcome`)
+    // Told once the file is written; filled in by the entry loop as far as
+    // it can be before the write.
+    EntryOutcome outcome;
 
     void Clear() {
         path.clear();

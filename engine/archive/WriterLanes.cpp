@@ -1,12 +1,12 @@
 #include "engine/archive/WriterLanes.h"
 
+#include <cerrno>
 #include <functional>
 #include <string_view>
 
 #include "engine/archive/EntryFile.h"
 
-WriterLanes::WriterLanes(std::size_t count, const Diagnostics& report, bool verbose)
-    : report(report), verbose(verbose) {
+WriterLanes::WriterLanes(std::size_t count, OutcomeQueue& finished) : finished(finished) {
     lanes.reserve(count);
     try {
         for (std::size_t i = 0; i < count; ++i) {
@@ -133,21 +133,30 @@ void WriterLanes::Run(Lane& lane) {
             lane.changed.notify_all();
         }
 
-        for (const QueuedFile& file : batch) {
-            bool done = false;
+        for (QueuedFile& file : batch) {
             try {
-                done = WriteFile(file, lastFolder, folder);
+                WriteFile(file, lastFolder, folder);
             } catch (...) {
-                done = false;  // out of memory for a message: the file failed
+                file.outcome.kind = OutcomeKind::Failed;  // out of memory
+                file.outcome.systemError = ENOMEM;
             }
-            (done ? written : failed).fetch_add(1, std::memory_order_relaxed);
+            // The outcome moves out; the rest of the file keeps its buffers.
+            try {
+                finished.Push(std::move(file.outcome));
+            } catch (...) {
+                // Out of memory for the outcome: nothing left to tell it with.
+            }
         }
     }
 }
 
-bool WriterLanes::WriteFile(const QueuedFile& file, std::string& lastFolder,
-                            FolderHandle& folder) const {
-    EntryFile out(report, verbose, file.path);
+void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder, FolderHandle& folder) {
+    EntryOutcome& outcome = file.outcome;
+    const auto failed = [&outcome](int error) {
+        outcome.kind = OutcomeKind::Failed;
+        outcome.systemError = error;
+    };
+    EntryFile out(file.path);
     // Files often come in runs of one folder: from the second file of a run
     // on, a handle on the folder spares walking the whole path for each.
     // A file alone in its folder is opened by path: one call, not three.
@@ -167,16 +176,19 @@ bool WriterLanes::WriteFile(const QueuedFile& file, std::string& lastFolder,
     // No handle on the folder, or the name failed through it: by path, which
     // gives the same answer for a name that cannot be created.
     if (!opened && !out.Open()) {
-        return false;
+        return failed(out.Error());
     }
     for (const QueuedFile::Piece& piece : file.pieces) {
         if (!out.Write(file.bytes.data() + piece.start, piece.length, piece.offset)) {
-            return false;
+            return failed(out.Error());
         }
     }
     if (!file.dataComplete) {
         out.Abandon();
-        return false;
+        outcome.kind = OutcomeKind::CutShort;
+        return;
     }
-    return out.Finish(file.size, file.accessSeconds, file.modifySeconds);
+    if (!out.Finish(file.size, file.accessSeconds, file.modifySeconds)) {
+        failed(out.Error());
+    }
 }

@@ -20,14 +20,15 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Diagnostics.h"
+#include "engine/archive/OutcomeQueue.h"
 #include "engine/archive/QueuedFile.h"
 #include "platform/FolderHandle.h"
 
 class WriterLanes {
 public:
-    // Starts `count` lanes; throws std::system_error when a thread cannot start.
-    WriterLanes(std::size_t count, const Diagnostics& report, bool verbose);
+    // Starts `count` lanes; throws std::system_error when a thread cannot
+    // start. Each file's outcome goes to `finished`.
+    WriterLanes(std::size_t count, OutcomeQueue& finished);
     // Writes what is queued, then stops the lanes.
     ~WriterLanes();
     WriterLanes(const WriterLanes&) = delete;
@@ -37,9 +38,6 @@ public:
     void Submit(QueuedFile& file);
     // Returns once every file submitted so far is written (or has failed).
     void Drain();
-
-    std::int64_t Written() const { return written.load(std::memory_order_relaxed); }
-    std::int64_t Failed() const { return failed.load(std::memory_order_relaxed); }
 
     static constexpr std::size_t kQueuedFiles = 256;
     static constexpr std::size_t kQueuedBytes = 4u << 20;
@@ -73,11 +71,9 @@ private:
     void StopAll();
     // `lastFolder` is the folder the lane wrote into last; `folder` its
     // handle on it, once a second file in a row went there.
-    bool WriteFile(const QueuedFile& file, std::string& lastFolder, FolderHandle& folder) const;
+    // Writes `file` and fills in its outcome.
+    static void WriteFile(QueuedFile& file, std::string& lastFolder, FolderHandle& folder);
 
-    const Diagnostics& report;
-    const bool verbose;
-    std::atomic<std::int64_t> written = 0;
-    std::atomic<std::int64_t> failed = 0;
+    OutcomeQueue& finished;
     std::vector<std::unique_ptr<Lane>> lanes;
 };

@@ -1,0 +1,91 @@
+#include "engine/archive/ArchiveReader.h"
+
+#include <utility>
+
+void ArchiveReader::Free::operator()(struct archive* handle) const {
+    archive_read_close(handle);
+    archive_read_free(handle);
+}
+
+ArchiveReader::ArchiveReader(BlockStream& blocks, std::stop_token stop, PositionObserver observer)
+    : blocks(blocks), stop(std::move(stop)), observer(std::move(observer)) {}
+
+ArchiveReader::~ArchiveReader() = default;
+
+la_ssize_t ArchiveReader::Read(struct archive*, void* client, const void** block) {
+    // The library calls back through C frames: nothing may be thrown through them.
+    auto& self = *static_cast<ArchiveReader*>(client);
+    if (self.stop.stop_requested()) {
+        self.stopped = true;
+        return ARCHIVE_FATAL;
+    }
+    try {
+        const Block next = self.blocks.ReadBlock();
+        self.position = next.sourcePosition;
+        if (self.observer) {
+            self.observer(self.position);
+        }
+        *block = next.bytes.data();
+        return static_cast<la_ssize_t>(next.bytes.size());
+    } catch (const EngineError& error) {
+        self.streamError = error;
+    } catch (const std::exception& error) {
+        self.streamError = EngineError(EngineErrc::Internal, error.what());
+    } catch (...) {
+        self.streamError = EngineError(EngineErrc::Internal, "unknown error");
+    }
+    return ARCHIVE_FATAL;
+}
+
+bool ArchiveReader::Open() {
+    reader.reset(archive_read_new());
+    if (!reader) {
+        throw EngineError(EngineErrc::Internal, "out of memory");
+    }
+    archive_read_support_format_all(reader.get());
+    archive_read_support_filter_all(reader.get());
+    if (archive_read_open(reader.get(), this, nullptr, Read, nullptr) == ARCHIVE_OK) {
+        return true;
+    }
+    if (streamError) {
+        throw *streamError;
+    }
+    if (stopped) {
+        return false;
+    }
+    throw EngineError(EngineErrc::NoArchive, ErrorText());
+}
+
+ArchiveReader::Header ArchiveReader::NextHeader() {
+    int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_RETRY) {
+        status = archive_read_next_header(reader.get(), &entry);
+    }
+    if (status == ARCHIVE_OK) {
+        return Header::Entry;
+    }
+    entry = nullptr;
+    return status == ARCHIVE_EOF ? Header::End : Header::Failed;
+}
+
+ArchiveReader::Data ArchiveReader::ReadData(const void*& block, std::size_t& size,
+                                            std::int64_t& offset) {
+    la_int64_t at = 0;
+    const int status = archive_read_data_block(reader.get(), &block, &size, &at);
+    offset = at;
+    if (status == ARCHIVE_OK) {
+        return Data::Block;
+    }
+    return status == ARCHIVE_EOF ? Data::End : Data::Failed;
+}
+
+std::string ArchiveReader::ErrorText() const {
+    if (streamError) {
+        return streamError->what();
+    }
+    if (stopped) {
+        return "stopped";
+    }
+    const char* text = reader ? archive_error_string(reader.get()) : nullptr;
+    return text != nullptr ? text : "the archive cannot be read";
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// What became of one archive entry. Every entry the archive holds ends in
+// exactly one outcome, told to the caller's ExtractSink.
+
+#include <cstdint>
+#include <string>
+
+#include "paths/FPath.h"
+
+// An entry's type, compared by value (never as bits of a mode).
+enum class EntryType {
+    File,
+    Folder,
+    HardLink,
+    SymbolicLink,
+    CharacterDevice,
+    BlockDevice,
+    Fifo,
+    Socket,
+    Unknown,
+};
+
+enum class OutcomeKind {
+    Written,   // the file (or folder) is on disk, whole, with its times
+    Renamed,   // written, under `path` instead of `wanted` (another entry had that name)
+    CutShort,  // the data ended early; the bytes that came are on disk, without times
+    Failed,    // the file system refused; `systemError` says why
+    Skipped,   // not written on purpose; `skip` says why
+};
+
+enum class SkipReason {
+    None,
+    NotRegular,    // a type that is never written (`type` says which)
+    Folder,        // a folder entry, and folders were not asked for
+    LeavesFolder,  // the name would lead out of the output folder
+    NoPath,        // the name gives no usable path
+    ExistingKept,  // a file of that name was there already and is kept
+    LinkTarget,    // a hard link to an entry this run has not written
+};
+
+// Why a file was cut short.
+enum class CutReason {
+    None,
+    ArchiveDamaged,  // the archive reader failed inside the entry
+    PayloadDamaged,  // the backup's payload ended damaged or cut short
+    Stopped,         // the caller asked the extraction to stop
+};
+
+struct EntryOutcome {
+    OutcomeKind kind = OutcomeKind::Written;
+    EntryType type = EntryType::File;
+    // The entry's name as the archive gives it (UTF-8 where it is).
+    std::string name;
+    // Where it went, relative to the output folder; empty when it has no path.
+    FPath path;
+    // Renamed: the path it would have had.
+    FPath wanted;
+    std::int64_t size = 0;
+    SkipReason skip = SkipReason::None;
+    CutReason cut = CutReason::None;
+    // Failed: errno of the refusal.
+    int systemError = 0;
+    // CutShort: the reader's or decoder's own words, when it gave any.
+    std::string detail;
+
+    bool IsWritten() const { return kind == OutcomeKind::Written || kind == OutcomeKind::Renamed; }
+};
+
+// English names of the types, for messages ("symbolic link", ...).
+const char* EntryTypeName(EntryType type);

@@ -1,0 +1,28 @@
+#pragma once
+
+// The totals of one run over a backup's entries, and why the run ended.
+
+#include <cstdint>
+#include <string>
+
+enum class EndReason {
+    Complete,        // the archive was read to its end
+    ArchiveDamaged,  // the archive reader could not go on (a damaged header)
+    PayloadDamaged,  // the backup's payload ended damaged or cut short
+    Stopped,         // the caller asked the run to stop
+};
+
+struct ExtractTotals {
+    std::int64_t written = 0;  // renamed files included
+    std::int64_t renamed = 0;
+    std::int64_t cutShort = 0;
+    std::int64_t failed = 0;
+    std::int64_t skipped = 0;
+    EndReason end = EndReason::Complete;
+    // The reader's or decoder's own words for an early end.
+    std::string endDetail;
+
+    // Entries that could not be written: failed or cut short.
+    std::int64_t NotWritten() const { return failed + cutShort; }
+    bool Whole() const { return end == EndReason::Complete && NotWritten() == 0; }
+};

@@ -1,0 +1,157 @@
+#include "engine/archive/OutputNames.h"
+
+#include <sys/stat.h>
+
+#include <cwctype>
+#include <functional>
+#include <string>
+
+namespace {
+
+// "stem (n).ext": the number goes before the last extension of the last
+// element; a leading dot does not start an extension.
+FPath Numbered(const FPath& path, int number) {
+    const std::u16string& text = path.Text();
+    const std::size_t slash = text.rfind(u'/');
+    const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+    std::size_t dot = text.rfind(u'.');
+    if (dot == std::u16string::npos || dot <= nameStart) {
+        dot = text.size();
+    }
+    const std::string suffix = " (" + std::to_string(number) + ")";
+    std::u16string numbered = text.substr(0, dot);
+    numbered.append(suffix.begin(), suffix.end());
+    numbered.append(text, dot);
+    return FPath(numbered);
+}
+
+char16_t SwapCase(char16_t c) {
+    if (c >= 0xD800 && c <= 0xDFFF) {
+        return c;
+    }
+    const auto wide = static_cast<std::wint_t>(c);
+    const std::wint_t lower = std::towlower(wide);
+    const std::wint_t swapped = lower != wide ? lower : std::towupper(wide);
+    return swapped <= 0xFFFF ? static_cast<char16_t>(swapped) : c;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+OutputNames::OutputNames(FPath outDir) : outDir(std::move(outDir)) {}
+
+std::u16string OutputNames::Fold(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out) {
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z') {
+                c = static_cast<char16_t>(c + (u'a' - u'A'));
+            }
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            const std::wint_t lower = std::towlower(static_cast<std::wint_t>(c));
+            if (lower <= 0xFFFF) {
+                c = static_cast<char16_t>(lower);
+            }
+        }
+    }
+    return out;
+}
+
+std::size_t OutputNames::HashOf(const FPath& path) {
+    return std::hash<std::u16string_view>{}(path.Text());
+}
+
+std::size_t OutputNames::HashOf(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
+bool OutputNames::FoldedTakenOtherwise(const FPath& path) const {
+    const auto found = folded.find(std::hash<std::u16string>{}(Fold(path.Text())));
+    return found != folded.end() && found->second != HashOf(path);
+}
+
+bool OutputNames::MeetsOnDisk(const FPath& path) const {
+    // A spelling that differs only in case was given out before. The two
+    // meet when the folder ignores case: then the path and its case-swapped
+    // spelling name one existing file.
+    if (outDir.empty()) {
+        return false;
+    }
+    std::u16string swapped = path.Text();
+    for (char16_t& c : swapped) {
+        c = SwapCase(c);
+    }
+    FPath asGiven = outDir;
+    asGiven.Append(path);
+    FPath asSwapped = outDir;
+    asSwapped.Append(FPath(swapped));
+    return asGiven.Text() != asSwapped.Text() && SameFile(asGiven.Utf8(), asSwapped.Utf8());
+}
+
+bool OutputNames::Free(const FPath& path) const {
+    return !given.contains(HashOf(path)) &&
+           !folded.contains(std::hash<std::u16string>{}(Fold(path.Text())));
+}
+
+void OutputNames::Give(const FPath& path, std::size_t nameHash) {
+    const std::size_t pathHash = HashOf(path);
+    given[pathHash] = Given{nameHash, false};
+    folded.emplace(std::hash<std::u16string>{}(Fold(path.Text())), pathHash);
+}
+
+OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::string_view name, bool metOnDisk) {
+    const std::size_t nameHash = HashOf(name);
+    if (!metOnDisk) {
+        const auto found = given.find(HashOf(path));
+        if (found == given.end()) {
+            Give(path, nameHash);
+            return Claim::New;
+        }
+        if (found->second.nameHash == nameHash) {
+            found->second.written = false;  // the later entry replaces the earlier
+            return Claim::Replace;
+        }
+    }
+    // Another entry has this path. The same entry again goes where it went
+    // before; otherwise the first number that no spelling of this run has.
+    const std::size_t renameKey = RenameKey(nameHash, path);
+    if (const auto earlier = renamed.find(renameKey); earlier != renamed.end()) {
+        path = earlier->second;
+        SetWritten(path, false);
+        return Claim::Renamed;
+    }
+    for (int number = 2;; ++number) {
+        FPath candidate = Numbered(path, number);
+        if (Free(candidate)) {
+            path = std::move(candidate);
+            Give(path, nameHash);
+            renamed.emplace(renameKey, path);
+            return Claim::Renamed;
+        }
+    }
+}
+
+void OutputNames::SetWritten(const FPath& path, bool written) {
+    const auto found = given.find(HashOf(path));
+    if (found != given.end()) {
+        found->second.written = written;
+    }
+}
+
+std::size_t OutputNames::RenameKey(std::size_t nameHash, const FPath& wanted) {
+    return nameHash ^ (HashOf(wanted) * 0x9E3779B97F4A7C15ULL);
+}
+
+bool OutputNames::Wrote(FPath& path, std::string_view name) const {
+    if (const auto moved = renamed.find(RenameKey(HashOf(name), path)); moved != renamed.end()) {
+        path = moved->second;
+    }
+    const auto found = given.find(HashOf(path));
+    return found != given.end() && found->second.written && found->second.nameHash == HashOf(name);
+}

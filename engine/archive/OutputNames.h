@@ -1,0 +1,83 @@
+#pragma once
+
+// OutputNames: the output paths this run has given to entries, so that two
+// different entries never end up in one file.
+//
+// Sanitising can give two names one path ("a:b.txt" and "a_b.txt" both
+// become "a_b.txt"), and on a case-insensitive folder (a FAT memory card, an
+// ext4 folder with casefold) "A.txt" and "a.txt" are one file. The later
+// entry then gets a path of its own, "a_b (2).txt", the number before the
+// last extension. The same entry name twice is not a meeting: the later
+// entry replaces the earlier, as tar does.
+//
+// Paths are kept as hashes, a few dozen bytes per file. Whether two
+// spellings meet on disk is asked of the file system, and only when a
+// spelling that differs just in case was given out before.
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "paths/FPath.h"
+
+class OutputNames {
+public:
+    enum class Claim { New, Replace, Renamed };
+
+    // `outDir` is where the paths are; empty when nothing is written (a
+    // listing), so that no spelling is asked about on disk.
+    explicit OutputNames(FPath outDir);
+
+    // Gives `path` (relative) to the entry `name`. When another entry has it,
+    // or a spelling that names the same file on disk, `path` becomes the
+    // first free "stem (n).ext" and the answer is Renamed. `waitForWriters`
+    // is run before the file system is asked, so that files still being
+    // written are there.
+    template <typename Wait>
+    Claim Take(FPath& path, std::string_view name, Wait&& waitForWriters);
+
+    // Notes whether the file given to `path` was written whole.
+    void SetWritten(const FPath& path, bool written);
+    // Whether this run wrote `path` (as it would be given, before any
+    // renaming) whole for the entry `name`; `path` becomes where it went.
+    bool Wrote(FPath& path, std::string_view name) const;
+
+    // The text that spellings of one name share ignoring case.
+    static std::u16string Fold(std::u16string_view text);
+
+private:
+    struct Given {
+        std::size_t nameHash = 0;
+        bool written = false;
+    };
+
+    Claim TakeChecked(FPath& path, std::string_view name, bool metOnDisk);
+    bool FoldedTakenOtherwise(const FPath& path) const;
+    bool MeetsOnDisk(const FPath& path) const;
+    bool Free(const FPath& path) const;
+    void Give(const FPath& path, std::size_t nameHash);
+
+    static std::size_t HashOf(const FPath& path);
+    static std::size_t HashOf(std::string_view name);
+    static std::size_t RenameKey(std::size_t nameHash, const FPath& wanted);
+
+    FPath outDir;
+    // hash of a path given out -> who has it
+    std::unordered_map<std::size_t, Given> given;
+    // hash of a path given out, folded -> hash of its spelling
+    std::unordered_map<std::size_t, std::size_t> folded;
+    // Entries that were given another path: hash of name and wanted path ->
+    // the path they got, so that the same entry again goes there too.
+    std::unordered_map<std::size_t, FPath> renamed;
+};
+
+template <typename Wait>
+OutputNames::Claim OutputNames::Take(FPath& path, std::string_view name, Wait&& waitForWriters) {
+    bool metOnDisk = false;
+    if (FoldedTakenOtherwise(path)) {
+        waitForWriters();
+        metOnDisk = MeetsOnDisk(path);
+    }
+    return TakeChecked(path, name, metOnDisk);
+}
