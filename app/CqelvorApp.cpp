@@ -1,6 +1,7 @@
 #include "app/CqelvorApp.h"
 
 #include "app/CqelvorDlg.h"
+#include "app/RunningJobs.h"
 #include "app/res/AppIcon.h"
 #include "app/res/Version.h"
 
@@ -12,7 +13,13 @@ CqelvorApp::CqelvorApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool CqelvorApp::InitInstance() {
-    CqelvorDlg dialog;
-    dialog.exec();
+    {
+        CqelvorDlg dialog;
+        dialog.exec();
+    }
+    // A job still running is stopped, and waited for, so that every file its
+    // log shows as written is whole. Its calls on the window, now gone, are
+    // answered (and dropped) meanwhile.
+    StopRunningJobs([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
     return false;
 }

@@ -5,13 +5,18 @@
 //   OnExtract   on the user-interface thread: empties the log, validates the
 //               two fields, disables the extract button and starts one job
 //   ExtractJob  on the job's own thread: opens the backup, unpacks it with
-//               one line per entry through the log queue and pump, and ends
-//               with the count line and the button enabled again
+//               one line per entry (and one per entry not written, with the
+//               reason) through the log queue and pump, and ends with the
+//               count line, a line on what could not be written if anything,
+//               and the button enabled again; it stops when the jobs are
+//               asked to (StopRunningJobs)
 //
 // Both work against JobWindow only, so they build and run without a window.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -23,6 +28,7 @@
 #include "app/RunningJobs.h"
 #include "app/WideText.h"
 #include "engine/archive/ABExtractor.h"
+#include "engine/archive/OutcomeText.h"
 #include "engine/archive/OutputFolder.h"
 #include "platform/FileChecks.h"
 #include "platform/TextConvert.h"
@@ -58,13 +64,50 @@ private:
     std::thread thread;
 };
 
+// The log of one job: each entry's path as it begins, and a line for each
+// entry that was not written as named.
+template <typename Text>
+class JobLog : public ExtractSink {
+public:
+    explicit JobLog(LogQueue<Text>& queue) : queue(queue) {}
+
+    void EntryStarted(const FPath& path, std::int64_t) override {
+        // A line that cannot be stored is only missing from the log.
+        queue.Enqueue(WideText<Text>::From(path.Text()));
+    }
+    void EntryEnded(const EntryOutcome& outcome) override {
+        if (const std::string line = DescribeOutcome(outcome); !line.empty()) {
+            queue.Enqueue(WideText<Text>::From(Utf8ToUtf16(line)));
+        }
+    }
+
+private:
+    LogQueue<Text>& queue;
+};
+
+// After the count line: how many entries could not be written, and why the
+// run ended early; empty for a run that wrote everything.
+inline std::string ClosingLine(const ExtractTotals& totals, const std::string& backup) {
+    std::string line;
+    if (totals.NotWritten() > 0) {
+        line = std::to_string(totals.NotWritten()) + " entries could not be written (" +
+               DescribeTotals(totals) + ")";
+    }
+    if (const std::string end = DescribeEnd(totals, backup); !end.empty()) {
+        line += (line.empty() ? "" : "; ") + end;
+    }
+    return line.empty() ? line : line + "\r\n";
+}
+
 // The job proper; false when the backup could not be opened.
 template <typename Text>
-bool RunJob(const Text& file, const Text& folder, JobWindow<Text>& window) {
+bool RunJob(const Text& file, const Text& folder, JobWindow<Text>& window, std::stop_token stop) {
     using T = WideText<Text>;
-    ABExtractor extractor;
-    extractor.input.open(Utf8(file), std::ios::binary);
-    if (!extractor.input.is_open() || !extractor.OpenBackup()) {
+    const std::string backupPath = Utf8(file);
+    std::optional<ABExtractor> backup;
+    try {
+        backup.emplace(ABExtractor::Open(backupPath, PasswordProvider()));
+    } catch (const EngineError&) {
         return false;
     }
     FolderAlias alias;
@@ -75,20 +118,25 @@ bool RunJob(const Text& file, const Text& folder, JobWindow<Text>& window) {
 
     window.AppendLog(T::From(messages::kOpened));
     window.AppendLog(T::From(messages::kStarting));
-    std::int64_t count = 0;
+    ExtractTotals totals;
     {
         LogQueue<Text> queue;
         PumpThread<Text> pump(queue, window);
-        count = extractor.Extract(*outDir, [&queue](const FPath& path) {
-            // A line that cannot be stored is only missing from the log.
-            queue.Enqueue(T::From(path.Text()));
-        });
+        JobLog<Text> log(queue);
+        try {
+            totals = backup->Extract(*outDir, ExtractOptions(), log, std::move(stop));
+        } catch (const EngineError&) {
+            return false;  // no archive in the payload: as a backup that cannot be opened
+        }
         pump.Finish();
     }
-    const std::string number = std::to_string(count);
+    const std::string number = std::to_string(totals.written);
     window.AppendLog(T::From(std::u16string(messages::kFinishedBefore) +
                              std::u16string(number.begin(), number.end()) +
                              messages::kFinishedAfter));
+    if (const std::string closing = ClosingLine(totals, backupPath); !closing.empty()) {
+        window.AppendLog(T::From(Utf8ToUtf16(closing)));
+    }
     window.SetExtractEnabled(true);
     return true;
 }
@@ -99,10 +147,10 @@ bool RunJob(const Text& file, const Text& folder, JobWindow<Text>& window) {
 // enabled again when it ends, whatever happens in between.
 template <typename Text>
 void ExtractJob(Text file, Text folder, std::shared_ptr<JobWindow<Text>> window,
-                std::shared_ptr<RunningJob> /*counted until the job returns*/) {
+                std::shared_ptr<RunningJob> job /*counted until the job returns*/) {
     bool done = false;
     try {
-        done = extract_job_detail::RunJob(file, folder, *window);
+        done = extract_job_detail::RunJob(file, folder, *window, job->Token());
     } catch (...) {
         // Anything escaping the engine or a thread that cannot start ends
         // like a backup that cannot be opened.

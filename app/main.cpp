@@ -10,8 +10,8 @@ int main(int argc, char** argv) {
     CqelvorApp app(argc, argv);
     app.InitInstance();
     if (RunningJobs().load() > 0) {
-        // The window is gone: a job still running ends with the process,
-        // before anything it might still call on is torn down.
+        // The jobs were stopped and have ended; what is left of a job thread
+        // ends with the process, before anything it might call on is torn down.
         std::fflush(nullptr);
         std::_Exit(EXIT_SUCCESS);
     }

@@ -10,7 +10,10 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/OpenBackup.h"
+#include "cli/OpenFailure.h"
 #include "cli/ProgressBar.h"
+#include "cli/SignalStop.h"
+#include "engine/archive/OutcomeText.h"
 #include "engine/archive/OutputFolder.h"
 
 namespace {
@@ -38,11 +41,61 @@ std::int64_t FileSize(const std::string& path) {
     return error ? 0 : static_cast<std::int64_t>(size);
 }
 
+// The names written go to standard output; what was not written, and why,
+// to standard error.
+class ExtractReport : public ExtractSink {
+public:
+    ExtractReport(ProgressBar& bar, const CommandOptions& options) : bar(bar), options(options) {}
+
+    void EntryStarted(const FPath& path, std::int64_t) override {
+        if (!options.quiet) {
+            bar.Clear();
+            std::printf("%s\n", path.Utf8().c_str());
+        }
+    }
+    void EntryEnded(const EntryOutcome& outcome) override {
+        const std::string line = DescribeOutcome(outcome);
+        if (!line.empty() && !(options.quiet && outcome.IsWritten())) {
+            bar.Clear();
+            std::fflush(stdout);
+            Fail(line);
+        }
+    }
+    void CloneFound() override {
+        if (options.verbose) {
+            bar.Clear();
+            Fail("a second copy of the first app begins: it goes under clone/");
+        }
+    }
+    void Progress(std::int64_t position, const ExtractTotals& sofar) override {
+        bar.Update(position, sofar.written);
+    }
+
+private:
+    ProgressBar& bar;
+    const CommandOptions& options;
+};
+
+int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options, int signal) {
+    const bool whole = totals.Whole();
+    if (!whole || totals.skipped > 0 || totals.renamed > 0) {
+        Fail(DescribeTotals(totals));
+    }
+    if (const std::string end = DescribeEnd(totals, options.backup); !end.empty()) {
+        Fail(end);
+    }
+    if (signal != 0) {
+        return 128 + signal;
+    }
+    return whole ? kExitOk : kExitIncomplete;
+}
+
 }  // namespace
 
 int RunExtract(const CommandOptions& options) {
-    ABExtractor extractor;
-    if (const int status = OpenForReading(extractor, options); status != kExitOk) {
+    int status = kExitOk;
+    std::optional<ABExtractor> backup = OpenForReading(options, status);
+    if (!backup) {
         return status;
     }
     if (!PrepareOutDir(options.outDir)) {
@@ -56,21 +109,20 @@ int RunExtract(const CommandOptions& options) {
     }
 
     ProgressBar bar(FileSize(options.backup), !options.quiet && isatty(STDERR_FILENO) != 0);
-    extractor.progressCallback = [&](std::int64_t position) {
-        bar.Update(position, extractor.fileCount);
-    };
-    EntryCallback printEntry;
-    if (!options.quiet) {
-        printEntry = [&bar](const FPath& path) {
-            bar.Clear();
-            std::printf("%s\n", path.Utf8().c_str());
-        };
+    ExtractReport report(bar, options);
+    const SignalStop stop;
+    ExtractTotals totals;
+    try {
+        totals = backup->Extract(*folder, ReadingOptions(options), report, stop.Token());
+    } catch (const EngineError& error) {
+        bar.Clear();
+        Fail(DescribeOpenFailure(error, options.backup));
+        return stop.Signal() != 0 ? 128 + stop.Signal() : kExitNotOpened;
     }
-    const std::int64_t count = extractor.Extract(*folder, std::move(printEntry));
     bar.Clear();
     if (!options.quiet) {
-        std::printf("解压完成，共解压文件 %lld 个\n", static_cast<long long>(count));
+        std::printf("解压完成，共解压文件 %lld 个\n", static_cast<long long>(totals.written));
     }
     std::fflush(stdout);
-    return FinishedStatus(extractor, options);
+    return FinishedStatus(totals, options, stop.Signal());
 }

@@ -1,8 +1,8 @@
 #include "cli/OpenBackup.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "cli/ExitStatus.h"
 #include "cli/OpenFailure.h"
@@ -14,7 +14,7 @@ namespace {
 constexpr int kPromptTries = 3;
 
 // Where the password comes from: the file, else the terminal, else nowhere.
-bool InstallPasswordProvider(ABExtractor& extractor, const CommandOptions& options) {
+bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provider) {
     if (options.passwordFile) {
         std::optional<std::string> password = ReadPasswordFile(*options.passwordFile);
         if (!password) {
@@ -22,12 +22,12 @@ bool InstallPasswordProvider(ABExtractor& extractor, const CommandOptions& optio
             return false;
         }
         auto shared = std::make_shared<std::string>(std::move(*password));
-        extractor.passwordProvider = ProviderFrom(
+        provider = ProviderFrom(
             [shared](int) -> std::optional<std::string> { return std::move(*shared); }, 1);
         return true;
     }
     if (CanPrompt()) {
-        extractor.passwordProvider = ProviderFrom(
+        provider = ProviderFrom(
             [](int attempt) {
                 if (attempt > 0) {
                     std::fputs("wrong password, try again\n", stderr);
@@ -39,44 +39,41 @@ bool InstallPasswordProvider(ABExtractor& extractor, const CommandOptions& optio
     return true;
 }
 
+void ShowHeader(const BackupHeader& header) {
+    std::fprintf(stderr, "dravik: version %c, %s, %s\n", header.version,
+                 header.compressed ? "compressed" : "not compressed",
+                 header.encrypted ? "encrypted with AES-256, password accepted" : "not encrypted");
+}
+
 }  // namespace
 
 void Fail(const std::string& message) {
     std::fprintf(stderr, "dravik: %s\n", message.c_str());
 }
 
-int OpenForReading(ABExtractor& extractor, const CommandOptions& options) {
-    extractor.diagnostics.SetStream(options.verbose ? stderr : nullptr);
-    extractor.separateClones = options.separateClones;
-    extractor.extractDirectories = options.extractDirectories;
-    if (!InstallPasswordProvider(extractor, options)) {
-        return kExitUsage;
+std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& status) {
+    PasswordProvider provider;
+    if (!MakePasswordProvider(options, provider)) {
+        status = kExitUsage;
+        return std::nullopt;
     }
-    extractor.input.open(options.backup, std::ios::binary);
-    if (!extractor.input.is_open()) {
-        Fail("cannot open " + options.backup + ": " + std::strerror(errno));
-        return kExitNotOpened;
+    try {
+        ABExtractor backup = ABExtractor::Open(options.backup, provider);
+        if (options.verbose) {
+            ShowHeader(backup.Header());
+        }
+        status = kExitOk;
+        return backup;
+    } catch (const EngineError& error) {
+        Fail(DescribeOpenFailure(error, options.backup));
+        status = kExitNotOpened;
+        return std::nullopt;
     }
-    if (!extractor.OpenBackup()) {
-        Fail(DescribeOpenFailure(extractor, options.backup));
-        return kExitNotOpened;
-    }
-    return kExitOk;
 }
 
-int FinishedStatus(const ABExtractor& extractor, const CommandOptions& options) {
-    const bool endedEarly = extractor.endStatus != ARCHIVE_EOF;
-    if (!endedEarly && extractor.failedCount == 0) {
-        return kExitOk;
-    }
-    std::string message;
-    if (endedEarly) {
-        message = "the archive in " + options.backup + " ended early";
-    }
-    if (extractor.failedCount > 0) {
-        message += (message.empty() ? "" : "; ") + std::to_string(extractor.failedCount) +
-                   " entries could not be written";
-    }
-    Fail(message);
-    return kExitIncomplete;
+ExtractOptions ReadingOptions(const CommandOptions& options) {
+    ExtractOptions engine;
+    engine.separateClones = options.separateClones;
+    engine.extractDirectories = options.extractDirectories;
+    return engine;
 }

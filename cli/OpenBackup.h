@@ -1,18 +1,21 @@
 #pragma once
 
-// Opening a backup for extract and list: the extractor's options, where its
-// password comes from, and the one line that says why opening failed.
+// Opening a backup for extract and list: where its password comes from, the
+// engine's options, and the one line that says why opening failed.
+
+#include <optional>
+#include <string>
 
 #include "cli/Commands.h"
 #include "engine/archive/ABExtractor.h"
+#include "engine/archive/ExtractOptions.h"
 
 // Prints "dravik: <message>" on standard error.
 void Fail(const std::string& message);
 
-// Opens `options.backup` in `extractor`. Returns kExitOk, or the exit status
-// after saying why the backup could not be opened.
-int OpenForReading(ABExtractor& extractor, const CommandOptions& options);
+// Opens `options.backup`. Empty, with the exit status in `status`, after
+// saying why the backup could not be opened.
+std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& status);
 
-// The exit status of a finished run over an opened backup, saying what went
-// wrong when something did.
-int FinishedStatus(const ABExtractor& extractor, const CommandOptions& options);
+// The engine's options as the command line gives them.
+ExtractOptions ReadingOptions(const CommandOptions& options);

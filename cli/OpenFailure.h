@@ -4,6 +4,6 @@
 
 #include <string>
 
-#include "engine/archive/ABExtractor.h"
+#include "engine/EngineError.h"
 
-std::string DescribeOpenFailure(const ABExtractor& extractor, const std::string& backup);
+std::string DescribeOpenFailure(const EngineError& error, const std::string& backup);

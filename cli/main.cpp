@@ -10,11 +10,12 @@ namespace {
 
 constexpr const char* kExitStatuses =
     "Exit status:\n"
-    "  0   the archive was read to its end and every entry was written\n"
-    "  1   the backup opened, but an entry could not be written or the archive ended early\n"
+    "  0   the archive was read to its end and every file was written\n"
+    "  1   the backup opened, but an entry failed or was cut short, or the archive ended early\n"
     "  2   the backup could not be opened: missing or unreadable, not a backup, unsupported\n"
     "      encryption, no or wrong password, or no archive inside\n"
-    "  64  usage error";
+    "  64  usage error\n"
+    "  130, 143  stopped by SIGINT or SIGTERM (what was done is reported first)";
 
 constexpr const char* kPasswords =
     "An encrypted backup needs its password: the first line of --password-file FILE, or,\n"
@@ -30,8 +31,9 @@ void AddReadingOptions(CLI::App& command, CommandOptions& options) {
         "Write a second copy of the first app over the first instead of under clone/");
     command.add_flag("--directories", options.extractDirectories,
                      "Also create folders for directory entries, empty ones included");
-    command.add_flag("--verbose", options.verbose,
-                     "Show the engine's diagnostics on standard error");
+    command.add_flag(
+        "--verbose", options.verbose,
+        "Also show the header's facts and where a cloned app begins, on standard error");
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
             ++totals.failed;
             break;
         case OutcomeKind::Skipped:
-            ++totals.skipped;
+            ++(outcome.skip == SkipReason::Folder ? totals.foldersLeft : totals.skipped);
             break;
     }
     if (outcome.kind != OutcomeKind::Skipped &&
