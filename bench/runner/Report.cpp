@@ -59,7 +59,7 @@ void PrintReport(const ProfileRun& run, const Summary& summary, bool withTargets
     std::printf("  (median %.3f)\n", summary.medianRatioToInflate);
     std::printf(
         "  dravik peak RSS %.1f MiB (counting the runner's %.1f MiB at fork); limit %.1f MiB; "
-        "largest block one 1 MiB piece of input inflates to: %.1f MiB\n",
+        "largest output of one 1 MiB piece of input: %.1f MiB\n",
         Mib(summary.peakRssBytes), Mib(summary.runnerRssAtForkBytes), Mib(summary.memoryLimitBytes),
         Mib(run.payload.largestBlockBytes));
     if (withTargets) {
