@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
 # Times `dravik extract` against tar pipelines on generated backups.
-# Usage: bench/bench.sh [--rounds N] [--profiles mixed,compressible,large,small] [--dravik PATH]
+# Usage: bench/bench.sh [--rounds N] [--profiles mixed,compressible,large,small]
+#                       [--zeros-size SIZE] [--dravik PATH]
+#
+# The profiles run by default are the four above. One more, zeros (one file of
+# 9 GiB of zeros and a small file after it), is slow to make and to extract
+# and runs only when named: --profiles zeros. --zeros-size makes its big file
+# smaller or larger (bytes, or a number with K, M or G: 64M, 1G); a backup
+# of another size is generated for it, and the default one again without it.
 #
 # Installs what is missing, builds build-bench (Release), generates the
 # backups it needs into build-bench/data (once; again when the generator's
@@ -20,8 +27,12 @@ while [ $# -gt 0 ]; do
     case $1 in
         --rounds) rounds=$2; shift 2 ;;
         --profiles) profiles=$2; shift 2 ;;
+        --zeros-size) bench_zeros_size=$2; shift 2 ;;
         --dravik) dravik=$2; shift 2 ;;
-        *) echo "usage: bench/bench.sh [--rounds N] [--profiles LIST] [--dravik PATH]" >&2; exit 64 ;;
+        *)
+            echo "usage: bench/bench.sh [--rounds N] [--profiles LIST] [--zeros-size SIZE] [--dravik PATH]" >&2
+            exit 64
+            ;;
     esac
 done
 IFS=, read -r -a profile_list <<<"$profiles"

@@ -3,9 +3,13 @@
 #                           (Release) and builds the targets
 #   bench_backup PROFILE... makes sure build-bench/data/PROFILE.ab exists and
 #                           comes from the current generator, making the
-#                           missing ones side by side
+#                           missing ones side by side; the zeros profile's
+#                           big file has the size in $bench_zeros_size when
+#                           that is set (make_bench_backup --zeros-size), 9 GiB
+#                           when not
 
 bench_dir=build-bench
+bench_zeros_size=${bench_zeros_size:-}
 
 bench_build() {
     scripts/setup.sh
@@ -22,17 +26,24 @@ bench_backup() {
     local version
     version=$("$generator" --version)
     mkdir -p "$bench_dir/data"
-    local pids=() profile backup
+    local pids=() profile backup stamp options
     for profile in "$@"; do
         backup=$(bench_backup_path "$profile")
-        if [ -f "$backup" ] && [ "$(cat "$backup.version" 2>/dev/null)" = "$version" ]; then
+        # The stamp names what made the backup: the generator's version and
+        # the options that change its bytes.
+        options=()
+        if [ "$profile" = zeros ] && [ -n "$bench_zeros_size" ]; then
+            options=(--zeros-size "$bench_zeros_size")
+        fi
+        stamp="$version${options[*]:+ ${options[*]}}"
+        if [ -f "$backup" ] && [ "$(cat "$backup.version" 2>/dev/null)" = "$stamp" ]; then
             continue
         fi
         echo "Generating $backup ..."
         rm -f "$backup" "$backup.version"
         (
-            "$generator" --profile "$profile" --out "$backup" &&
-                echo "$version" >"$backup.version"
+            "$generator" --profile "$profile" "${options[@]}" --out "$backup" &&
+                echo "$stamp" >"$backup.version"
         ) &
         pids+=($!)
         # No more generators at once than there are cores.

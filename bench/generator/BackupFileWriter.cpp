@@ -8,7 +8,6 @@
 namespace {
 
 constexpr char kHeader[] = "ANDROID BACKUP\n5\n1\nnone\n";
-constexpr int kLevel = 9;
 constexpr int kWindowBits = 15;
 constexpr int kMemLevel = 8;
 
@@ -18,13 +17,13 @@ std::runtime_error FileError(const std::string& what, const std::string& path) {
 
 }  // namespace
 
-BackupFileWriter::BackupFileWriter(std::string target)
+BackupFileWriter::BackupFileWriter(std::string target, int level)
     : path(std::move(target)), partPath(path + ".part") {
     file.reset(std::fopen(partPath.c_str(), "wb"));
     if (!file) {
         throw FileError("cannot create", partPath);
     }
-    if (deflateInit2(&stream, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) !=
+    if (deflateInit2(&stream, level, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) !=
         Z_OK) {
         throw std::runtime_error("deflateInit2 failed");
     }

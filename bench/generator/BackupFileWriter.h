@@ -1,7 +1,8 @@
 #pragma once
 
 // Writes an unencrypted, compressed Android backup file: the 24-byte header
-// and then the payload through zlib's deflate at level 9, as phones write it.
+// and then the payload through zlib's deflate, at level 9 (as phones write
+// it) unless told otherwise.
 // The payload streams through; nothing is kept beyond zlib's own window.
 // The file appears under its name only once Finish succeeds.
 
@@ -15,7 +16,7 @@
 
 class BackupFileWriter {
 public:
-    explicit BackupFileWriter(std::string path);
+    explicit BackupFileWriter(std::string path, int level = 9);
     ~BackupFileWriter();
     BackupFileWriter(const BackupFileWriter&) = delete;
     BackupFileWriter& operator=(const BackupFileWriter&) = delete;

@@ -16,6 +16,12 @@ Content::Content(ContentKind kind, std::uint64_t seed, std::uint64_t size)
     : kind(kind), rng(seed), remaining(size), clock(seed % 100000000) {}
 
 std::size_t Content::Read(char* out, std::size_t capacity) {
+    if (kind == ContentKind::Zeros) {
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, remaining));
+        std::memset(out, 0, take);
+        remaining -= take;
+        return take;
+    }
     std::size_t written = 0;
     while (written < capacity && remaining > 0) {
         if (offset == piece.size()) {
@@ -73,6 +79,10 @@ void Content::NextPiece() {
                     MediaFrame();
                 }
             }
+            break;
+        case ContentKind::Zeros:
+            // Read fills zeros without pieces.
+            piece.assign(kFrameSize, '\0');
             break;
     }
 }

@@ -11,14 +11,15 @@
 #include "Xoshiro.h"
 
 enum class ContentKind {
-    Prose,      // plain text
-    Xml,        // shared preferences
-    Json,       // cached API answers
-    Log,        // logcat-style lines
-    Database,   // SQLite-like pages
-    Partly,     // stretches of text and of random bytes, half and half
-    Media,      // random bytes with frame headers: JPEG or MP4-like
-    MediaMixed  // media with the odd compressible stretch
+    Prose,       // plain text
+    Xml,         // shared preferences
+    Json,        // cached API answers
+    Log,         // logcat-style lines
+    Database,    // SQLite-like pages
+    Partly,      // stretches of text and of random bytes, half and half
+    Media,       // random bytes with frame headers: JPEG or MP4-like
+    MediaMixed,  // media with the odd compressible stretch
+    Zeros        // nothing but zero bytes
 };
 
 class Content {

@@ -189,13 +189,25 @@ std::vector<FileEntry> Large(double scale) {
     return builder.Take();
 }
 
+std::vector<FileEntry> Zeros(double scale, std::uint64_t zerosBytes) {
+    ProfileBuilder builder(0x7a65726f730001, scale);
+    // A disk image that was never written to, as an emulator or a VM app
+    // leaves behind, and a small file after it, so that an extractor has to
+    // get past the whole image to finish.
+    builder.Add("shared/0/Download/blank_disk.img", builder.Size(zerosBytes), ContentKind::Zeros);
+    builder.Add("shared/0/Download/blank_disk_notes.txt", 6 * KiB, ContentKind::Prose);
+    return builder.Take();
+}
+
 }  // namespace
 
 bool IsProfileName(const std::string& name) {
-    return name == "mixed" || name == "small" || name == "compressible" || name == "large";
+    return name == "mixed" || name == "small" || name == "compressible" || name == "large" ||
+           name == "zeros";
 }
 
-std::vector<FileEntry> BuildProfile(const std::string& name, double scale) {
+std::vector<FileEntry> BuildProfile(const std::string& name, const ProfileSettings& settings) {
+    const double scale = settings.scale;
     if (name == "mixed") {
         return Mixed(scale);
     }
@@ -208,5 +220,12 @@ std::vector<FileEntry> BuildProfile(const std::string& name, double scale) {
     if (name == "large") {
         return Large(scale);
     }
+    if (name == "zeros") {
+        return Zeros(scale, settings.zerosBytes);
+    }
     throw std::invalid_argument("unknown profile " + name);
+}
+
+int CompressionLevel(const std::string& name) {
+    return name == "zeros" ? 6 : 9;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// A pax-restricted tar archive (ustar headers, with a pax header only for a
-// name that needs one: non-ASCII or too long) written through libarchive into
-// a BackupFileWriter. File bodies stream through in chunks.
+// A pax-restricted tar archive (ustar headers, with a pax header only for an
+// entry that needs one: a name that is non-ASCII or too long, or a size of
+// 8 GiB or more, which the ustar size field cannot hold and libarchive then
+// records as a pax `size`) written through libarchive into a
+// BackupFileWriter. File bodies stream through in chunks.
 
 #include <archive.h>
 

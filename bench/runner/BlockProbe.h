@@ -1,8 +1,9 @@
 #pragma once
 
-// What the engine's memory limit depends on: the payload of a compressed
-// backup, inflated in 1 MiB pieces of compressed input (as the engine reads
-// it), and the largest output of any one piece.
+// The payload of a compressed backup, inflated in 1 MiB pieces of compressed
+// input (as the engine reads it): its sizes, and the largest output of any one
+// piece, which shows how far a block can inflate (about 1 GiB on the zeros
+// profile) and so what an engine that holds whole blocks would need.
 
 #include <cstdint>
 #include <string>

@@ -58,10 +58,10 @@ void PrintReport(const ProfileRun& run, const Summary& summary, bool withTargets
     }
     std::printf("  (median %.3f)\n", summary.medianRatioToInflate);
     std::printf(
-        "  dravik peak RSS %.1f MiB (counting the runner's %.1f MiB at fork); limit 64 MiB + "
-        "largest decoded block %.1f MiB = %.1f MiB\n",
-        Mib(summary.peakRssBytes), Mib(summary.runnerRssAtForkBytes),
-        Mib(run.payload.largestBlockBytes), Mib(summary.memoryLimitBytes));
+        "  dravik peak RSS %.1f MiB (counting the runner's %.1f MiB at fork); limit %.1f MiB; "
+        "largest output of one 1 MiB piece of input: %.1f MiB\n",
+        Mib(summary.peakRssBytes), Mib(summary.runnerRssAtForkBytes), Mib(summary.memoryLimitBytes),
+        Mib(run.payload.largestBlockBytes));
     if (withTargets) {
         for (const TargetCheck& target : summary.targets) {
             std::printf("  target %-22s %8.3f <= %8.3f  %s\n", target.name.c_str(), target.value,

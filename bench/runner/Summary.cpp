@@ -41,7 +41,7 @@ Summary Summarize(const ProfileRun& run) {
     }
     summary.medianRatioToBest = Median(summary.ratioToBest);
     summary.medianRatioToInflate = Median(summary.ratioToInflate);
-    summary.memoryLimitBytes = PeakMemoryLimit(run.payload.largestBlockBytes);
+    summary.memoryLimitBytes = kPeakMemoryLimitBytes;
     summary.outputsMatch = run.check && run.check->differenceCount == 0;
 
     const RatioTargets ratios = RatioTargetsFor(run.settings.profile);

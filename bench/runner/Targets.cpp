@@ -10,9 +10,8 @@ RatioTargets RatioTargetsFor(const std::string& profile) {
     if (profile == "small") {
         return {0.65, std::nullopt};
     }
+    if (profile == "zeros") {
+        return {0.50, std::nullopt};
+    }
     return {};
-}
-
-std::uint64_t PeakMemoryLimit(std::uint64_t largestBlockBytes) {
-    return 64ULL * 1024 * 1024 + largestBlockBytes;
 }

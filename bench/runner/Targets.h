@@ -4,8 +4,9 @@
 //   mixed               dravik/best pipeline <= 0.40, dravik/inflate-only <= 0.60
 //   compressible, large dravik/best pipeline <= 0.35
 //   small               dravik/best pipeline <= 0.65
-// and on every profile a peak resident set of at most 64 MiB plus the largest
-// block that one 1 MiB piece of compressed input decodes to.
+//   zeros               dravik/best pipeline <= 0.50
+// and on every profile a peak resident set of at most 96 MiB, however far the
+// payload inflates.
 
 #include <cstdint>
 #include <optional>
@@ -18,4 +19,4 @@ struct RatioTargets {
 
 RatioTargets RatioTargetsFor(const std::string& profile);
 
-std::uint64_t PeakMemoryLimit(std::uint64_t largestBlockBytes);
+constexpr std::uint64_t kPeakMemoryLimitBytes = 96ULL * 1024 * 1024;

@@ -4,6 +4,8 @@
 // each a regular file in both, with the same bytes. Folders only matter
 // through the files in them (an empty folder in one tree is no difference);
 // anything else (a symbolic link, a device) is a difference.
+// Files are read side by side in 1 MiB pieces, so a file of any size (the
+// zeros profile's is 9 GiB) is compared without being held in memory.
 
 #include <cstdint>
 #include <filesystem>
