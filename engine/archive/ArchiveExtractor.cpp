@@ -114,6 +114,15 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     if (clones->Place(path)) {
         sink->CloneFound();
     }
+    if (!PassesFilters(path)) {
+        return Tell(Skipped(std::move(outcome), SkipReason::Filtered));
+    }
+    if (path.empty()) {
+        return Tell(Skipped(std::move(outcome), SkipReason::NoPath));
+    }
+    if (path.HasParentElement()) {
+        return Tell(Skipped(std::move(outcome), SkipReason::LeavesFolder));
+    }
     outcome.path = std::move(path);
     switch (outcome.type) {
         case EntryType::File:
@@ -129,6 +138,20 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
         default:
             return Tell(Skipped(std::move(outcome), SkipReason::NotRegular));
     }
+}
+
+bool ArchiveExtractor::PassesFilters(FPath& path) const {
+    if (options.pathFilter) {
+        return options.pathFilter(path);
+    }
+    if (options.nameFilter) {
+        std::string text = path.Utf8();
+        if (!options.nameFilter(text)) {
+            return false;
+        }
+        path = FPath::FromUtf8(text);
+    }
+    return true;
 }
 
 bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {

@@ -57,6 +57,8 @@ private:
     ExtractTotals Run(const FPath& outDir, ExtractSink& sink, std::stop_token stop);
     // One entry, from its header to its outcome (or its hand-over to a writer).
     void Handle(struct archive_entry* entry);
+    // The caller's hooks; false when one leaves the entry out.
+    bool PassesFilters(FPath& path) const;
     // Gives the entry its output path; false when it is skipped (told) instead.
     bool ClaimPath(EntryOutcome& outcome);
     void HandleFile(EntryOutcome& outcome, struct archive_entry* entry);

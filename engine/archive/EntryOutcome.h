@@ -37,6 +37,7 @@ enum class SkipReason {
     NoPath,        // the name gives no usable path
     ExistingKept,  // a file of that name was there already and is kept
     LinkTarget,    // a hard link to an entry this run has not written
+    Filtered,      // the caller's path or name filter left it out
 };
 
 // Why a file was cut short.

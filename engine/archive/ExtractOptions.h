@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+
+#include "paths/FPath.h"
 
 struct ExtractOptions {
     // Folder entries make folders (empty ones included); otherwise folders
@@ -24,6 +28,14 @@ struct ExtractOptions {
     // Files of at least this many bytes are written with direct I/O, around
     // the page cache; 0: never. The files are the same.
     std::int64_t directWriteFrom = 1024 * 1024;
+
+    // Per-entry hooks over an entry's relative path (after a cloned app's
+    // entries are moved under "clone/"): true keeps the entry, with the path
+    // as the hook left it; false skips it. `nameFilter` sees the path as
+    // UTF-8 text, whose result is sanitised again, and is asked only when
+    // there is no `pathFilter`. No hook can lead out of the output folder.
+    std::function<bool(FPath&)> pathFilter;
+    std::function<bool(std::string&)> nameFilter;
 
     static std::size_t DefaultWriterThreads();
 };

@@ -20,6 +20,8 @@ std::string SkipText(const EntryOutcome& outcome) {
             return "a file of that name is there already and is kept";
         case SkipReason::LinkTarget:
             return "it is a hard link to a file that was not written";
+        case SkipReason::Filtered:
+            return "left out by the filter";
         case SkipReason::Folder:
             return "it is a folder";
         case SkipReason::None:

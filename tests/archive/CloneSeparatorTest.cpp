@@ -4,8 +4,6 @@
 
 namespace {
 
-const std::string kFound = "find clone file entry...\n";
-
 struct CloneCase {
     const char* name;
     std::vector<std::string> entries;
@@ -26,7 +24,7 @@ TEST_P(CloneTest, ReportsAndPlacesEveryEntry) {
     for (const auto& name : c.entries) {
         entries.push_back(TarEntry::File(name, name));
     }
-    extractor.separateClones = c.separate;
+    options.separateClones = c.separate;
     ASSERT_TRUE(OpenTar(entries));
     EXPECT_EQ(Extract(), static_cast<std::int64_t>(c.entries.size()));
     EXPECT_EQ(reported, c.reported);
@@ -34,7 +32,7 @@ TEST_P(CloneTest, ReportsAndPlacesEveryEntry) {
         EXPECT_EQ(ReadFile(out / c.reported[i]), c.entries[i]);
     }
     const bool found = c.reported != c.entries;
-    EXPECT_EQ(output.Text(), std::string("version:5\nCompress:True\n") + (found ? kFound : ""));
+    EXPECT_EQ(sink.clonesFound, found ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,11 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ExtractorFixture, SeparationWorksWithoutAnEntryCallback) {
+TEST_F(ExtractorFixture, SeparationWorksWithASinkThatListensToNothing) {
     ASSERT_TRUE(OpenTar(
         {TarEntry::File("apps/a/_manifest", "1"), TarEntry::File("apps/a/_manifest", "2")}));
-    EXPECT_EQ(extractor.Extract(OutDir(), nullptr), 2);
+    ExtractSink silent;
+    EXPECT_EQ(backup->Extract(OutDir(), options, silent).written, 2);
     EXPECT_EQ(ReadFile(out / "clone/apps/a/_manifest"), "2");
+}
+
+// A hard link inside the clone names the clone's copy of its target.
+TEST_F(ExtractorFixture, AHardLinkInsideTheCloneCopiesTheClonesFile) {
+    ASSERT_TRUE(
+        OpenTar({TarEntry::File("apps/a/_manifest", "m1"), TarEntry::File("apps/a/f/x", "first"),
+                 TarEntry::File("apps/a/_manifest", "m2"), TarEntry::File("apps/a/f/x", "second"),
+                 TarEntry::HardLink("apps/a/f/y", "apps/a/f/x")}));
+    EXPECT_EQ(Extract(), 5);
+    EXPECT_EQ(ReadFile(out / "clone/apps/a/f/y"), "second");
 }
 
 TEST_F(ExtractorFixture, AnEntryThatFailsToWriteStaysReported) {

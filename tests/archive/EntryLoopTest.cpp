@@ -1,14 +1,10 @@
-// The entry loop: which entries are written, the paths they get, and how the
-// loop ends.
-
-#include <archive.h>
+// The entry loop: which entries are written, the paths they get, the one
+// outcome of each, and how the loop ends.
 
 #include "ExtractorFixture.h"
 #include "ThreadLocale.h"
 
 namespace {
-
-const std::string kHeaderLines = "version:5\nCompress:True\n";
 
 struct NameCase {
     std::string name;
@@ -26,6 +22,7 @@ TEST_P(EntryNameTest, DerivesStripsAndSanitisesThePath) {
     const NameCase& c = GetParam();
     ASSERT_TRUE(OpenTar({TarEntry::File(c.name, "data"), TarEntry::File("last", "x")}));
     const std::int64_t count = Extract();
+    EXPECT_EQ(sink.outcomes.size(), 2u);
     if (c.reported.empty()) {
         EXPECT_EQ(count, 1);
         EXPECT_EQ(reported, std::vector<std::string>{"last"});
@@ -54,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"bad\xff.txt", "bad\xef\xbf\xbd.txt", ""}),
     [](const auto& info) { return "Name" + std::to_string(info.index); });
 
-TEST_F(ExtractorFixture, OnlyEntriesWithTheRegularFileBitAreWritten) {
+TEST_F(ExtractorFixture, OnlyRegularFilesAreWrittenAndEveryOtherTypeIsSkippedByName) {
     ASSERT_TRUE(OpenTar({TarEntry::Dir("apps/a/"), TarEntry::File("apps/a/f/one", "1"),
                          TarEntry::Link("apps/a/link", "one"), TarEntry::Dir("empty/"), [] {
                              TarEntry fifo;
@@ -62,20 +59,61 @@ TEST_F(ExtractorFixture, OnlyEntriesWithTheRegularFileBitAreWritten) {
                              fifo.type = TarEntry::Type::Fifo;
                              return fifo;
                          }()}));
-    EXPECT_EQ(Extract(), 2);
-    // Folders exist only as parents of files; the link is an empty file.
-    EXPECT_EQ(Tree(), (std::vector<std::string>{"apps/", "apps/a/", "apps/a/f/", "apps/a/f/one",
-                                                "apps/a/link"}));
-    EXPECT_EQ(ReadFile(out / "apps/a/link"), "");
-    EXPECT_EQ(extractor.endStatus, ARCHIVE_EOF);
-    EXPECT_EQ(output.Text(), kHeaderLines);
+    EXPECT_EQ(Extract(), 1);
+    // Folders exist only as parents of files; the link is not written at all.
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"apps/", "apps/a/", "apps/a/f/", "apps/a/f/one"}));
+    EXPECT_EQ(totals.end, EndReason::Complete);
+    EXPECT_EQ(totals.skipped, 2);
+    EXPECT_EQ(totals.foldersLeft, 2);
+    ASSERT_NE(sink.Find("apps/a/link"), nullptr);
+    EXPECT_EQ(sink.Find("apps/a/link")->skip, SkipReason::NotRegular);
+    EXPECT_EQ(sink.Find("apps/a/link")->type, EntryType::SymbolicLink);
+    ASSERT_NE(sink.Find("apps/a/fifo"), nullptr);
+    EXPECT_EQ(sink.Find("apps/a/fifo")->type, EntryType::Fifo);
+    EXPECT_TRUE(totals.Whole());
 }
 
 TEST_F(ExtractorFixture, DirectoriesAreCreatedAndCountedWhenAsked) {
-    extractor.extractDirectories = true;
+    options.extractDirectories = true;
     ASSERT_TRUE(OpenTar({TarEntry::File("a/f", "1"), TarEntry::Dir("a/"), TarEntry::Dir("b/c/")}));
     EXPECT_EQ(Extract(), 3);
     EXPECT_EQ(Tree(), (std::vector<std::string>{"a/", "a/f", "b/", "b/c/"}));
+}
+
+// Each type by value, with folders asked for: a device or a FIFO never
+// becomes a folder or a file.
+TEST_F(ExtractorFixture, SpecialTypesAreSkippedEvenWithFoldersAskedFor) {
+    options.extractDirectories = true;
+    std::vector<TarEntry> entries;
+    const std::pair<TarEntry::Type, EntryType> types[] = {
+        {TarEntry::Type::CharDevice, EntryType::CharacterDevice},
+        {TarEntry::Type::BlockDevice, EntryType::BlockDevice},
+        {TarEntry::Type::Fifo, EntryType::Fifo},
+        {TarEntry::Type::Symlink, EntryType::SymbolicLink},
+    };
+    for (const auto& [type, expected] : types) {
+        TarEntry entry;
+        entry.name = "special/" + std::to_string(static_cast<int>(expected));
+        entry.type = type;
+        entry.linkTarget = "target";
+        entries.push_back(entry);
+    }
+    ASSERT_TRUE(OpenTar(entries, TarFormat::Gnu));
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(Tree(), std::vector<std::string>{});
+    ASSERT_EQ(sink.outcomes.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(sink.outcomes[i].kind, OutcomeKind::Skipped) << i;
+        EXPECT_EQ(sink.outcomes[i].skip, SkipReason::NotRegular) << i;
+        EXPECT_EQ(sink.outcomes[i].type, types[i].second) << i;
+    }
+}
+
+TEST_F(ExtractorFixture, TheHeaderFactsAreFieldsNotLines) {
+    ASSERT_TRUE(OpenTar({TarEntry::File("a", "1")}));
+    EXPECT_EQ(backup->Header().version, '5');
+    EXPECT_TRUE(backup->Header().compressed);
+    EXPECT_FALSE(backup->Header().encrypted);
 }
 
 TEST_F(ExtractorFixture, ADamagedHeaderIsRetriedOnce) {
@@ -83,7 +121,7 @@ TEST_F(ExtractorFixture, ADamagedHeaderIsRetriedOnce) {
     ASSERT_TRUE(OpenBackup(RawTarHeader("one", 1) + RawTarData("1") + damaged +
                            RawTarHeader("two", 1) + RawTarData("2") + RawTarEnd()));
     EXPECT_EQ(Extract(), 2);
-    EXPECT_EQ(extractor.endStatus, ARCHIVE_EOF);
+    EXPECT_EQ(totals.end, EndReason::Complete);
 }
 
 TEST_F(ExtractorFixture, TwoDamagedHeadersInARowEndTheLoop) {
@@ -91,9 +129,8 @@ TEST_F(ExtractorFixture, TwoDamagedHeadersInARowEndTheLoop) {
     ASSERT_TRUE(OpenBackup(RawTarHeader("one", 1) + RawTarData("1") + damaged +
                            RawTarHeader("two", 1) + RawTarData("2") + RawTarEnd()));
     EXPECT_EQ(Extract(), 1);
-    EXPECT_EQ(extractor.endStatus, ARCHIVE_RETRY);
-    EXPECT_EQ(output.Text(),
-              kHeaderLines + "archive_read_next_header err:-10(Damaged tar archive) \n");
+    EXPECT_EQ(totals.end, EndReason::ArchiveDamaged);
+    EXPECT_EQ(totals.endDetail, "Damaged tar archive");
 }
 
 TEST_F(ExtractorFixture, AWarningEndsTheLoop) {
@@ -104,23 +141,16 @@ TEST_F(ExtractorFixture, AWarningEndsTheLoop) {
                            RawTarData(badPax) + RawTarHeader("two", 1) + RawTarData("2") +
                            RawTarEnd()));
     EXPECT_EQ(Extract(), 1);
-    EXPECT_EQ(extractor.endStatus, ARCHIVE_WARN);
+    EXPECT_EQ(totals.end, EndReason::ArchiveDamaged);
     EXPECT_EQ(reported, std::vector<std::string>{"one"});
 }
 
-TEST_F(ExtractorFixture, ATruncatedFirstHeaderEndsWithAFatalStatus) {
+TEST_F(ExtractorFixture, ATruncatedFirstHeaderEndsTheRunEarly) {
     ASSERT_TRUE(OpenBackup(RawTarHeader("././@LongLink", 4000, 'L') + std::string(600, 'n')));
     EXPECT_EQ(Extract(), 0);
-    EXPECT_EQ(extractor.endStatus, ARCHIVE_FATAL);
-    EXPECT_EQ(output.Text().rfind(kHeaderLines + "archive_read_next_header err:-30(", 0), 0u)
-        << output.Text();
-}
-
-TEST_F(ExtractorFixture, QuietExtractorPrintsNoArchiveMessages) {
-    extractor.verbose = false;
-    ASSERT_TRUE(OpenBackup(RawTarHeader("././@LongLink", 4000, 'L') + std::string(600, 'n')));
-    EXPECT_EQ(Extract(), 0);
-    EXPECT_EQ(output.Text(), kHeaderLines);
+    EXPECT_NE(totals.end, EndReason::Complete);
+    EXPECT_FALSE(totals.endDetail.empty());
+    EXPECT_FALSE(totals.Whole());
 }
 
 // Names in pax headers are UTF-8; they come out right whatever the locale.
@@ -136,7 +166,7 @@ TEST_F(ExtractorFixture, Utf8NamesSurviveTheCLocale) {
 // With UTF-8 names off, names are read in the locale's encoding; a name the
 // locale cannot convert leaves its entry without a path, and it is skipped.
 TEST_F(ExtractorFixture, NativeNamesFollowTheLocale) {
-    extractor.utf8Names = false;
+    options.utf8Names = false;
     const std::string tar = BuildTar(
         TarFormat::Ustar, {TarEntry::File("plain", "1"), TarEntry::File("caf\xc3\xa9", "2"),
                            TarEntry::File("bad\xff", "3")});
@@ -149,8 +179,8 @@ TEST_F(ExtractorFixture, NativeNamesFollowTheLocale) {
 TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {
     ASSERT_TRUE(OpenTar({TarEntry::File("keep", "1"), TarEntry::File("skip", "2"),
                          TarEntry::File("escape", "3"), TarEntry::File("rename", "4")}));
-    extractor.nameFilter = [](std::string&) { return false; };  // never consulted
-    extractor.pathFilter = [](FPath& path) {
+    options.nameFilter = [](std::string&) { return false; };  // never consulted
+    options.pathFilter = [](FPath& path) {
         if (path.Utf8() == "skip") {
             return false;
         }
@@ -162,20 +192,22 @@ TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {
         }
         return true;
     };
-    EXPECT_EQ(extractor.ExtractEntries(OutDir()), 2);
+    EXPECT_EQ(Extract(), 2);
     EXPECT_EQ(Tree(), (std::vector<std::string>{"keep", "renamed"}));
+    EXPECT_EQ(sink.Find("skip")->skip, SkipReason::Filtered);
+    EXPECT_EQ(sink.Find("escape")->skip, SkipReason::LeavesFolder);
     EXPECT_FALSE(std::filesystem::exists(dir / "outside"));
 }
 
 TEST_F(ExtractorFixture, NameFilterSeesUtf8AndItsResultIsSanitised) {
     ASSERT_TRUE(OpenTar({TarEntry::File("数据", "1"), TarEntry::File("drop", "2")}));
     std::vector<std::string> seen;
-    extractor.nameFilter = [&seen](std::string& text) {
+    options.nameFilter = [&seen](std::string& text) {
         seen.push_back(text);
         text = "new:" + text;
         return text != "new:drop";
     };
-    EXPECT_EQ(extractor.ExtractEntries(OutDir()), 1);
+    EXPECT_EQ(Extract(), 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"数据", "drop"}));
     EXPECT_EQ(Tree(), std::vector<std::string>{"new_数据"});
 }

@@ -63,12 +63,11 @@ TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
     std::filesystem::create_symlink("/dev/full", out / "full");
     ASSERT_TRUE(OpenTar({TarEntry::File("full", "cannot fit"), TarEntry::File("next", "n")}));
     EXPECT_EQ(Extract(), 1);
-    EXPECT_EQ(extractor.failedCount, 1);
+    EXPECT_EQ(totals.failed, 1);
     EXPECT_EQ(ReadFile(out / "next"), "n");
-    EXPECT_NE(output.Text().find("write file err:" + (out / "full").string() +
-                                 "(No space left on device) \n"),
-              std::string::npos)
-        << output.Text();
+    ASSERT_NE(sink.Find("full"), nullptr);
+    EXPECT_EQ(sink.Find("full")->kind, OutcomeKind::Failed);
+    EXPECT_EQ(sink.Find("full")->systemError, ENOSPC);
 }
 
 TEST_F(ExtractorFixture, AFileThatCannotBeOpenedIsNotCounted) {
@@ -76,29 +75,37 @@ TEST_F(ExtractorFixture, AFileThatCannotBeOpenedIsNotCounted) {
     ASSERT_TRUE(OpenTar(
         {TarEntry::File("a", "file"), TarEntry::File("a/b", "inside"), TarEntry::File("c", "c")}));
     EXPECT_EQ(Extract(), 2);
-    EXPECT_EQ(extractor.failedCount, 1);
+    EXPECT_EQ(totals.failed, 1);
+    EXPECT_EQ(sink.Find("a/b")->systemError, ENOTDIR);
     EXPECT_EQ(Tree(), (std::vector<std::string>{"a", "c"}));
 }
 
-TEST_F(ExtractorFixture, ADataBlockThatCannotBeReadLeavesThePartialFileUncounted) {
+TEST_F(ExtractorFixture, ADataBlockThatCannotBeReadLeavesThePartialFileCutShort) {
     ASSERT_TRUE(OpenBackup(RawTarHeader("cut", 100000) + std::string(70000, 'c')));
     EXPECT_EQ(Extract(), 0);
-    EXPECT_EQ(extractor.failedCount, 1);
-    EXPECT_NE(output.Text().find("archive_read_data_block("), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(out / "cut"));
+    EXPECT_EQ(totals.cutShort, 1);
+    EXPECT_EQ(totals.failed, 0);
+    ASSERT_NE(sink.Find("cut"), nullptr);
+    EXPECT_EQ(sink.Find("cut")->kind, OutcomeKind::CutShort);
+    EXPECT_EQ(sink.Find("cut")->cut, CutReason::ArchiveDamaged);
+    // The bytes that came are kept.
+    EXPECT_EQ(ReadFile(out / "cut"),
+              std::string(70000, 'c').substr(0, ReadFile(out / "cut").size()));
+    EXPECT_GE(ReadFile(out / "cut").size(), 65536u);
+    EXPECT_FALSE(totals.Whole());
 }
 
 TEST_F(ExtractorFixture, ExistingFolderForADirectoryEntryIsCounted) {
-    extractor.extractDirectories = true;
+    options.extractDirectories = true;
     ASSERT_TRUE(OpenTar({TarEntry::File("d/f", "1"), TarEntry::Dir("d/")}));
     EXPECT_EQ(Extract(), 2);
 }
 
 TEST_F(ExtractorFixture, ADirectoryThatCannotBeCreatedIsNotCounted) {
-    extractor.extractDirectories = true;
+    options.extractDirectories = true;
     ASSERT_TRUE(OpenTar({TarEntry::File("d", "1"), TarEntry::Dir("d/")}));
     EXPECT_EQ(Extract(), 1);
-    EXPECT_EQ(extractor.failedCount, 1);
+    EXPECT_EQ(totals.failed, 1);
 }
 
 }  // namespace

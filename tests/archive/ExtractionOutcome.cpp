@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "BackupBuilder.h"
-#include "CapturedStream.h"
+#include "RecordingSink.h"
 #include "TestFiles.h"
 #include "engine/archive/ABExtractor.h"
 
@@ -13,25 +15,21 @@ ExtractionOutcome ExtractWith(const std::string& tarPayload, const WriterSetting
     const auto out = dir / "out";
     std::filesystem::create_directories(out);
     WriteFile(dir / "backup.ab", BuildBackup(BackupLayout(), tarPayload));
-    CapturedStream output;
     ExtractionOutcome outcome;
     {
-        ABExtractor extractor;
-        extractor.diagnostics.SetStream(output.File());
-        extractor.writerThreads = settings.writerThreads;
-        extractor.directWriteFrom = settings.directWriteFrom;
-        extractor.extractDirectories = settings.extractDirectories;
-        extractor.input.open(dir / "backup.ab", std::ios::binary);
-        EXPECT_TRUE(extractor.OpenBackup());
-        outcome.count = extractor.Extract(FPath::FromUtf8(out.string()), [&](const FPath& path) {
-            outcome.reported.push_back(path.Utf8());
-        });
-        outcome.failed = extractor.failedCount;
-    }
-    // Messages name the output folder, which differs from run to run.
-    outcome.diagnostics = output.Text();
-    for (std::size_t at; (at = outcome.diagnostics.find(out.string())) != std::string::npos;) {
-        outcome.diagnostics.replace(at, out.string().size(), "OUT");
+        ExtractOptions options;
+        options.writerThreads = settings.writerThreads;
+        options.directWriteFrom = settings.directWriteFrom;
+        options.extractDirectories = settings.extractDirectories;
+        ABExtractor backup = ABExtractor::Open((dir / "backup.ab").string(), PasswordProvider());
+        RecordingSink sink;
+        const ExtractTotals totals = backup.Extract(FPath::FromUtf8(out.string()), options, sink);
+        outcome.count = totals.written;
+        outcome.failed = totals.NotWritten();
+        outcome.reported = sink.started;
+        // Files written on other threads may end in another order.
+        outcome.outcomes = sink.Summary();
+        std::sort(outcome.outcomes.begin(), outcome.outcomes.end());
     }
     outcome.tree = ListTree(out);
     for (const std::string& name : outcome.tree) {
@@ -54,5 +52,5 @@ void ExpectSameOutcome(const ExtractionOutcome& actual, const ExtractionOutcome&
     // Compared whole: a mismatch in megabytes of data is not worth printing.
     EXPECT_TRUE(actual.contents == expected.contents) << label;
     EXPECT_EQ(actual.mtimes, expected.mtimes) << label;
-    EXPECT_EQ(actual.diagnostics, expected.diagnostics) << label;
+    EXPECT_EQ(actual.outcomes, expected.outcomes) << label;
 }

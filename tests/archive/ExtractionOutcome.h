@@ -1,7 +1,7 @@
 #pragma once
 
-// Everything an extraction leaves behind (counts, reported paths, the files
-// with their contents and times, the diagnostics), for comparing two ways of
+// Everything an extraction leaves behind (counts, reported paths, outcomes,
+// the files with their contents and times), for comparing two ways of
 // writing the same backup.
 
 #include <cstdint>
@@ -17,12 +17,12 @@ struct WriterSettings {
 
 struct ExtractionOutcome {
     std::int64_t count = 0;
-    std::int64_t failed = 0;
+    std::int64_t failed = 0;  // failed or cut short
     std::vector<std::string> reported;
+    std::vector<std::string> outcomes;  // kind and path of each, in the order told
     std::vector<std::string> tree;
     std::map<std::string, std::string> contents;
     std::map<std::string, std::int64_t> mtimes;
-    std::string diagnostics;  // the output folder reads "OUT"
 };
 
 // Unpacks a backup of `tarPayload` into a fresh folder with `settings`.

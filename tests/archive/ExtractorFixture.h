@@ -1,44 +1,51 @@
 #pragma once
 
 // An ABExtractor over a backup built in memory, unpacking into a fresh
-// folder, with its diagnostics captured.
+// folder, with everything it tells recorded.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "BackupBuilder.h"
-#include "CapturedStream.h"
+#include "RecordingSink.h"
 #include "TarBuilder.h"
 #include "TestFiles.h"
 #include "engine/archive/ABExtractor.h"
 
 class ExtractorFixture : public ::testing::Test {
 protected:
-    ExtractorFixture() {
-        extractor.diagnostics.SetStream(output.File());
-        std::filesystem::create_directories(out);
-    }
+    ExtractorFixture() { std::filesystem::create_directories(out); }
 
-    // Writes the backup and opens it; false when the extractor refused it.
+    // Writes the backup and opens it; false when it was refused (the reason
+    // in `openError`).
     bool OpenBackup(const std::string& payload, const BackupLayout& layout = BackupLayout()) {
         const auto path = dir / "backup.ab";
         WriteFile(path, BuildBackup(layout, payload));
-        extractor.input.open(path, std::ios::binary);
-        return extractor.OpenBackup();
+        try {
+            backup.emplace(ABExtractor::Open(path.string(), passwords, payloadOptions));
+            return true;
+        } catch (const EngineError& error) {
+            openError = error.Code();
+            return false;
+        }
     }
 
     bool OpenTar(const std::vector<TarEntry>& entries, TarFormat format = TarFormat::Pax) {
         return OpenBackup(BuildTar(format, entries));
     }
 
-    // Unpacks into `out`, collecting every reported path.
+    // Unpacks into `out`; returns the files written. `reported` holds every
+    // path told before its write.
     std::int64_t Extract() {
-        return extractor.Extract(OutDir(),
-                                 [this](const FPath& path) { reported.push_back(path.Utf8()); });
+        totals = backup->Extract(OutDir(), options, sink, stop.get_token());
+        reported = sink.started;
+        return totals.written;
     }
 
     FPath OutDir() const { return FPath::FromUtf8(out.string()); }
@@ -48,7 +55,13 @@ protected:
 
     TempDir dir;
     std::filesystem::path out = dir / "out";
-    CapturedStream output;
-    ABExtractor extractor;
+    PasswordProvider passwords;
+    PayloadOptions payloadOptions;
+    ExtractOptions options;
+    std::stop_source stop;
+    std::optional<ABExtractor> backup;
+    std::optional<EngineErrc> openError;
+    RecordingSink sink;
+    ExtractTotals totals;
     std::vector<std::string> reported;
 };

@@ -13,8 +13,8 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual,
     if (actual == expected) {
         return ::testing::AssertionSuccess();
     }
-    const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected.begin(),
-                                        expected.end());
+    const auto mismatch =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
     return ::testing::AssertionFailure()
            << "got " << actual.size() << " bytes, expected " << expected.size()
            << "; first difference at offset " << (mismatch.first - actual.begin());

@@ -47,6 +47,14 @@ TarEntry TarEntry::Link(std::string name, std::string target) {
     return entry;
 }
 
+TarEntry TarEntry::HardLink(std::string name, std::string target) {
+    TarEntry entry;
+    entry.name = std::move(name);
+    entry.type = Type::HardLink;
+    entry.linkTarget = std::move(target);
+    return entry;
+}
+
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
@@ -80,6 +88,8 @@ unsigned FileType(TarEntry::Type type) {
             return AE_IFDIR;
         case TarEntry::Type::Symlink:
             return AE_IFLNK;
+        case TarEntry::Type::HardLink:
+            return AE_IFREG;
         case TarEntry::Type::Fifo:
             return AE_IFIFO;
         case TarEntry::Type::CharDevice:
@@ -187,6 +197,9 @@ void TarWriter::Add(const TarEntry& entry) {
     }
     if (entry.type == TarEntry::Type::Symlink) {
         archive_entry_copy_symlink(e, entry.linkTarget.c_str());
+    }
+    if (entry.type == TarEntry::Type::HardLink) {
+        archive_entry_copy_hardlink(e, entry.linkTarget.c_str());
     }
     std::int64_t size = 0;
     if (entry.type == TarEntry::Type::File) {

@@ -19,12 +19,12 @@
 enum class TarFormat { Ustar, Pax, Gnu };
 
 struct TarEntry {
-    enum class Type { File, Directory, Symlink, Fifo, CharDevice, BlockDevice, Socket };
+    enum class Type { File, Directory, Symlink, HardLink, Fifo, CharDevice, BlockDevice, Socket };
 
     std::string name;  // stored as given (bytes), no normalisation
     Type type = Type::File;
     std::string data;        // file contents; for a sparse file, the data regions back to back
-    std::string linkTarget;  // symlinks
+    std::string linkTarget;  // symlinks and hard links
     std::int64_t mtime = 1600000000;
     std::int64_t atime = 1600000100;  // 0: no access time stored
     unsigned permissions = 0644;
@@ -42,6 +42,7 @@ struct TarEntry {
                          std::int64_t atime = 1600000100);
     static TarEntry Dir(std::string name);
     static TarEntry Link(std::string name, std::string target);
+    static TarEntry HardLink(std::string name, std::string target);
 };
 
 // Throws when libarchive refuses an entry (e.g. a ustar name that cannot be

@@ -1,0 +1,90 @@
+// Hard links: a copy of a file this run wrote, never a link; any other hard
+// link is skipped with its reason.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "ExtractorFixture.h"
+
+namespace {
+
+struct stat StatOf(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+TEST_F(ExtractorFixture, AHardLinkToAWrittenFileIsACopy) {
+    for (const std::size_t lanes : {std::size_t{0}, std::size_t{2}}) {
+        options.writerThreads = lanes;
+        ASSERT_TRUE(OpenTar({TarEntry::File("apps/a/f/photo.jpg", "jpeg bytes", 1500000000),
+                             TarEntry::HardLink("apps/a/f/copy.jpg", "apps/a/f/photo.jpg")}));
+        RecordingSink runSink;
+        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        EXPECT_EQ(run.written, 2) << lanes;
+        EXPECT_EQ(ReadFile(out / "apps/a/f/copy.jpg"), "jpeg bytes");
+        const struct stat copy = StatOf(out / "apps/a/f/copy.jpg");
+        EXPECT_TRUE(S_ISREG(copy.st_mode));
+        EXPECT_EQ(copy.st_nlink, 1u);
+        EXPECT_NE(copy.st_ino, StatOf(out / "apps/a/f/photo.jpg").st_ino);
+        ASSERT_EQ(runSink.outcomes.size(), 2u);
+        EXPECT_EQ(runSink.outcomes[1].type, EntryType::HardLink);
+        EXPECT_EQ(runSink.outcomes[1].size, 10);
+    }
+}
+
+TEST_F(ExtractorFixture, HardLinksToFilesNotWrittenAreSkipped) {
+    ASSERT_TRUE(OpenTar({TarEntry::File("blocker", "file"), TarEntry::File("blocker/x", "fails"),
+                         TarEntry::HardLink("to-failed", "blocker/x"),
+                         TarEntry::HardLink("to-missing", "not/in/the/archive"),
+                         TarEntry::Link("symlink", "blocker"),
+                         TarEntry::HardLink("to-symlink", "symlink")}));
+    Extract();
+    EXPECT_EQ(Tree(), std::vector<std::string>{"blocker"});
+    for (const char* name : {"to-failed", "to-missing", "to-symlink"}) {
+        ASSERT_NE(sink.Find(name), nullptr) << name;
+        EXPECT_EQ(sink.Find(name)->skip, SkipReason::LinkTarget) << name;
+    }
+}
+
+TEST_F(ExtractorFixture, AHardLinkFollowsItsTargetToItsNewName) {
+    ASSERT_TRUE(OpenTar({TarEntry::File("a:b.txt", "first"), TarEntry::File("a_b.txt", "second"),
+                         TarEntry::HardLink("link-to-second", "a_b.txt"),
+                         TarEntry::HardLink("link-to-first", "a:b.txt")}));
+    EXPECT_EQ(Extract(), 4);
+    EXPECT_EQ(ReadFile(out / "link-to-second"), "second");
+    EXPECT_EQ(ReadFile(out / "link-to-first"), "first");
+}
+
+// Hard and symbolic links as GNU tar and bsdtar store them, from a real
+// folder: the second name of a file is a copy, the symbolic link is skipped.
+TEST_F(ExtractorFixture, LinksFromOtherTarWritersAreCopiedOrSkipped) {
+    const auto tree = dir / "tree";
+    std::filesystem::create_directories(tree / "data");
+    WriteFile(tree / "data/original.txt", "shared bytes");
+    std::filesystem::create_hard_link(tree / "data/original.txt", tree / "data/second.txt");
+    std::filesystem::create_symlink("original.txt", tree / "data/link.txt");
+    for (const std::string tool : {"tar --format=gnu", "bsdtar --format=pax"}) {
+        const auto tarPath = dir / "made.tar";
+        const std::string command = "cd '" + tree.string() + "' && " + tool + " -cf '" +
+                                    tarPath.string() + "' data/original.txt data/second.txt " +
+                                    "data/link.txt";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        RecordingSink runSink;
+        ASSERT_TRUE(OpenBackup(ReadFile(tarPath)));
+        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        EXPECT_EQ(run.written, 2) << tool;
+        EXPECT_EQ(ReadFile(out / "data/second.txt"), "shared bytes") << tool;
+        EXPECT_EQ(StatOf(out / "data/second.txt").st_nlink, 1u) << tool;
+        EXPECT_FALSE(
+            std::filesystem::exists(std::filesystem::symlink_status(out / "data/link.txt")))
+            << tool;
+        ASSERT_NE(runSink.Find("data/link.txt"), nullptr) << tool;
+        EXPECT_EQ(runSink.Find("data/link.txt")->type, EntryType::SymbolicLink) << tool;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Entry names that give one output path: the later entry is written under a
+// numbered name and reported as renamed; the same name twice replaces, as
+// tar does; a drive-like prefix is an ordinary folder.
+
+#include "ExtractorFixture.h"
+
+namespace {
+
+struct MeetCase {
+    const char* name;
+    std::vector<TarEntry> entries;
+    // path -> contents, for every file under the output folder
+    std::vector<std::pair<std::string, std::string>> files;
+    // kind and path of each outcome, in entry order
+    std::vector<std::string> summary;
+};
+
+void PrintTo(const MeetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NamesMeetTest : public ExtractorFixture, public ::testing::WithParamInterface<MeetCase> {};
+
+TEST_P(NamesMeetTest, EveryEntryKeepsItsOwnFile) {
+    const MeetCase& c = GetParam();
+    options.writerThreads = 0;  // outcomes in entry order
+    ASSERT_TRUE(OpenTar(c.entries));
+    Extract();
+    std::vector<std::string> tree;
+    for (const auto& [path, contents] : c.files) {
+        EXPECT_EQ(ReadFile(out / path), contents) << path;
+    }
+    for (const std::string& path : Tree()) {
+        if (path.back() != '/') {
+            tree.push_back(path);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const auto& file : c.files) {
+        expected.push_back(file.first);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tree, expected);
+    EXPECT_EQ(sink.Summary(), c.summary);
+    EXPECT_EQ(totals.written, static_cast<std::int64_t>(c.summary.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NamesMeetTest,
+    ::testing::Values(
+        MeetCase{"SanitisedNamesMeet",
+                 {TarEntry::File("apps/p/f/a:b.txt", "first"),
+                  TarEntry::File("apps/p/f/a_b.txt", "second")},
+                 {{"apps/p/f/a_b.txt", "first"}, {"apps/p/f/a_b (2).txt", "second"}},
+                 {"written apps/p/f/a_b.txt", "renamed apps/p/f/a_b (2).txt"}},
+        MeetCase{"SameNameTwiceReplaces",
+                 {TarEntry::File("x", "first"), TarEntry::File("x", "second")},
+                 {{"x", "second"}},
+                 {"written x", "written x"}},
+        MeetCase{
+            "EachNameKeepsItsPathWhenRepeated",
+            {TarEntry::File("a:b.txt", "1"), TarEntry::File("a_b.txt", "2"),
+             TarEntry::File("a:b.txt", "3"), TarEntry::File("a_b.txt", "4")},
+            {{"a_b.txt", "3"}, {"a_b (2).txt", "4"}},
+            {"written a_b.txt", "renamed a_b (2).txt", "written a_b.txt", "renamed a_b (2).txt"}},
+        MeetCase{
+            "ThreeNamesOnePath",
+            {TarEntry::File("a:b", "1"), TarEntry::File("a_b", "2"), TarEntry::File("a*b", "3")},
+            {{"a_b", "1"}, {"a_b (2)", "2"}, {"a_b (3)", "3"}},
+            {"written a_b", "renamed a_b (2)", "renamed a_b (3)"}},
+        MeetCase{"NumberBeforeTheLastExtensionOnly",
+                 {TarEntry::File("v.1/x:y.tar.gz", "1"), TarEntry::File("v.1/x_y.tar.gz", "2"),
+                  TarEntry::File("v.1/.h:", "3"), TarEntry::File("v.1/.h_", "4")},
+                 {{"v.1/x_y.tar.gz", "1"},
+                  {"v.1/x_y.tar (2).gz", "2"},
+                  {"v.1/.h_", "3"},
+                  {"v.1/.h_ (2)", "4"}},
+                 {"written v.1/x_y.tar.gz", "renamed v.1/x_y.tar (2).gz", "written v.1/.h_",
+                  "renamed v.1/.h_ (2)"}},
+        MeetCase{"ANumberedNameThatIsAlsoAnEntry",
+                 {TarEntry::File("a:b.txt", "1"), TarEntry::File("a_b.txt", "2"),
+                  TarEntry::File("a_b (2).txt", "3")},
+                 {{"a_b.txt", "1"}, {"a_b (2).txt", "2"}, {"a_b (2) (2).txt", "3"}},
+                 {"written a_b.txt", "renamed a_b (2).txt", "renamed a_b (2) (2).txt"}},
+        MeetCase{
+            "DriveLikePrefix",
+            {TarEntry::File("c:\\drive\\file.txt", "drive"), TarEntry::File("d:file.txt", "bare")},
+            {{"c_/drive/file.txt", "drive"}, {"d_file.txt", "bare"}},
+            {"written c_/drive/file.txt", "written d_file.txt"}},
+        // This folder tells case apart: the two are two files.
+        MeetCase{"CaseOnACaseSensitiveFolder",
+                 {TarEntry::File("A.txt", "upper"), TarEntry::File("a.txt", "lower")},
+                 {{"A.txt", "upper"}, {"a.txt", "lower"}},
+                 {"written A.txt", "written a.txt"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExtractorFixture, ARenamedEntryNamesBothPaths) {
+    ASSERT_TRUE(OpenTar({TarEntry::File("a:b.txt", "1"), TarEntry::File("a_b.txt", "2")}));
+    Extract();
+    const EntryOutcome* renamed = sink.Find("a_b (2).txt");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->kind, OutcomeKind::Renamed);
+    EXPECT_EQ(renamed->wanted.Utf8(), "a_b.txt");
+    EXPECT_EQ(renamed->name, "a_b.txt");
+    EXPECT_EQ(totals.renamed, 1);
+    EXPECT_TRUE(totals.Whole());
+}
+
+// A folder that ignores case, made here from links: every spelling of
+// "A.txt" names one file, as on a FAT memory card. The meeting is found by
+// the file's identity, with no guess about the file system.
+TEST_F(ExtractorFixture, NamesThatDifferInCaseMeetOnAFolderThatIgnoresCase) {
+    std::filesystem::create_symlink("A.txt", out / "a.txt");
+    std::filesystem::create_symlink("A.txt", out / "A.TXT");
+    for (const std::size_t lanes : {std::size_t{0}, std::size_t{2}}) {
+        options.writerThreads = lanes;
+        RecordingSink runSink;
+        ASSERT_TRUE(OpenTar({TarEntry::File("A.txt", "upper"), TarEntry::File("a.txt", "lower")}));
+        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        EXPECT_EQ(run.written, 2);
+        EXPECT_EQ(run.renamed, 1);
+        EXPECT_EQ(ReadFile(out / "A.txt"), "upper");
+        EXPECT_EQ(ReadFile(out / "a (2).txt"), "lower");
+        std::filesystem::remove(out / "a (2).txt");
+    }
+}
+
+}  // namespace
