@@ -31,8 +31,9 @@ public:
     std::stop_token Token() const { return JobsStopSource().get_token(); }
 };
 
-// Asks every job to stop and returns once none is running. `serve` runs
-// while waiting: the thread that jobs call on must keep answering them.
+// Asks every running job to stop and returns once none is running; jobs
+// started later run as usual. `serve` runs while waiting: the thread that
+// jobs call on must keep answering them.
 template <typename Serve>
 void StopRunningJobs(Serve&& serve) {
     JobsStopSource().request_stop();
@@ -40,4 +41,5 @@ void StopRunningJobs(Serve&& serve) {
         serve();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    JobsStopSource() = std::stop_source();
 }

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "BackupBuilder.h"
 #include "FakeWindow.h"
 #include "TarBuilder.h"
+#include "TestData.h"
 #include "TestFiles.h"
 #include "app/ExtractJob.h"
 
@@ -129,12 +131,71 @@ TEST_F(ExtractJobTest, ABackupWithoutFilesEndsWithCountZero) {
         (std::vector<std::string>{"clear", "disable", kOpened, kStarting, CountLine(0), "enable"}));
 }
 
-TEST_F(ExtractJobTest, AnEntryThatCannotBeWrittenKeepsItsLineButIsNotCounted) {
+TEST_F(ExtractJobTest, AnEntryThatCannotBeWrittenIsNamedWithItsReasonAndNotCounted) {
     const std::u16string backup = Backup(
         {TarEntry::File("a", "file"), TarEntry::File("a/b", "blocked"), TarEntry::File("c", "c")});
     const auto events = Click(backup, outText);
-    EXPECT_EQ(EntryLines(events), (std::vector<std::string>{"a", "a/b", "c"}));
-    EXPECT_EQ(events[events.size() - 2], CountLine(2));
+    EXPECT_EQ(EntryLines(events),
+              (std::vector<std::string>{"a", "a/b", "c", "cannot write a/b: Not a directory",
+                                        "1 entries could not be written (2 written, 1 failed)"}));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[events.size() - 3], CountLine(2));
+    EXPECT_EQ(events.back(), "enable");
+}
+
+// A backup cut inside a file: the file is named as cut short, and after the
+// count line a line says the run ended early and why.
+TEST_F(ExtractJobTest, ACutBackupSaysWhatWasNotWrittenAfterTheCount) {
+    const auto path = dir / "backup.ab";
+    const std::string whole = BuildBackup(
+        BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("a", "1"),
+                                                  TarEntry::File("big", RandomBytes(300000, 5))}));
+    WriteFile(path, whole.substr(0, whole.size() - 100000));
+    const auto events = Click(Utf8ToUtf16(path.string()), outText);
+    const std::vector<std::string> lines = EntryLines(events);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "a");
+    EXPECT_EQ(lines[1], "big");
+    EXPECT_EQ(lines[2].rfind("cut short big: ", 0), 0u) << lines[2];
+    EXPECT_NE(lines.back().find("1 entries could not be written"), std::string::npos);
+    EXPECT_NE(lines.back().find("ended early"), std::string::npos) << lines.back();
+    EXPECT_EQ(events[events.size() - 3], CountLine(1));
+}
+
+// Closing the window stops a running job and waits for it: it ends as a
+// stopped run, with every file its log shows as written whole.
+TEST_F(ExtractJobTest, StoppingTheJobsEndsARunningJobCleanly) {
+    std::vector<TarEntry> entries;
+    for (int i = 0; i < 64; ++i) {
+        entries.push_back(TarEntry::File("f/" + std::to_string(i), RandomBytes(1 << 20, i)));
+    }
+    window->backupFile = Backup(entries);
+    window->outputFolder = outText;
+    OnExtract<std::u16string>(window);
+    while (RunningJobs().load() > 0 && window->Events().size() < 6) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    StopRunningJobs([] {});
+    EXPECT_EQ(RunningJobs().load(), 0);
+    const auto events = window->Events();
+    EXPECT_EQ(events.back(), "enable");
+    const std::vector<std::string> lines = EntryLines(events);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("stopped before the end"), std::string::npos) << lines.back();
+    for (int i = 0; i < 64; ++i) {
+        const auto file = out / "f" / std::to_string(i);
+        if (std::filesystem::exists(file) &&
+            std::find(lines.begin(), lines.end(),
+                      "cut short f/" + std::to_string(i) +
+                          ": the extraction was stopped (the bytes "
+                          "that came are kept)") == lines.end()) {
+            EXPECT_EQ(ReadFile(file), RandomBytes(1 << 20, i)) << i;
+        }
+    }
+    // A job started afterwards runs to its end.
+    window = std::make_shared<FakeWindow>();
+    const auto later = Click(Backup({TarEntry::File("x", "x")}), outText);
+    EXPECT_EQ(later[later.size() - 2], CountLine(1));
 }
 
 // Folder names that sanitising would change still receive the files.
