@@ -1,71 +1,128 @@
-// Interim: the payload over the single-class stream, until the layers land.
 #include "engine/stream/BackupPayload.h"
 
-#include <archive.h>
-
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <utility>
 
-#include "engine/stream/BackupStream.h"
+#include "engine/EngineError.h"
+#include "engine/stream/DecodeAheadStream.h"
+#include "engine/stream/DecryptStream.h"
+#include "engine/stream/FileSource.h"
+#include "engine/stream/HeaderFields.h"
+#include "engine/stream/InflateStream.h"
 
 namespace {
 
-class Interim : public BackupPayload, public BlockStream {
-public:
-    Interim() : stream(silent) {}
-    const BackupHeader& Header() const override { return header; }
-    BlockStream& Blocks() override { return *this; }
-    Block ReadBlock() override {
-        const void* out = nullptr;
-        const std::int64_t result = stream.ReadBlock(&out);
-        if (result < 0) {
-            throw EngineError(EngineErrc::PayloadDamaged, "the compressed data ends early");
-        }
-        return Block{std::string_view(static_cast<const char*>(out), result > 0 ? result : 0),
-                     position};
+void CheckReadable(const std::istream& input) {
+    if (input.bad()) {
+        const int error = errno;
+        throw EngineError(EngineErrc::CannotOpen,
+                          std::string("cannot read the backup: ") +
+                              (error != 0 ? std::strerror(error) : "read error"),
+                          error);
     }
-    Diagnostics silent{nullptr};
-    BackupStream stream;
-    BackupHeader header;
-    std::int64_t position = 0;
-};
+}
+
+// Unwraps the master key from the key lines at `input`; fills `header` with
+// what it learns, throws when the key stays locked.
+void UnlockKey(std::istream& input, const PasswordProvider& provider, BackupHeader& header,
+               MasterKey& key) {
+    const KeyLines lines = ReadKeyLines(input);
+    CheckReadable(input);
+    header.rounds = std::atol(lines.rounds.c_str());
+    if (!provider) {
+        throw EngineError(EngineErrc::NeedsPassword,
+                          "the backup is encrypted and there is nobody to ask for a password");
+    }
+    const UnwrapOutcome outcome = UnwrapMasterKey(lines, provider, key);
+    header.wrongPasswords = outcome.wrongPasswords;
+    switch (outcome.result) {
+        case UnwrapResult::Unwrapped:
+            header.passwordAccepted = true;
+            return;
+        case UnwrapResult::NoPassword:
+            if (outcome.wrongPasswords > 0) {
+                throw EngineError(
+                    EngineErrc::WrongPassword,
+                    "the password is wrong (" + std::to_string(outcome.wrongPasswords) + " tried)");
+            }
+            throw EngineError(EngineErrc::NoPassword, "no password was given");
+        case UnwrapResult::BlobUnreadable:
+            throw EngineError(EngineErrc::KeyBlobUnreadable,
+                              "the master key blob in the header does not decrypt");
+    }
+}
 
 }  // namespace
 
-std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>,
-                                                   const PasswordProvider&, const PayloadOptions&) {
-    throw EngineError(EngineErrc::Internal, "not yet");
+BackupPayload::BackupPayload() = default;
+
+BackupPayload::~BackupPayload() {
+    // The decode-ahead thread first: it reads the layers below.
+    ahead.reset();
+    inflate.reset();
+    decrypt.reset();
+    source.reset();
+}
+
+std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream> input,
+                                                   const PasswordProvider& provider,
+                                                   const PayloadOptions& options) {
+    if (!input) {
+        throw EngineError(EngineErrc::CannotOpen, "cannot read the backup: no stream");
+    }
+    std::unique_ptr<BackupPayload> payload(new BackupPayload);
+    BackupHeader& header = payload->header;
+
+    errno = 0;
+    const HeaderFields fields = ReadHeaderFields(*input);
+    CheckReadable(*input);
+    if (!fields.isBackup) {
+        throw EngineError(EngineErrc::NotABackup, "no ANDROID BACKUP line where one belongs");
+    }
+    header.wrapped = fields.wrapped;
+    header.version = fields.version;
+    header.compressed = fields.compressed;
+    MasterKey key;
+    if (fields.Aes256()) {
+        header.encrypted = true;
+        UnlockKey(*input, provider, header, key);
+    } else if (!fields.Unencrypted()) {
+        throw EngineError(EngineErrc::UnsupportedEncryption,
+                          "the encryption is neither none nor AES-256");
+    }
+
+    payload->source = std::make_unique<FileSource>(std::move(input), options.chunkSize);
+    payload->top = payload->source.get();
+    if (header.encrypted) {
+        payload->decrypt = std::make_unique<DecryptStream>(*payload->top, key);
+        payload->top = payload->decrypt.get();
+    }
+    if (header.compressed) {
+        payload->inflate = std::make_unique<InflateStream>(*payload->top, options.maxBlock);
+        payload->top = payload->inflate.get();
+    }
+    if (options.decodeAhead) {
+        payload->ahead =
+            std::make_unique<DecodeAheadStream>(*payload->top, options.decodeAheadLimits);
+        payload->top = payload->ahead.get();
+    }
+    return payload;
 }
 
 std::unique_ptr<BackupPayload> BackupPayload::OpenFile(const std::string& path,
                                                        const PasswordProvider& provider,
-                                                       const PayloadOptions&) {
-    auto payload = std::make_unique<Interim>();
-    Interim& p = *payload;
-    p.stream.passwordProvider = provider;
-    p.stream.input.open(path, std::ios::binary);
-    if (!p.stream.input.is_open()) {
-        throw EngineError(EngineErrc::CannotOpen, path, errno);
+                                                       const PayloadOptions& options) {
+    errno = 0;
+    auto input = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!input->is_open()) {
+        const int error = errno;
+        throw EngineError(
+            EngineErrc::CannotOpen,
+            "cannot open " + path + ": " + (error != 0 ? std::strerror(error) : "unknown error"),
+            error);
     }
-    p.stream.progressCallback = [&p](std::int64_t at) { p.position = at; };
-    if (p.stream.ReadHeader() != ARCHIVE_OK) {
-        using E = BackupStream::HeaderError;
-        switch (p.stream.headerError) {
-            case E::NotABackup:
-                throw EngineError(EngineErrc::NotABackup, path);
-            case E::UnsupportedEncryption:
-                throw EngineError(EngineErrc::UnsupportedEncryption, path);
-            case E::NoPasswordProvider:
-                throw EngineError(EngineErrc::NeedsPassword, path);
-            case E::NoPassword:
-                throw EngineError(EngineErrc::NoPassword, path);
-            case E::WrongPassword:
-                throw EngineError(EngineErrc::WrongPassword, path);
-            default:
-                throw EngineError(EngineErrc::KeyBlobUnreadable, path);
-        }
-    }
-    p.header.version = p.stream.version;
-    p.header.compressed = p.stream.compressed;
-    p.header.encrypted = p.stream.encrypted;
-    return payload;
+    return Open(std::move(input), provider, options);
 }

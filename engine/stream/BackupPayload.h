@@ -1,7 +1,11 @@
 #pragma once
 
-// BackupPayload: an opened backup. Open reads the header, the wrapper and the
-// key; Blocks then gives the archive stream.
+// BackupPayload: an opened backup, its header read and its key unwrapped,
+// with the payload as a stack of block layers: source -> decrypt (AES-256)
+// -> inflate (compressed) -> decode ahead (on a thread of its own).
+//
+// Opening prints nothing; everything it found is in Header() or in the
+// EngineError it throws.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,27 +13,67 @@
 #include <memory>
 #include <string>
 
-#include "engine/EngineError.h"
 #include "engine/stream/BackupHeader.h"
 #include "engine/stream/BlockStream.h"
+#include "engine/stream/DecodeAhead.h"
 #include "engine/stream/KeyUnwrap.h"
 
+class DecodeAheadStream;
+class DecryptStream;
+class FileSource;
+class InflateStream;
+
 struct PayloadOptions {
-    std::size_t chunkSize = 1u << 20;
-    std::size_t maxBlock = 1u << 20;
-    bool decodeAhead = true;
+    std::uint32_t chunkSize = 0x100000;  // bytes read from the file at once
+    std::size_t maxBlock = 0x100000;     // largest inflated block handed out
+    bool decodeAhead = true;             // decode on a second thread
+    // With 1 MiB blocks: at most 4 waiting, and 8 MiB in all.
+    DecodeAhead::Limits decodeAheadLimits{
+        .blocks = 4, .bytes = std::size_t{8} << 20, .keptCapacity = std::size_t{2} << 20};
 };
 
 class BackupPayload {
 public:
+    // Reads the header from the start of `input` (MIUI wrapper, magic line,
+    // version, compression, encryption, key lines), unwraps the master key of
+    // an encrypted backup with passwords from `provider`, and sets up the
+    // layers over the rest of `input`. Throws EngineError:
+    //   CannotOpen             `input` reports a read error
+    //   NotABackup             no "ANDROID BACKUP" line where one belongs
+    //   UnsupportedEncryption  the encryption is neither "none" nor "AES-256"
+    //   NeedsPassword          encrypted, and `provider` is empty
+    //   NoPassword             the provider's first answer was empty
+    //   WrongPassword          wrong passwords, then an empty answer
+    //   KeyBlobUnreadable      the master key blob decrypts to nothing
+    //   Internal               the decoders or their thread cannot be set up
     static std::unique_ptr<BackupPayload> Open(std::unique_ptr<std::istream> input,
                                                const PasswordProvider& provider,
                                                const PayloadOptions& options = {});
+    // The same over the file at `path`; CannotOpen, with errno, when it
+    // cannot be opened.
     static std::unique_ptr<BackupPayload> OpenFile(const std::string& path,
                                                    const PasswordProvider& provider,
                                                    const PayloadOptions& options = {});
-    virtual ~BackupPayload() = default;
 
-    virtual const BackupHeader& Header() const = 0;
-    virtual BlockStream& Blocks() = 0;
+    ~BackupPayload();
+    BackupPayload(const BackupPayload&) = delete;
+    BackupPayload& operator=(const BackupPayload&) = delete;
+
+    const BackupHeader& Header() const { return header; }
+
+    // The plain archive stream. Its blocks' sourcePosition is how far into
+    // the file (header included) reading had come when they were made.
+    BlockStream& Blocks() { return *top; }
+
+private:
+    BackupPayload();
+
+    BackupHeader header;
+    // In the order they stack; destroyed the other way round, the decode
+    // ahead thread first.
+    std::unique_ptr<FileSource> source;
+    std::unique_ptr<DecryptStream> decrypt;
+    std::unique_ptr<InflateStream> inflate;
+    std::unique_ptr<DecodeAheadStream> ahead;
+    BlockStream* top = nullptr;
 };

@@ -65,6 +65,10 @@ bool DeriveUserKey(const std::string& password, const std::string& salt, long ro
                              static_cast<int>(key.size()), key.data()) == 1;
 }
 
+// The attempts, told to `report` as they happen when there is one.
+UnwrapOutcome Unwrap(const KeyLines& lines, const PasswordProvider& provider,
+                     const Diagnostics* report, MasterKey& out);
+
 }  // namespace
 
 MasterKey::~MasterKey() {
@@ -83,7 +87,24 @@ KeyLines ReadKeyLines(std::istream& input) {
 }
 
 UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
+                              MasterKey& out) {
+    return Unwrap(lines, provider, nullptr, out);
+}
+
+UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
                               const Diagnostics& report, MasterKey& out) {
+    return Unwrap(lines, provider, &report, out);
+}
+
+namespace {
+
+UnwrapOutcome Unwrap(const KeyLines& lines, const PasswordProvider& provider,
+                     const Diagnostics* report, MasterKey& out) {
+    const auto tell = [report](const char* line) {
+        if (report != nullptr) {
+            report->Print("%s", line);
+        }
+    };
     UnwrapOutcome outcome;
     const long rounds = std::atol(lines.rounds.c_str());
     const std::string salt = HexDecode(Slice(lines.userSalt, 128));
@@ -95,7 +116,7 @@ UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& pro
     for (;;) {
         const WipedString password{provider()};
         if (password.bytes.empty()) {
-            report.Print("密码空 \n");
+            tell("密码空 \n");
             outcome.result = UnwrapResult::NoPassword;
             return outcome;
         }
@@ -104,7 +125,7 @@ UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& pro
         // key undefined: it counts as a wrong password.
         MasterKey userKey;
         if (!DeriveUserKey(password.bytes, salt, rounds, userKey.key)) {
-            report.Print("备份密码错误！ \n");
+            tell("备份密码错误！ \n");
             ++outcome.wrongPasswords;
             continue;
         }
@@ -112,20 +133,22 @@ UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& pro
         const WipedString plain = DecryptBlob(userKey.key, userIv, blob);
         const std::string& p = plain.bytes;
         if (p.empty()) {
-            report.Print("解密head失败 \n");
+            tell("解密head失败 \n");
             outcome.result = UnwrapResult::BlobUnreadable;
             return outcome;
         }
         if (static_cast<std::uint8_t>(p[0]) != 16 || p.size() <= 17 ||
             static_cast<std::uint8_t>(p[17]) != 32 || p.size() <= 50) {
-            report.Print("备份密码错误！ \n");
+            tell("备份密码错误！ \n");
             ++outcome.wrongPasswords;
             continue;
         }
         std::copy_n(p.begin() + 1, out.iv.size(), out.iv.begin());
         std::copy_n(p.begin() + 18, out.key.size(), out.key.begin());
-        report.Print("ab密码校验通过.\n");
+        tell("ab密码校验通过.\n");
         outcome.result = UnwrapResult::Unwrapped;
         return outcome;
     }
 }
+
+}  // namespace

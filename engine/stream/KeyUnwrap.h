@@ -50,6 +50,9 @@ struct UnwrapOutcome {
 };
 
 // Asks `provider` for passwords until one unwraps the blob or it returns an
-// empty one, printing the outcome of each attempt. Fills `out` on success.
+// empty one. Fills `out` on success. Prints nothing: the outcome says it all.
+UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
+                              MasterKey& out);
+// The same, printing the outcome of each attempt as it happens.
 UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
                               const Diagnostics& report, MasterKey& out);

@@ -55,6 +55,18 @@ void ZlibStream::InflateInto(const std::uint8_t* data, std::uint32_t length, Byt
     Feed(nullptr, 0);
 }
 
+std::uint32_t ZlibStream::InflateSome(std::uint8_t* out, std::uint32_t room) {
+    if (!inflater) {
+        lastStatus = Z_STREAM_ERROR;
+        return 0;
+    }
+    const std::uint32_t produced = Pass(out, room);
+    if (static_cast<std::uint32_t>(lastStatus) > Z_STREAM_END) {
+        return 0;
+    }
+    return produced;
+}
+
 bool ZlibStream::Finished() const {
     return lastStatus != Z_OK && lastStatus != Z_BUF_ERROR;
 }

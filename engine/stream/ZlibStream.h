@@ -38,6 +38,22 @@ public:
     // Passes go straight into `out` while it has room for a whole one.
     void InflateInto(const std::uint8_t* data, std::uint32_t length, ByteBuffer& out);
 
+    // Bounded inflation, for a caller that takes the output a pass at a time.
+    //
+    // Feed points the inflater at input that stays with it across passes and
+    // calls until passes have used it up or the next Feed replaces it; the
+    // bytes must stay valid until then. Feed(nullptr, 0) lets go of them.
+    void Feed(const std::uint8_t* data, std::uint32_t length);
+    // Whether fed input (or input the inflater copied aside) is still unused.
+    // Output may be pending even without: a pass that fills all its room is
+    // followed by another.
+    bool HasInput() const;
+    // One pass into `out` (room for `room` bytes) over the fed input; returns
+    // the bytes written and sets `lastStatus`. A failing pass's output is left
+    // out (0 is returned), as in InflateInto, so that passes of the same size
+    // over the same input give the same bytes either way.
+    std::uint32_t InflateSome(std::uint8_t* out, std::uint32_t room);
+
     // Whether the stream has reached its end or failed; no later input can
     // produce output then.
     bool Finished() const;
@@ -64,7 +80,5 @@ private:
     // One pass into `out` (room for `room` bytes); returns the bytes written
     // and sets `lastStatus`. Implemented by the chosen inflater.
     std::uint32_t Pass(std::uint8_t* out, std::uint32_t room);
-    // Points the inflater at new input (nullptr, 0 to let go of it).
-    void Feed(const std::uint8_t* data, std::uint32_t length);
     bool Start(std::int32_t bits);
 };

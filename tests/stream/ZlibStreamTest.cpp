@@ -130,6 +130,33 @@ TEST(ZlibStream, PassesIntoAKeptBlockGiveWhatTheScratchBufferGives) {
     }
 }
 
+// Input fed once stays with the inflater while small passes take its output
+// piece by piece, and is used up when the stream ends.
+TEST(ZlibStream, FedInputLastsAcrossBoundedPasses) {
+    std::string plain;
+    for (int i = 0; plain.size() < 300000; ++i) {
+        plain += "row " + std::to_string(i * 7919 % 10007) + " of a table\n";
+    }
+    for (const Compression kind : {Compression::Zlib, Compression::Gzip}) {
+        const std::string packed = Deflate(plain, kind);
+        ZlibStream inflater;
+        ASSERT_TRUE(inflater.InitInflate(47));
+        inflater.Feed(Bytes(packed), static_cast<std::uint32_t>(packed.size()));
+        std::string joined;
+        std::uint8_t out[1000];
+        while (inflater.lastStatus == Z_OK) {
+            const std::uint32_t produced = inflater.InflateSome(out, sizeof out);
+            joined.append(reinterpret_cast<const char*>(out), produced);
+            if (joined.size() == 5000) {
+                EXPECT_TRUE(inflater.HasInput());
+            }
+        }
+        EXPECT_EQ(inflater.lastStatus, Z_STREAM_END);
+        EXPECT_TRUE(joined == plain);
+        EXPECT_FALSE(inflater.HasInput());
+    }
+}
+
 TEST(ZlibStream, AStreamAskingForADictionaryStops) {
     z_stream deflater{};
     ASSERT_EQ(deflateInit(&deflater, 9), Z_OK);

@@ -88,6 +88,9 @@ bool ZlibStream::Start(std::int32_t bits) {
 }
 
 void ZlibStream::Feed(const std::uint8_t* data, std::uint32_t length) {
+    if (!inflater) {
+        return;
+    }
     inflate_state& state = inflater->state;
     if (!inflater->wrapperChosen && length > 0) {
         state.crc_flag = data[0] == kGzipFirstByte ? ISAL_GZIP : ISAL_ZLIB;
@@ -95,6 +98,12 @@ void ZlibStream::Feed(const std::uint8_t* data, std::uint32_t length) {
     }
     state.next_in = const_cast<std::uint8_t*>(data);
     state.avail_in = length;
+}
+
+bool ZlibStream::HasInput() const {
+    // igzip copies the last few bytes of its input aside when they do not
+    // make a whole symbol; those count as unused input too.
+    return inflater && (inflater->state.avail_in > 0 || inflater->state.tmp_in_size > 0);
 }
 
 std::uint32_t ZlibStream::Pass(std::uint8_t* out, std::uint32_t room) {

@@ -27,8 +27,15 @@ bool ZlibStream::Start(std::int32_t bits) {
 }
 
 void ZlibStream::Feed(const std::uint8_t* data, std::uint32_t length) {
+    if (!inflater) {
+        return;
+    }
     inflater->stream.next_in = const_cast<Bytef*>(data);
     inflater->stream.avail_in = length;
+}
+
+bool ZlibStream::HasInput() const {
+    return inflater && inflater->stream.avail_in > 0;
 }
 
 std::uint32_t ZlibStream::Pass(std::uint8_t* out, std::uint32_t room) {

@@ -1,0 +1,38 @@
+#pragma once
+
+// FileSource: the bottom layer of a payload, the raw bytes of the backup file
+// (or any stream) read in chunks from where the header ended.
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <optional>
+
+#include "engine/stream/BlockStream.h"
+#include "engine/stream/ByteBuffer.h"
+
+class FileSource : public BlockStream {
+public:
+    static constexpr std::uint32_t kDefaultChunkSize = 0x100000;
+
+    // `input` stands at the first payload byte. Positions count from
+    // `startPosition`, by default where `input` stands (0 when it cannot
+    // tell), so that they include the header bytes read before.
+    explicit FileSource(std::unique_ptr<std::istream> input,
+                        std::uint32_t chunkSize = kDefaultChunkSize,
+                        std::optional<std::int64_t> startPosition = std::nullopt);
+
+    // The next chunk of up to `chunkSize` bytes; `sourcePosition` is the
+    // position after it. Throws EngineError (CannotOpen) when the stream
+    // reports a read error.
+    Block ReadBlock() override;
+
+private:
+    std::unique_ptr<std::istream> input;
+    const std::uint32_t chunkSize;
+    std::int64_t position = 0;
+    ByteBuffer chunk;
+    bool ended = false;
+    int readError = 0;  // errno of a read error, once one happened
+    bool failed = false;
+};
