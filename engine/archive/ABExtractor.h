@@ -16,6 +16,7 @@
 #include <stop_token>
 #include <string>
 
+#include "engine/EngineError.h"
 #include "engine/archive/ExtractOptions.h"
 #include "engine/archive/ExtractSink.h"
 #include "engine/archive/ExtractTotals.h"
