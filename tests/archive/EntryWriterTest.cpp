@@ -1,6 +1,9 @@
 // Writing entries: data, folders, times, sparse holes and failures.
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "ExtractorFixture.h"
 
@@ -106,6 +109,57 @@ TEST_F(ExtractorFixture, ADirectoryThatCannotBeCreatedIsNotCounted) {
     ASSERT_TRUE(OpenTar({TarEntry::File("d", "1"), TarEntry::Dir("d/")}));
     EXPECT_EQ(Extract(), 1);
     EXPECT_EQ(totals.failed, 1);
+}
+
+// Each refusal of the file system is the entry's outcome, with the system's
+// reason, and the entries after it are still written.
+TEST_F(ExtractorFixture, EachRefusalIsReportedWithTheSystemsReason) {
+    std::filesystem::create_directories(out / "a-folder");
+    std::filesystem::create_directories(out / "locked");
+    std::filesystem::permissions(
+        out / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool privileged = geteuid() == 0;  // permissions do not stop root
+    ASSERT_TRUE(OpenTar({TarEntry::File("a-folder", "is a folder there"),
+                         TarEntry::File(std::string(300, 'n'), "name too long"),
+                         TarEntry::File("locked/file", "no permission"),
+                         TarEntry::File("last", "written")}));
+    Extract();
+    std::filesystem::permissions(out / "locked", std::filesystem::perms::owner_all);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {"a-folder", EISDIR},
+        {std::string(300, 'n'), ENAMETOOLONG},
+        {"locked/file", privileged ? 0 : EACCES},
+    };
+    for (const auto& c : cases) {
+        if (c.error == 0) {
+            continue;
+        }
+        const EntryOutcome* outcome = sink.Find(c.path);
+        ASSERT_NE(outcome, nullptr) << c.path;
+        EXPECT_EQ(outcome->kind, OutcomeKind::Failed) << c.path;
+        EXPECT_EQ(outcome->systemError, c.error) << c.path;
+    }
+    EXPECT_EQ(ReadFile(out / "last"), "written");
+    EXPECT_EQ(totals.failed, privileged ? 2 : 3);
+    EXPECT_FALSE(totals.Whole());
+}
+
+// Keeping what is there: a file from before the run is kept and the entry
+// skipped; a file this run wrote is still replaced by a later entry.
+TEST_F(ExtractorFixture, ExistingFilesAreKeptWhenAsked) {
+    WriteFile(out / "old.txt", "from before");
+    options.keepExisting = true;
+    ASSERT_TRUE(OpenTar({TarEntry::File("old.txt", "from the backup"),
+                         TarEntry::File("new.txt", "first"), TarEntry::File("new.txt", "second")}));
+    EXPECT_EQ(Extract(), 2);
+    EXPECT_EQ(ReadFile(out / "old.txt"), "from before");
+    EXPECT_EQ(ReadFile(out / "new.txt"), "second");
+    ASSERT_NE(sink.Find("old.txt"), nullptr);
+    EXPECT_EQ(sink.Find("old.txt")->skip, SkipReason::ExistingKept);
+    EXPECT_TRUE(totals.Whole());
 }
 
 }  // namespace
