@@ -156,7 +156,7 @@ bool ArchiveExtractor::PassesFilters(FPath& path) const {
 
 bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
     FPath wanted = outcome.path;
-    const OutputNames::Claim claim = names->Take(outcome.path, outcome.name, [this] {
+    const OutputNames::Claim claim = names->Take(outcome.path, EntryNameKey(outcome.name), [this] {
         if (writer) {
             writer->Drain();
         }
@@ -199,7 +199,7 @@ void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entr
         TellEnded();
     }
     if (target.empty() || target.HasParentElement() ||
-        !names->Wrote(target, NameOf(narrowTarget, wideTarget))) {
+        !names->Wrote(target, EntryNameKey(NameOf(narrowTarget, wideTarget)))) {
         return Tell(Skipped(std::move(outcome), SkipReason::LinkTarget));
     }
     if (!ClaimPath(outcome)) {

@@ -48,6 +48,10 @@ FPath EntryPath(const char* narrow, const wchar_t* wide, bool utf8Names) {
     return FPath();
 }
 
+std::string_view EntryNameKey(std::string_view name) {
+    return StripLeading(name);
+}
+
 EntryType EntryTypeOf(struct archive_entry* entry) {
     if (archive_entry_hardlink(entry) != nullptr || archive_entry_hardlink_w(entry) != nullptr) {
         return EntryType::HardLink;
