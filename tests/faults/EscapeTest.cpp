@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <utility>
 
 #include "FaultScratch.h"
 #include "TarFields.h"
@@ -285,24 +286,38 @@ TEST(EscapeHardLinkTest, AHardLinkNeverReachesItsTarget) {
 // own, so that a later entry of either name changes only that one.
 TEST(EscapeHardLinkTest, AHardLinkToAFileOfThisRunIsACopy) {
     Scratch scratch;
-    const Outcome o = scratch.Extract(
-        BuildBackup(BackupLayout(), RawTarHeader("a", 4) + RawTarData("data") +
-                                        HardLinkHeader("b", "a") + HardLinkHeader("c", "./a") +
-                                        RawTarHeader("a", 3) + RawTarData("new") + RawTarEnd()));
+    const Outcome o = scratch.Extract(BuildBackup(
+        BackupLayout(), RawTarHeader("a", 4) + RawTarData("data") + HardLinkHeader("b", "a") +
+                            RawTarHeader("a", 3) + RawTarData("new") + RawTarEnd()));
     ASSERT_TRUE(o.opened);
-    EXPECT_EQ(o.totals.written, 4) << o;
+    EXPECT_EQ(o.totals.written, 3) << o;
     EXPECT_TRUE(o.totals.Whole()) << o;
-    ASSERT_EQ(o.outcomes.size(), 4u) << o;
+    ASSERT_EQ(o.outcomes.size(), 3u) << o;
     EXPECT_EQ(o.outcomes[1].type, EntryType::HardLink);
     EXPECT_EQ(o.outcomes[1].kind, OutcomeKind::Written);
-    EXPECT_EQ(scratch.Tree(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(scratch.Tree(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(ReadFile(scratch.out / "a"), "new");
     EXPECT_EQ(ReadFile(scratch.out / "b"), "data");
-    EXPECT_EQ(ReadFile(scratch.out / "c"), "data");
-    for (const char* name : {"a", "b", "c"}) {
+    for (const char* name : {"a", "b"}) {
         struct stat info {};
         ASSERT_EQ(stat((scratch.out / name).c_str(), &info), 0);
         EXPECT_EQ(info.st_nlink, 1u) << name;
+    }
+}
+
+// "./a" and "a" name one file in a tar archive, as they give one path: a
+// link that names its target the other way still finds it.
+TEST(EscapeHardLinkTest, ALinkFindsItsTargetSpelledWithALeadingDot) {
+    for (const auto& [file, target] : {std::pair<std::string, std::string>{"a", "./a"},
+                                       std::pair<std::string, std::string>{"./a", "a"}}) {
+        SCOPED_TRACE(file + " linked as " + target);
+        Scratch scratch;
+        const Outcome o = scratch.Extract(
+            BuildBackup(BackupLayout(), RawTarHeader(file, 4) + RawTarData("data") +
+                                            HardLinkHeader("b", target) + RawTarEnd()));
+        ASSERT_TRUE(o.opened);
+        EXPECT_EQ(o.totals.written, 2) << o;
+        EXPECT_EQ(ReadFile(scratch.out / "b"), "data");
     }
 }
 

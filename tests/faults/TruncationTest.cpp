@@ -12,6 +12,7 @@
 
 #include "FaultScratch.h"
 #include "SameBytes.h"
+#include "engine/stream/ZlibStream.h"
 
 namespace faults {
 namespace {
@@ -227,6 +228,13 @@ std::size_t Recoverable(Kind kind, const BackupLayout& layout, const std::string
     return 0;
 }
 
+// How many of the bytes a cut stream carries the inflater may keep back: zlib
+// gives every byte it can decode, igzip stops one short of that.
+std::size_t HeldBack(Kind kind) {
+    const bool inflated = kind != Kind::Plain && kind != Kind::PlainAes;
+    return inflated && std::string(ZlibStream::InflaterName()) == "isa-l" ? 1 : 0;
+}
+
 // Cut points: for a plain stream, every structural place of every entry and
 // of the end blocks; for an encoded one, 24 evenly spaced offsets plus the
 // last few bytes.
@@ -304,7 +312,10 @@ TEST_P(PayloadCutTest, WholeEntriesBeforeTheCutAreWrittenAndTheCutIsReported) {
                     << o;
                 const std::size_t came =
                     std::min(recoverable, spans[i].dataEnd) - spans[i].dataStart;
-                EXPECT_TRUE(SameBytes(ReadFile(path), files[i].data.substr(0, came)))
+                const std::string kept = ReadFile(path);
+                EXPECT_TRUE(SameBytes(kept, files[i].data.substr(0, kept.size()))) << files[i].name;
+                EXPECT_LE(kept.size(), came) << files[i].name;
+                EXPECT_GE(kept.size() + HeldBack(kind), came)
                     << files[i].name << ": " << came << " bytes came";
             } else {
                 EXPECT_FALSE(std::filesystem::exists(path)) << files[i].name;
