@@ -1,4 +1,4 @@
-// Fuzz target: a whole extraction (ABExtractor: OpenBackup, then Extract) of
+// Fuzz target: a whole extraction (ABExtractor: Open, then Extract) of
 // arbitrary backup bytes into a fresh folder.
 //
 // Layout, under a scratch folder of this process's own (in TMPDIR):
@@ -11,7 +11,10 @@
 //   - nothing under out/ is a symbolic link, or anything but a folder or a
 //     regular file with a single link;
 //   - every path under out/ resolves to a place under out/;
-//   - every path reported to the entry callback is free of ".." elements.
+//   - every path the sink is told is free of ".." elements, and every entry
+//     started ends (fuzzsupport::CheckingSink);
+//   - Open and Extract throw nothing but EngineError, and the totals add up
+//     to the outcomes told.
 //
 // Slow inputs: the PBKDF2 iteration count comes from the header and may be up
 // to 2^31 - 1. A password (the seeds' password) is given only when the count is
@@ -47,7 +50,7 @@ namespace {
 namespace fs = std::filesystem;
 using fuzzsupport::Fail;
 
-// The payload is read, and inflated, in blocks of this size instead of 1 MiB:
+// The payload is read, and inflated, in blocks of at most this size instead of 1 MiB:
 // inputs are at most 64 KiB, so they still span several chunks, and a run is
 // not spent clearing 1 MiB buffers.
 constexpr std::uint32_t kChunkSize = 16 * 1024;
@@ -140,33 +143,63 @@ void CheckOutputTree(const Layout& l) {
     }
 }
 
+// Counts the outcomes told, to hold them against the totals.
+class CountingSink : public fuzzsupport::CheckingSink {
+public:
+    void EntryEnded(const EntryOutcome& outcome) override {
+        CheckingSink::EntryEnded(outcome);
+        switch (outcome.kind) {
+            case OutcomeKind::Renamed:
+                ++counted.renamed;
+                [[fallthrough]];
+            case OutcomeKind::Written:
+                ++counted.written;
+                break;
+            case OutcomeKind::CutShort:
+                ++counted.cutShort;
+                break;
+            case OutcomeKind::Failed:
+                ++counted.failed;
+                break;
+            case OutcomeKind::Skipped:
+                ++(outcome.skip == SkipReason::Folder ? counted.foldersLeft : counted.skipped);
+                break;
+        }
+    }
+    ExtractTotals counted;
+};
+
 void Extract(const Layout& l, std::uint32_t hash) {
-    ABExtractor extractor;
-    extractor.diagnostics.SetStream(nullptr);
-    extractor.chunkSize = kChunkSize;
-    extractor.zstream.outChunk = kChunkSize;
-    extractor.extractDirectories = (hash & 3) == 1;
-    extractor.utf8Names = (hash & 12) != 4;
+    PayloadOptions payload;
+    payload.chunkSize = kChunkSize;
+    payload.maxBlock = kChunkSize;
+    ExtractOptions options;
+    options.extractDirectories = (hash & 3) == 1;
+    options.utf8Names = (hash & 12) != 4;
+    PasswordProvider passwords;
     if (fuzzsupport::PasswordIsAffordable(l.input)) {
-        extractor.passwordProvider = fuzzsupport::OneTimePassword();
-    }
-    extractor.input.open(l.input, std::ios::binary);
-    if (!extractor.input.is_open()) {
-        Fail("cannot open %s", l.input.c_str());
-    }
-    if (!extractor.OpenBackup()) {
-        return;
+        passwords = fuzzsupport::OneTimePassword();
     }
     FolderAlias alias;
     const std::optional<FPath> outDir = OutputFolderPath(l.out.string(), alias);
     if (!outDir) {
         Fail("cannot reach %s", l.out.c_str());
     }
-    extractor.Extract(*outDir, [](const FPath& path) {
-        if (path.HasParentElement()) {
-            Fail("entry path %s has a \"..\" element", path.Utf8().c_str());
+    try {
+        ABExtractor backup = ABExtractor::Open(l.input.string(), passwords, payload);
+        CountingSink sink;
+        const ExtractTotals totals = backup.Extract(*outDir, options, sink);
+        sink.Finish();
+        const ExtractTotals& counted = sink.counted;
+        if (totals.written != counted.written || totals.renamed != counted.renamed ||
+            totals.cutShort != counted.cutShort || totals.failed != counted.failed ||
+            totals.skipped != counted.skipped || totals.foldersLeft != counted.foldersLeft) {
+            Fail("the totals (%s) are not the outcomes told (%s)",
+                 fuzzsupport::TotalsText(totals).c_str(), fuzzsupport::TotalsText(counted).c_str());
         }
-    });
+    } catch (const EngineError&) {
+        // Not a backup, no password, no archive: nothing to check but the tree.
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers shared by the fuzz targets: a scratch folder per process, input
-// files, the one-time password provider and the guard against slow key
-// derivations.
+// files, the one-time password provider, the guard against slow key
+// derivations and a silent sink that checks what an extraction tells.
 
 #include <stdlib.h>
 
@@ -16,8 +16,8 @@
 #include <string>
 #include <system_error>
 
-#include "engine/Diagnostics.h"
-#include "engine/stream/BackupStream.h"
+#include "engine/archive/ExtractSink.h"
+#include "engine/stream/BackupInfo.h"
 #include "engine/stream/KeyUnwrap.h"
 
 namespace fuzzsupport {
@@ -92,24 +92,59 @@ inline PasswordProvider OneTimePassword() {
 }
 
 // Whether the backup at `path` may be given a password without risking a slow
-// key derivation. The header is read by the engine itself, without a password
-// provider: it stops right after the encryption line of an encrypted backup,
-// where the five key lines follow, and the iteration count is then taken from
-// them exactly as the key unwrapping takes it. Backups that are not encrypted
+// key derivation. The header is read as `dravik info` reads it, without a
+// password: the iteration count of an AES-256 backup is taken from its key
+// lines exactly as the key unwrapping takes it. Backups that are not encrypted
 // need no password, so any answer will do for them.
 inline bool PasswordIsAffordable(const std::filesystem::path& path) {
-    const Diagnostics silent(nullptr);
-    BackupStream probe(silent);
-    probe.input.open(path, std::ios::binary);
-    if (!probe.input.is_open()) {
+    std::ifstream input(path, std::ios::binary);
+    if (!input.is_open()) {
         Fail("cannot open the input file %s", path.c_str());
     }
-    if (probe.ReadHeader() == 0 ||
-        probe.headerError != BackupStream::HeaderError::NoPasswordProvider) {
-        return true;
-    }
-    const KeyLines lines = ReadKeyLines(probe.input);
-    return std::atol(lines.rounds.c_str()) <= kMaxRounds;
+    const BackupInfo info = InspectBackup(input);
+    return !info.rounds || *info.rounds <= kMaxRounds;
 }
+
+// The totals in one line, for failure messages.
+inline std::string TotalsText(const ExtractTotals& totals) {
+    return std::to_string(totals.written) + " written, " + std::to_string(totals.renamed) +
+           " renamed, " + std::to_string(totals.cutShort) + " cut short, " +
+           std::to_string(totals.failed) + " failed, " + std::to_string(totals.skipped) +
+           " skipped, " + std::to_string(totals.foldersLeft) + " folders left";
+}
+
+// A sink that tells nothing, checking what it is told: no path an entry is
+// started or ends under has a ".." element, and every entry that was started
+// ends.
+class CheckingSink : public ExtractSink {
+public:
+    void EntryStarted(const FPath& path, std::int64_t) override {
+        Check(path);
+        ++started;
+    }
+    void EntryEnded(const EntryOutcome& outcome) override {
+        Check(outcome.path);
+        Check(outcome.wanted);
+        if (outcome.kind != OutcomeKind::Skipped) {
+            ++ended;
+        }
+    }
+    // After the run: the counts of started and ended entries agree.
+    void Finish() const {
+        if (started != ended) {
+            Fail("%lld entries started, %lld ended", static_cast<long long>(started),
+                 static_cast<long long>(ended));
+        }
+    }
+
+private:
+    static void Check(const FPath& path) {
+        if (path.HasParentElement()) {
+            Fail("entry path %s has a \"..\" element", path.Utf8().c_str());
+        }
+    }
+    std::int64_t started = 0;
+    std::int64_t ended = 0;
+};
 
 }  // namespace fuzzsupport

@@ -1,40 +1,88 @@
-// Fuzz target: the backup header parser and the block reader of BackupStream.
+// Fuzz target: opening a backup (header, wrapper, key) and reading its
+// payload's blocks, through BackupPayload.
 //
 // Input: one mode byte, then the bytes of a backup file.
 //   bit 0      a password provider is set; it gives the seeds' password once,
 //              then nothing (see fuzzsupport::PasswordIsAffordable for when the
 //              password is held back so that a huge iteration count stays cheap)
-//   bits 1-3   the chunk size that ReadBlock reads the payload in
+//   bits 1-3   the chunk size that the payload is read in
+//   bit 4      the payload is decoded on the reading thread instead of ahead
 //
-// BackupStream reads an std::ifstream, so the bytes go to one temporary file
-// per process, rewritten for every input. After an accepted header, ReadBlock
-// is called until it returns 0 (the end) or -30 (a damaged payload). Checked
-// on every input:
-//   - ReadHeader returns 0 exactly when it records no error, and -30 otherwise;
-//   - ReadBlock returns a length, 0 or -30, and every block is the stream's
-//     own buffer, with the length returned;
-//   - ReadBlock ends: a call that yields data reads at least one chunk (the
-//     cipher's last block may come out once after the end), so there are at
-//     most ceil(size / chunk) + 2 calls.
-
-#include <archive.h>
+// The bytes go to one temporary file per process, rewritten for every input.
+// Once the backup opens, Blocks().ReadBlock() is called until it gives an
+// empty block (the end) or throws. Checked on every input:
+//   - Open and ReadBlock throw nothing but EngineError, and Open only for the
+//     header: never NoArchive;
+//   - the header facts agree with the header: encrypted exactly when a
+//     password was asked for and accepted;
+//   - no block is larger than the largest block asked for (a chunk of input
+//     may give several blocks, never one past the limit), but for the one
+//     cipher block a decryption holds back from the chunk before;
+//   - the source position never goes back nor past the end of the file;
+//   - the end stays the end: the call after an empty block gives one again;
+//   - the blocks end: all of them together hold no more than deflate can make
+//     of the input (1032 bytes for each byte, and a little more), so a reader
+//     that keeps giving blocks is caught.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "FuzzSupport.h"
-#include "engine/stream/BackupStream.h"
+#include "engine/EngineError.h"
+#include "engine/stream/BackupPayload.h"
 
 namespace {
 
 using fuzzsupport::Fail;
 
-constexpr std::uint32_t kChunkSizes[8] = {0x100000, 1, 15, 16, 17, 512, 4096, 65536};
+constexpr std::size_t kChunkSizes[8] = {0x100000, 1, 15, 16, 17, 512, 4096, 65536};
 
-// Below this chunk size the inflater's output block is kept small too, so that
-// thousands of tiny chunks do not each clear a 1 MiB buffer.
-constexpr std::uint32_t kSmallChunk = 4096;
+// Below this chunk size the largest block is kept small too, so that
+// thousands of tiny chunks do not each fill a 1 MiB buffer.
+constexpr std::size_t kSmallChunk = 4096;
+
+constexpr std::size_t kCipherBlock = 16;
+
+void ReadAllBlocks(BlockStream& blocks, std::size_t size, std::size_t maxBlock) {
+    const std::uint64_t mostOutput = static_cast<std::uint64_t>(size) * 1032 + 65536;
+    std::uint64_t output = 0;
+    std::int64_t position = 0;
+    std::uint8_t checksum = 0;
+    for (;;) {
+        const Block block = blocks.ReadBlock();
+        if (block.sourcePosition < position ||
+            block.sourcePosition > static_cast<std::int64_t>(size)) {
+            Fail("the source position went from %lld to %lld in a file of %zu bytes",
+                 static_cast<long long>(position), static_cast<long long>(block.sourcePosition),
+                 size);
+        }
+        position = block.sourcePosition;
+        if (block.bytes.empty()) {
+            if (!blocks.ReadBlock().bytes.empty()) {
+                Fail("a block came after the end");
+            }
+            break;
+        }
+        if (block.bytes.size() > maxBlock + kCipherBlock) {
+            Fail("a block of %zu bytes, over the largest asked for, %zu", block.bytes.size(),
+                 maxBlock);
+        }
+        output += block.bytes.size();
+        if (output > mostOutput) {
+            Fail("%llu bytes of blocks from %zu bytes of input",
+                 static_cast<unsigned long long>(output), size);
+        }
+        // Touch every byte, so that the sanitizer sees the whole block read.
+        for (const char byte : block.bytes) {
+            checksum = static_cast<std::uint8_t>(checksum ^ static_cast<std::uint8_t>(byte));
+        }
+    }
+    volatile std::uint8_t sink = checksum;
+    (void)sink;
+}
 
 }  // namespace
 
@@ -44,61 +92,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t mode = data[0];
     const bool withPassword = (mode & 1) != 0;
-    const std::uint32_t chunkSize = kChunkSizes[(mode >> 1) & 7];
+    PayloadOptions options;
+    options.chunkSize = kChunkSizes[(mode >> 1) & 7];
+    if (options.chunkSize < kSmallChunk) {
+        options.maxBlock = kSmallChunk;
+    }
+    options.decodeAhead = (mode & 0x10) == 0;
     ++data;
     --size;
 
     static const std::filesystem::path path = fuzzsupport::ScratchFolder::Path() / "backup.ab";
     fuzzsupport::WriteInputFile(path, data, size);
 
-    const Diagnostics silent(nullptr);
-    BackupStream stream(silent);
+    PasswordProvider passwords;
+    int asked = 0;
     if (withPassword && fuzzsupport::PasswordIsAffordable(path)) {
-        stream.passwordProvider = fuzzsupport::OneTimePassword();
-    }
-    stream.chunkSize = chunkSize;
-    if (chunkSize < kSmallChunk) {
-        stream.zstream.outChunk = kSmallChunk;
-    }
-    stream.input.open(path, std::ios::binary);
-    if (!stream.input.is_open()) {
-        Fail("cannot open %s", path.c_str());
+        passwords = [once = fuzzsupport::OneTimePassword(), &asked] {
+            ++asked;
+            return once();
+        };
     }
 
-    const int status = stream.ReadHeader();
-    const bool accepted = stream.headerError == BackupStream::HeaderError::None;
-    if (status != (accepted ? ARCHIVE_OK : ARCHIVE_FATAL)) {
-        Fail("ReadHeader returned %d with header error %d", status,
-             static_cast<int>(stream.headerError));
-    }
-    if (!accepted) {
+    std::unique_ptr<BackupPayload> payload;
+    try {
+        payload = BackupPayload::OpenFile(path.string(), passwords, options);
+    } catch (const EngineError& error) {
+        if (error.Code() == EngineErrc::NoArchive || error.Code() == EngineErrc::PayloadDamaged) {
+            Fail("opening the header failed with code %d: %s", static_cast<int>(error.Code()),
+                 error.what());
+        }
         return 0;
     }
-
-    const std::size_t maxCalls = (size + chunkSize - 1) / chunkSize + 2;
-    std::uint8_t checksum = 0;
-    for (std::size_t call = 1;; ++call) {
-        if (call > maxCalls) {
-            Fail("ReadBlock still yields data after %zu calls over %zu bytes in chunks of %u",
-                 maxCalls, size, chunkSize);
-        }
-        const void* block = nullptr;
-        const std::int64_t length = stream.ReadBlock(&block);
-        if (length == 0 || length == ARCHIVE_FATAL) {
-            break;
-        }
-        if (length < 0 || block != stream.buffer.data() ||
-            static_cast<std::size_t>(length) != stream.buffer.size()) {
-            Fail("ReadBlock returned %lld bytes at %p, its buffer holds %zu at %p",
-                 static_cast<long long>(length), block, stream.buffer.size(),
-                 static_cast<const void*>(stream.buffer.data()));
-        }
-        // Touch every byte, so that the sanitizer sees the whole block read.
-        for (const char byte : stream.buffer.View()) {
-            checksum = static_cast<std::uint8_t>(checksum ^ static_cast<std::uint8_t>(byte));
+    if (payload->Header().encrypted && asked == 0) {
+        Fail("an encrypted backup opened without a password");
+    }
+    try {
+        ReadAllBlocks(payload->Blocks(), size, options.maxBlock);
+    } catch (const EngineError& error) {
+        if (error.Code() != EngineErrc::PayloadDamaged && error.Code() != EngineErrc::CannotOpen) {
+            Fail("reading the payload failed with code %d: %s", static_cast<int>(error.Code()),
+                 error.what());
         }
     }
-    volatile std::uint8_t sink = checksum;
-    (void)sink;
     return 0;
 }

@@ -458,12 +458,15 @@ void WriteSeeds(const fs::path& root) {
     SeedWriter path(root / "PathFuzzer");
 
     // HeaderFuzzer's mode byte: bit 0 gives a password, bits 1-3 pick the
-    // chunk size (0: 1 MiB, 3: 16 bytes, 4: 17 bytes, 5: 512 bytes).
+    // chunk size (0: 1 MiB, 3: 16 bytes, 4: 17 bytes, 5: 512 bytes), bit 4
+    // decodes on the reading thread.
     const std::pair<std::uint8_t, const char*> modes[] = {{0x00, "nopw"},
                                                           {0x01, "pw"},
                                                           {0x07, "pw-chunk16"},
                                                           {0x09, "pw-chunk17"},
-                                                          {0x0B, "pw-chunk512"}};
+                                                          {0x0B, "pw-chunk512"},
+                                                          {0x11, "pw-serial"},
+                                                          {0x1B, "pw-chunk512-serial"}};
 
     const std::string payload = AppPayload();
     for (const Variant& variant : HeaderVariants()) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -57,7 +58,9 @@ TEST_F(ExtractCommand, OptionsChangeWhatIsPrintedAndWritten) {
                                                  TarEntry::Dir("apps/a/empty/"),
                                                  TarEntry::File("apps/a/_manifest", "2")}));
     const CommandResult verbose = Extract({"--verbose", backup, out + "1"});
-    EXPECT_EQ(verbose.err, "version:5\nCompress:True\nfind clone file entry...\n");
+    EXPECT_EQ(verbose.err,
+              "dravik: version 5, compressed, not encrypted\n"
+              "dravik: a second copy of the first app begins: it goes under clone/\n");
     EXPECT_EQ(ReadFile(dir / "out1/clone/apps/a/_manifest"), "2");
 
     const CommandResult quiet = Extract({"-q", backup, out + "2"});
@@ -158,7 +161,7 @@ TEST_F(ExtractCommand, FailuresSayWhatWentWrong) {
                                             RawTarHeader("b", 9000) + std::string(1024, 'b')),
                  out};
          },
-         1, "ended early; 1 entries could not be written\n"},
+         1, ""},
         {"no arguments", [] { return std::vector<std::string>{}; }, 64, ""},
         {"one argument", [&] { return std::vector<std::string>{out}; }, 64, ""},
         {"unknown option",
@@ -183,6 +186,20 @@ TEST_F(ExtractCommand, FailuresSayWhatWentWrong) {
     }
     const CommandResult wrong = Extract(cases[4].args());
     EXPECT_NE(wrong.err.find("dravik: wrong password for "), std::string::npos) << wrong.err;
+
+    // A cut archive names the entry it cut, the totals, and why it ended,
+    // one line each, in that order.
+    const CommandResult truncated = Extract(cases[7].args());
+    const std::string& err = truncated.err;
+    const std::size_t cut = err.find("dravik: cut short b: ");
+    const std::size_t totals = err.find("\ndravik: 1 written, 1 cut short\n");
+    const std::size_t end = err.find("\ndravik: the archive in ");
+    EXPECT_EQ(cut, 0u) << err;
+    EXPECT_NE(totals, std::string::npos) << err;
+    EXPECT_NE(end, std::string::npos) << err;
+    EXPECT_LT(totals, end) << err;
+    EXPECT_NE(err.find(" ended early: ", end), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
 }
 
 TEST_F(ExtractCommand, NoSubcommandIsAUsageError) {

@@ -1,6 +1,7 @@
 // Archives written by GNU tar and bsdtar, wrapped into backups of every kind,
 // unpack through `dravik extract` into the tree they were made from: the same
-// files, the same bytes, the times the archive recorded.
+// files, the same bytes, the times the archive recorded. The one symbolic link
+// is skipped, and named as skipped.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -145,13 +146,22 @@ TEST_P(TarToolsTest, UnpacksTheTreeItWasMadeFrom) {
         ASSERT_EQ(r.status, 0) << r.err;
 
         std::size_t expected = 0;
+        std::size_t links = 0;
         for (const auto& item : fs::recursive_directory_iterator(root)) {
             if (item.is_directory() && !item.is_symlink()) {
                 continue;
             }
-            ++expected;
             const std::string name = item.path().lexically_relative(root).generic_string();
             const fs::path written = out / name;
+            if (item.is_symlink()) {
+                ++links;
+                EXPECT_FALSE(fs::exists(fs::symlink_status(written))) << name;
+                EXPECT_NE(r.err.find("dravik: skipped " + name + ": it is a symbolic link\n"),
+                          std::string::npos)
+                    << r.err;
+                continue;
+            }
+            ++expected;
             ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(written))) << name;
             // Times first: reading a file may move its access time.
             struct stat info {};
@@ -162,11 +172,13 @@ TEST_P(TarToolsTest, UnpacksTheTreeItWasMadeFrom) {
             ASSERT_EQ(lstat(item.path().c_str(), &source), 0);
             EXPECT_EQ(info.st_mtim.tv_sec, source.st_mtim.tv_sec) << name;
             EXPECT_EQ(info.st_atim.tv_sec, recorded.at(name).atime) << name;
-            // A link entry carries no data and becomes an empty file.
-            EXPECT_TRUE(
-                SameBytes(ReadFile(written), item.is_symlink() ? "" : ReadFile(item.path())))
-                << name;
+            EXPECT_TRUE(SameBytes(ReadFile(written), ReadFile(item.path()))) << name;
         }
+        EXPECT_EQ(links, 1u);
+        EXPECT_NE(r.err.find("dravik: " + std::to_string(expected) + " written, " +
+                             std::to_string(links) + " skipped\n"),
+                  std::string::npos)
+            << r.err;
         std::size_t found = 0;
         for (const auto& item : fs::recursive_directory_iterator(out)) {
             found += item.is_directory() ? 0 : 1;

@@ -20,7 +20,8 @@ struct CommandCase {
     std::function<std::string()> backup;
     bool fileSizeLimit;  // run under a 64 KiB file size limit, SIGXFSZ ignored
     int status;
-    std::string errorText;  // held by standard error ("<out>" is the output folder)
+    // Lines standard error holds, in this order ("<backup>" is the backup file).
+    std::vector<std::string> errorLines;
     std::vector<std::string> written;
 };
 
@@ -30,7 +31,7 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
          [] { return BuildHeader(BackupLayout()); },
          false,
          2,
-         "payload err:the compressed data ends early",
+         {"dravik: <backup> is damaged: the compressed data ends early\n"},
          {}},
         {"compressed stream stopping between entries",
          [] {
@@ -40,7 +41,8 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
          },
          false,
          1,
-         "payload err:the compressed data ends early",
+         {"dravik: 1 written\n",
+          "dravik: the archive in <backup> ended early: the compressed data ends early\n"},
          {"apps/a/_manifest"}},
         {"compressed stream cut inside the last entry",
          [] {
@@ -52,7 +54,10 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
          },
          false,
          1,
-         "payload err:the compressed data ends early",
+         {"dravik: cut short big: the compressed data ends early (the bytes that came are "
+          "kept)\n",
+          "dravik: 1 written, 1 cut short\n",
+          "dravik: the archive in <backup> ended early: the compressed data ends early\n"},
          {"first"}},
         // Only the checksum is missing: the archive's end blocks came through,
         // so every entry is whole and the archive was read to its end.
@@ -63,13 +68,13 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
          },
          false,
          0,
-         "",
+         {},
          {"apps/a/_manifest", "apps/a/f/x"}},
         {"whole backup",
          [] { return BuildBackup(BackupLayout(), TwoFiles()); },
          false,
          0,
-         "",
+         {},
          {"apps/a/_manifest", "apps/a/f/x"}},
         {"disk full",
          [] {
@@ -81,7 +86,7 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
          },
          true,
          1,
-         "write file err:<out>/big(File too large)",
+         {"dravik: cannot write big: File too large\n", "dravik: 2 written, 1 failed\n"},
          {"small1", "small2"}},
     };
     for (const CommandCase& c : cases) {
@@ -104,11 +109,19 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
         }
         const CommandResult r = RunCommand(argv);
         EXPECT_EQ(r.status, c.status) << r.err;
-        std::string errorText = c.errorText;
-        if (const auto at = errorText.find("<out>"); at != std::string::npos) {
-            errorText.replace(at, 5, scratch.out.string());
+        std::size_t from = 0;
+        for (std::string line : c.errorLines) {
+            if (const auto at = line.find("<backup>"); at != std::string::npos) {
+                line.replace(at, 8, scratch.backup.string());
+            }
+            const std::size_t at = r.err.find(line, from);
+            EXPECT_NE(at, std::string::npos) << line << "in\n" << r.err;
+            from = at == std::string::npos ? from : at + line.size();
         }
-        EXPECT_NE(r.err.find(errorText), std::string::npos) << r.err;
+        if (c.status == 0) {
+            // --verbose shows the header's facts, and nothing is reported.
+            EXPECT_EQ(r.err, "dravik: version 5, compressed, not encrypted\n");
+        }
         for (const std::string& name : c.written) {
             EXPECT_TRUE(std::filesystem::is_regular_file(scratch.out / name)) << name;
         }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -20,8 +21,6 @@
 
 namespace faults {
 namespace {
-
-using HeaderError = BackupStream::HeaderError;
 
 struct File {
     std::string name;
@@ -36,13 +35,13 @@ std::string TarOf(const std::vector<File>& files) {
     return BuildTar(TarFormat::Pax, entries);
 }
 
-// Every counted entry must hold exactly its data; entries past the count may
-// be missing or partial, never longer or different.
+// Every written entry must hold exactly its data; entries past them may be
+// missing or partial, never longer or different.
 void ExpectNoWrongBytes(const Scratch& scratch, const std::vector<File>& files,
-                        std::int64_t count) {
+                        std::int64_t written) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto path = scratch.out / files[i].name;
-        if (static_cast<std::int64_t>(i) < count) {
+        if (static_cast<std::int64_t>(i) < written) {
             EXPECT_TRUE(SameBytes(ReadFile(path), files[i].data)) << files[i].name;
         } else if (std::filesystem::exists(path)) {
             const std::string partial = ReadFile(path);
@@ -75,8 +74,8 @@ struct FlipCase {
     std::ptrdiff_t offset;
     unsigned char mask;
     bool opened;
-    std::int64_t count;
-    const char* zlibMessage;  // zlib's reason, as the diagnostics give it
+    std::int64_t written;
+    const char* zlibMessage;  // zlib's reason, in the error's words
     // igzip's reason where it words the fault differently (it names a bad
     // block type for what zlib sees as a bad stored block, and one checksum
     // fault for a wrong CRC and a wrong length).
@@ -133,16 +132,23 @@ TEST_P(BitFlipTest, DamageEndsTheDataAndIsReported) {
 
     Scratch scratch;
     const Outcome o = scratch.Extract(BuildHeader(layout) + packed);
-    EXPECT_EQ(o.opened, c.opened) << o.diagnostics;
-    EXPECT_EQ(o.count, c.count) << o.diagnostics;
-    EXPECT_TRUE(o.Flagged()) << o.diagnostics;
-    EXPECT_NE(o.diagnostics.find(std::string("payload err:the compressed data is damaged (") +
-                                 c.Message() + ") \n"),
-              std::string::npos)
-        << o.diagnostics;
+    EXPECT_EQ(o.opened, c.opened) << o;
+    EXPECT_EQ(o.totals.written, c.written) << o;
+    EXPECT_TRUE(o.Flagged()) << o;
+    const std::string reason = std::string("(") + c.Message() + ")";
+    if (o.opened) {
+        // The entry the damage shows in is cut short, and nothing else fails.
+        EXPECT_EQ(o.totals.end, EndReason::PayloadDamaged) << o;
+        EXPECT_EQ(o.totals.cutShort, 1) << o;
+        EXPECT_EQ(o.totals.failed, 0) << o;
+        EXPECT_NE(o.totals.endDetail.find(reason), std::string::npos) << o;
+    } else {
+        EXPECT_EQ(o.openError, EngineErrc::PayloadDamaged) << o;
+        EXPECT_NE(o.openDetail.find(reason), std::string::npos) << o;
+    }
     const std::vector<Span> spans = EntrySpans(tar);
     for (std::size_t i = 0; i < files.size() && spans[i].end <= firstWrong; ++i) {
-        if (static_cast<std::int64_t>(i) < o.count) {
+        if (static_cast<std::int64_t>(i) < o.totals.written) {
             EXPECT_TRUE(SameBytes(ReadFile(scratch.out / files[i].name), files[i].data))
                 << files[i].name;
         }
@@ -217,7 +223,7 @@ struct PaddingCase {
     bool endBlocks;       // the tar stream keeps its two end blocks
     std::string between;  // plaintext between the archive data and the bad padding
     bool pad;             // zero bytes added up to a whole block; else none at all
-    std::int64_t count;
+    std::int64_t written;
     bool flagged;
 };
 
@@ -243,15 +249,17 @@ TEST_P(BadPaddingTest, TheLastBlockIsDroppedAndOnlyItsBytesAreLost) {
     Scratch scratch;
     const Outcome o = scratch.Extract(BuildHeader(layout) +
                                       EncryptWithBadPadding(*layout.encryption, plain, c.pad));
-    ASSERT_TRUE(o.opened) << o.diagnostics;
-    EXPECT_EQ(o.count, c.count) << o.diagnostics;
-    EXPECT_EQ(o.Flagged(), c.flagged) << o.diagnostics;
+    ASSERT_TRUE(o.opened) << o;
+    EXPECT_EQ(o.totals.written, c.written) << o;
+    EXPECT_EQ(o.totals.failed, 0) << o;
+    EXPECT_EQ(o.Flagged(), c.flagged) << o;
     if (c.flagged) {
-        EXPECT_NE(o.diagnostics.find("payload err:the last cipher block does not decrypt \n"),
+        EXPECT_EQ(o.totals.end, EndReason::PayloadDamaged) << o;
+        EXPECT_NE(o.totals.endDetail.find("the last cipher block does not decrypt"),
                   std::string::npos)
-            << o.diagnostics;
+            << o;
     }
-    ExpectNoWrongBytes(scratch, files, o.count);
+    ExpectNoWrongBytes(scratch, files, o.totals.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,10 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct PasswordCase {
     const char* name;
     std::vector<std::string> passwords;
-    bool opened;
-    HeaderError error;
+    std::optional<EngineErrc> error;  // none: opened
     int asked;
-    const char* diagnostics;  // after the version and compression lines
+    int wrongBeforeRight;  // opened: passwords refused before the right one
 };
 
 void PrintTo(const PasswordCase& c, std::ostream* os) {
@@ -299,39 +306,28 @@ TEST_P(PasswordTest, WrongPasswordsAreRefusedAndTheProviderIsNotAskedForever) {
     options.passwords = c.passwords;
     Scratch scratch;
     const Outcome o = scratch.Extract(BuildBackup(layout, TarOf(files)), options);
-    EXPECT_EQ(o.opened, c.opened);
-    EXPECT_EQ(o.headerError, c.error);
+    EXPECT_EQ(o.opened, !c.error) << o;
+    EXPECT_EQ(o.openError, c.error) << o;
     EXPECT_EQ(o.passwordsAsked, c.asked);
-    EXPECT_EQ(o.diagnostics.substr(0, 24), "version:5\nCompress:True\n");
-    EXPECT_EQ(o.diagnostics.substr(std::min<std::size_t>(24, o.diagnostics.size())), c.diagnostics);
-    EXPECT_EQ(o.count, c.opened ? 4 : 0);
-    if (!c.opened) {
+    EXPECT_EQ(o.totals.written, c.error ? 0 : 4) << o;
+    if (c.error) {
         EXPECT_TRUE(scratch.Tree().empty());
+    } else {
+        ASSERT_TRUE(o.header.has_value());
+        EXPECT_EQ(o.header->version, '5');
+        EXPECT_TRUE(o.header->compressed);
+        EXPECT_TRUE(o.header->encrypted);
+        EXPECT_EQ(o.header->wrongPasswords, c.wrongBeforeRight);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Passwords, PasswordTest,
-    ::testing::Values(
-        PasswordCase{"WrongThenNone",
-                     {"wrong"},
-                     false,
-                     HeaderError::WrongPassword,
-                     2,
-                     "备份密码错误！ \n密码空 \nopen archive stream err((null)). \n"},
-        PasswordCase{"None",
-                     {},
-                     false,
-                     HeaderError::NoPassword,
-                     1,
-                     "密码空 \nopen archive stream err((null)). \n"},
-        PasswordCase{"WrongTwiceThenRight",
-                     {"wrong", "Secret", "secret"},
-                     true,
-                     HeaderError::None,
-                     3,
-                     "备份密码错误！ \n备份密码错误！ \nab密码校验通过.\n"},
-        PasswordCase{"RightAtOnce", {"secret"}, true, HeaderError::None, 1, "ab密码校验通过.\n"}),
+    ::testing::Values(PasswordCase{"WrongThenNone", {"wrong"}, EngineErrc::WrongPassword, 2, 0},
+                      PasswordCase{"None", {}, EngineErrc::NoPassword, 1, 0},
+                      PasswordCase{
+                          "WrongTwiceThenRight", {"wrong", "Secret", "secret"}, std::nullopt, 3, 2},
+                      PasswordCase{"RightAtOnce", {"secret"}, std::nullopt, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -359,7 +355,7 @@ std::int64_t StatusKiB(const std::string& field) {
 struct BombCase {
     const char* name;
     std::size_t zeros;          // bytes of the one large entry
-    std::uint32_t chunkSize;    // 0: the reader's own
+    std::size_t chunkSize;      // 0: the payload's own
     std::int64_t maxGrowthMiB;  // bound on the peak resident growth
 };
 
@@ -385,27 +381,24 @@ TEST_P(InflationBombTest, CompletesWithMemoryBoundedByOneInflatedBlock) {
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const std::int64_t before = StatusKiB("VmHWM");
-        ABExtractor extractor;
-        extractor.diagnostics.SetStream(nullptr);
-        if (c.chunkSize != 0) {
-            extractor.chunkSize = c.chunkSize;
+        Options options;
+        options.chunkSize = c.chunkSize;
+        const Outcome o = ExtractFile(scratch.backup, scratch.out, options);
+        if (!o.opened) {
+            return std::string("not opened\n") + o.Text();
         }
-        extractor.input.open(scratch.backup, std::ios::binary);
-        if (!extractor.OpenBackup()) {
-            return std::string("not opened");
-        }
-        const std::int64_t count = extractor.Extract(FPath::FromUtf8(scratch.out.string()), {});
         const std::int64_t growth = StatusKiB("VmHWM") - before;
-        return std::to_string(count) + " " + std::to_string(extractor.failedCount) + " " +
-               std::to_string(extractor.endStatus) + " " + std::to_string(growth / 1024);
+        return std::to_string(o.totals.written) + " " + std::to_string(o.totals.NotWritten()) +
+               " " + std::to_string(static_cast<int>(o.totals.end)) + " " +
+               std::to_string(growth / 1024) + "\n" + o.Text();
     });
     ASSERT_EQ(child.status, 0) << child.text;
-    std::int64_t count = -1, failed = -1, growthMiB = -1;
-    int endStatus = 0;
-    std::istringstream(child.text) >> count >> failed >> endStatus >> growthMiB;
-    EXPECT_EQ(count, 2) << child.text;
-    EXPECT_EQ(failed, 0);
-    EXPECT_EQ(endStatus, ARCHIVE_EOF);
+    std::int64_t written = -1, notWritten = -1, growthMiB = -1;
+    int end = -1;
+    std::istringstream(child.text) >> written >> notWritten >> end >> growthMiB;
+    EXPECT_EQ(written, 2) << child.text;
+    EXPECT_EQ(notWritten, 0) << child.text;
+    EXPECT_EQ(end, static_cast<int>(EndReason::Complete)) << child.text;
     std::printf("%s: peak resident growth %lld MiB\n", c.name, static_cast<long long>(growthMiB));
     EXPECT_GE(growthMiB, 0);
 #ifndef __SANITIZE_ADDRESS__  // its quarantine keeps freed blocks resident

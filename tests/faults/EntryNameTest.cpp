@@ -1,4 +1,9 @@
-// Entry names the file system cannot take, and names that are not UTF-8.
+// Entry names the file system cannot take, names that are not UTF-8, and
+// names that become the same path.
+
+#include <cerrno>
+#include <map>
+#include <utility>
 
 #include "FaultScratch.h"
 
@@ -35,7 +40,8 @@ void PrintTo(const LongNameCase& c, std::ostream* os) {
 class LongNameTest : public ::testing::TestWithParam<LongNameCase> {};
 
 // A name over the limits (255 bytes an element, 4096 a path) is reported,
-// not written, counted as failed, and the entries after it go on.
+// not written, failed with ENAMETOOLONG under its own name, and the entries
+// after it go on.
 TEST_P(LongNameTest, OverTheLimitFailsAndTheRestGoesOn) {
     const LongNameCase& c = GetParam();
     Scratch scratch;
@@ -45,9 +51,14 @@ TEST_P(LongNameTest, OverTheLimitFailsAndTheRestGoesOn) {
                                   TarEntry::File("last", "x")})));
     ASSERT_TRUE(o.opened);
     EXPECT_EQ(o.reported, (std::vector<std::string>{"first", c.name, "last"}));
-    EXPECT_EQ(o.count, c.written ? 3 : 2) << o.diagnostics;
-    EXPECT_EQ(o.failed, c.written ? 0 : 1) << o.diagnostics;
-    EXPECT_EQ(o.endStatus, ARCHIVE_EOF);
+    EXPECT_EQ(o.totals.written, c.written ? 3 : 2) << o;
+    EXPECT_EQ(o.totals.failed, c.written ? 0 : 1) << o;
+    EXPECT_EQ(o.totals.end, EndReason::Complete);
+    const EntryOutcome* entry = o.Of(c.name);
+    ASSERT_NE(entry, nullptr) << o;
+    EXPECT_EQ(entry->kind, c.written ? OutcomeKind::Written : OutcomeKind::Failed) << o;
+    EXPECT_EQ(entry->systemError, c.written ? 0 : ENAMETOOLONG) << o;
+    EXPECT_EQ(entry->path.Utf8(), c.name);
     EXPECT_EQ(ReadFile(scratch.out / "first"), "1");
     EXPECT_EQ(ReadFile(scratch.out / "last"), "x");
     if (c.written) {
@@ -117,8 +128,8 @@ TEST_P(RawNameTest, MalformedBytesBecomeReplacementCharacters) {
         Scratch scratch;
         const Outcome o = scratch.Extract(BuildBackup(BackupLayout(), tar));
         ASSERT_TRUE(o.opened);
-        EXPECT_EQ(o.count, 2) << o.diagnostics;
-        EXPECT_EQ(o.failed, 0);
+        EXPECT_EQ(o.totals.written, 2) << o;
+        EXPECT_EQ(o.totals.failed, 0);
         EXPECT_EQ(o.reported, (std::vector<std::string>{c.written, "last"}));
         EXPECT_EQ(ReadFile(scratch.out / c.written), "data");
         EXPECT_TRUE(scratch.Escaped().empty());
@@ -142,6 +153,105 @@ INSTANTIATE_TEST_SUITE_P(
                                   "b",
                                   "a" + kFffd + kFffd + "b"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------
+// Names that become one path
+
+struct MeetingCase {
+    const char* label;
+    std::vector<std::string> names;  // each entry holds its own name as data
+    // What each entry becomes, in order: its path, and the path it wanted
+    // when it was renamed.
+    std::vector<std::pair<std::string, std::string>> paths;
+};
+
+void PrintTo(const MeetingCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class MeetingNameTest : public ::testing::TestWithParam<MeetingCase> {};
+
+// Two different names that give one path are both kept: the later is written
+// under a numbered name and told as renamed. The same name twice is a newer
+// copy of one file and replaces it, as tar does.
+TEST_P(MeetingNameTest, DifferentNamesKeepTheirOwnFiles) {
+    const MeetingCase& c = GetParam();
+    std::vector<TarEntry> entries;
+    for (const std::string& name : c.names) {
+        entries.push_back(TarEntry::File(name, name));
+    }
+    Scratch scratch;
+    const Outcome o =
+        scratch.Extract(BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries)));
+    ASSERT_TRUE(o.opened) << o;
+    ASSERT_EQ(o.outcomes.size(), c.names.size()) << o;
+    std::int64_t renamed = 0;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+        const EntryOutcome& entry = o.outcomes[i];
+        const auto& [path, wanted] = c.paths[i];
+        SCOPED_TRACE(c.names[i]);
+        EXPECT_EQ(entry.name, c.names[i]);
+        EXPECT_EQ(entry.path.Utf8(), path);
+        EXPECT_EQ(entry.kind, wanted.empty() ? OutcomeKind::Written : OutcomeKind::Renamed);
+        EXPECT_EQ(entry.wanted.Utf8(), wanted);
+        renamed += wanted.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(o.totals.written, static_cast<std::int64_t>(c.names.size()));
+    EXPECT_EQ(o.totals.renamed, renamed);
+    EXPECT_TRUE(o.totals.Whole()) << o;
+    // The last entry to reach each path is what it holds.
+    std::map<std::string, std::string> last;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+        last[c.paths[i].first] = c.names[i];
+    }
+    std::vector<std::string> tree;
+    for (const auto& [path, name] : last) {
+        EXPECT_EQ(ReadFile(scratch.out / path), name) << path;
+        tree.push_back(path);
+    }
+    EXPECT_EQ(scratch.Tree(), tree);
+    EXPECT_TRUE(scratch.Escaped().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MeetingNameTest,
+    ::testing::Values(
+        MeetingCase{"ColonAndUnderscore",
+                    {"a:b.txt", "a_b.txt"},
+                    {{"a_b.txt", ""}, {"a_b (2).txt", "a_b.txt"}}},
+        MeetingCase{"ThreeSpellings",
+                    {"q?.log", "q*.log", "q_.log"},
+                    {{"q_.log", ""}, {"q_ (2).log", "q_.log"}, {"q_ (3).log", "q_.log"}}},
+        MeetingCase{"NoExtension", {"x:y", "x_y"}, {{"x_y", ""}, {"x_y (2)", "x_y"}}},
+        MeetingCase{"SameNameTwice", {"f.txt", "f.txt"}, {{"f.txt", ""}, {"f.txt", ""}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A drive prefix is an ordinary first folder: its colon is replaced as any
+// other, and the file is written below the output folder under that folder.
+TEST(DrivePrefixTest, ADriveBecomesAFolderOfItsOwn) {
+    const struct {
+        std::string name;
+        std::string path;
+    } rows[] = {
+        {"c:\\drive\\file.txt", "c_/drive/file.txt"},
+        {"C:/drive/file.txt", "C_/drive/file.txt"},
+        {"d:file.txt", "d_file.txt"},
+        {"/c:/drive/file.txt", "c_/drive/file.txt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scratch scratch;
+        const Outcome o = scratch.Extract(BuildBackup(
+            BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File(row.name, "data")})));
+        ASSERT_TRUE(o.opened) << o;
+        ASSERT_EQ(o.outcomes.size(), 1u) << o;
+        EXPECT_EQ(o.outcomes[0].kind, OutcomeKind::Written) << o;
+        EXPECT_EQ(o.outcomes[0].path.Utf8(), row.path);
+        EXPECT_EQ(o.reported, std::vector<std::string>{row.path});
+        EXPECT_EQ(ReadFile(scratch.out / row.path), "data");
+        EXPECT_TRUE(scratch.Escaped().empty());
+    }
+}
 
 }  // namespace
 }  // namespace faults

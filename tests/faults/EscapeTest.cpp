@@ -1,10 +1,11 @@
 // Entry names and links that try to leave the output folder. Nothing is ever
-// written outside it, no link is ever created, and a file outside is never
-// changed through a link.
+// written outside it, no link, device or fifo is ever created, and a file
+// outside is never changed through a link.
 
 #include <sys/stat.h>
 
 #include <cstring>
+#include <utility>
 
 #include "FaultScratch.h"
 #include "TarFields.h"
@@ -50,23 +51,31 @@ TEST_P(EscapeNameTest, StaysInsideTheOutputFolder) {
                                                                   TarEntry::File("last", "x")})),
             options);
         ASSERT_TRUE(o.opened);
-        EXPECT_EQ(o.endStatus, ARCHIVE_EOF);
+        EXPECT_EQ(o.totals.end, EndReason::Complete);
+        const EntryOutcome* entry = o.Of(name);
+        ASSERT_NE(entry, nullptr) << o;
         switch (c.fate) {
             case Fate::Written:
-                EXPECT_EQ(o.count, 2);
-                EXPECT_EQ(o.failed, 0);
+                EXPECT_EQ(o.totals.written, 2) << o;
+                EXPECT_EQ(o.totals.failed, 0) << o;
+                EXPECT_EQ(entry->kind, OutcomeKind::Written) << o;
                 // Joined as text: `where` may begin with the absolute scratch path.
                 EXPECT_EQ(ReadFile(scratch.out.string() + "/" + WithRoot(c.where, scratch)),
                           "data");
                 break;
             case Fate::Skipped:
-                EXPECT_EQ(o.count, 1);
-                EXPECT_EQ(o.failed, 0);
+                EXPECT_EQ(o.totals.written, 1) << o;
+                EXPECT_EQ(o.totals.failed, 0) << o;
+                EXPECT_EQ(o.totals.skipped, 1) << o;
+                EXPECT_EQ(entry->kind, OutcomeKind::Skipped) << o;
+                EXPECT_EQ(entry->skip, SkipReason::LeavesFolder) << o;
                 EXPECT_EQ(o.reported, std::vector<std::string>{"last"});
                 break;
             case Fate::Failed:
-                EXPECT_EQ(o.count, 1);
-                EXPECT_EQ(o.failed, 1);
+                EXPECT_EQ(o.totals.written, 1) << o;
+                EXPECT_EQ(o.totals.failed, 1) << o;
+                EXPECT_EQ(entry->kind, OutcomeKind::Failed) << o;
+                EXPECT_NE(entry->systemError, 0) << o;
                 break;
         }
         EXPECT_EQ(ReadFile(scratch.out / "last"), "x");
@@ -99,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"<root>/escaped", Fate::Written, "<root>/escaped"},
         EscapeCase{"//<root>/escaped", Fate::Written, "<root>/escaped"},
         EscapeCase{"/etc/dravik-escape", Fate::Written, "etc/dravik-escape"},
-        // A drive prefix keeps its colon, but the parent folder is made from
-        // the sanitised parent path ("C_"), so the file cannot be opened: the
-        // entry fails, inside the output folder. With ".." it is refused.
-        EscapeCase{"C:\\escaped", Fate::Failed}, EscapeCase{"C:/escaped", Fate::Failed},
-        EscapeCase{"C:..\\escaped", Fate::Failed}, EscapeCase{"C:/../escaped", Fate::Skipped},
-        EscapeCase{"C:\\..\\escaped", Fate::Skipped},
+        // A drive prefix is an ordinary first folder, its colon replaced.
+        // With ".." after it the name is refused.
+        EscapeCase{"C:\\escaped", Fate::Written, "C_/escaped"},
+        EscapeCase{"C:/escaped", Fate::Written, "C_/escaped"},
+        EscapeCase{"C:..\\escaped", Fate::Written, "C_../escaped"},
+        EscapeCase{"C:/../escaped", Fate::Skipped}, EscapeCase{"C:\\..\\escaped", Fate::Skipped},
         // Overlong forms of "." are not dots.
         EscapeCase{"\xc0\xae\xc0\xae/escaped", Fate::Written,
                    kFffd + kFffd + kFffd + kFffd + "/escaped"}),
@@ -131,8 +140,9 @@ TEST(EscapeDirectoryTest, DirectoryEntriesStayInsideToo) {
             BuildBackup(BackupLayout(),
                         BuildTar(TarFormat::Pax, {TarEntry::Dir(WithRoot(row.name, scratch))})),
             options);
-        EXPECT_EQ(o.count, row.created.empty() ? 0 : 1);
-        EXPECT_EQ(o.failed, 0);
+        EXPECT_EQ(o.totals.written, row.created.empty() ? 0 : 1) << o;
+        EXPECT_EQ(o.totals.skipped, row.created.empty() ? 1 : 0) << o;
+        EXPECT_EQ(o.totals.failed, 0) << o;
         if (!row.created.empty()) {
             EXPECT_TRUE(std::filesystem::is_directory(scratch.out.string() + "/" +
                                                       WithRoot(row.created, scratch)));
@@ -155,7 +165,7 @@ std::string HardLinkHeader(const std::string& name, const std::string& target) {
 struct LinkCase {
     const char* name;
     std::vector<TarEntry> entries;  // "<root>" in link targets is the scratch folder
-    std::int64_t count;             // the same with and without directory entries,
+    std::int64_t written;           // the same with and without directory entries,
     std::int64_t failed;            // which are not counted here
     std::vector<std::string> tree;
 };
@@ -166,8 +176,8 @@ void PrintTo(const LinkCase& c, std::ostream* os) {
 
 class EscapeLinkTest : public ::testing::TestWithParam<LinkCase> {};
 
-// A link entry is written as an ordinary (empty) file, so whatever comes
-// through it later finds a file, not a way out.
+// A symbolic link entry is skipped, so whatever comes through it later finds
+// an ordinary folder or file of the output, not a way out.
 TEST_P(EscapeLinkTest, LinksAreNeverCreatedNorFollowed) {
     const LinkCase& c = GetParam();
     for (const bool directories : {false, true}) {
@@ -186,8 +196,22 @@ TEST_P(EscapeLinkTest, LinksAreNeverCreatedNorFollowed) {
         const std::int64_t folders =
             std::count_if(entries.begin(), entries.end(),
                           [](const TarEntry& e) { return e.type == TarEntry::Type::Directory; });
-        EXPECT_EQ(o.count, c.count + (directories ? folders : 0)) << o.diagnostics;
-        EXPECT_EQ(o.failed, c.failed) << o.diagnostics;
+        EXPECT_EQ(o.totals.written, c.written + (directories ? folders : 0)) << o;
+        EXPECT_EQ(o.totals.failed, c.failed) << o;
+        // Every link is skipped as one.
+        std::int64_t links = 0;
+        for (const TarEntry& tarEntry : entries) {
+            if (tarEntry.type != TarEntry::Type::Symlink) {
+                continue;
+            }
+            ++links;
+            const EntryOutcome* entry = o.Of(tarEntry.name);
+            ASSERT_NE(entry, nullptr) << tarEntry.name << "\n" << o;
+            EXPECT_EQ(entry->kind, OutcomeKind::Skipped) << o;
+            EXPECT_EQ(entry->skip, SkipReason::NotRegular) << o;
+            EXPECT_EQ(entry->type, EntryType::SymbolicLink) << o;
+        }
+        EXPECT_EQ(o.totals.skipped, links) << o;
         EXPECT_EQ(scratch.Tree(), c.tree);
         EXPECT_EQ(scratch.Symlinks(), std::vector<std::string>{});
         EXPECT_EQ(scratch.Escaped(), std::vector<std::string>{"victim"});
@@ -202,29 +226,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {TarEntry::Link("link", "<root>"), TarEntry::File("link/victim", "changed"),
                   TarEntry::File("last", "x")},
                  2,
-                 1,
-                 {"last", "link"}},
+                 0,
+                 {"last", "link/", "link/victim"}},
         LinkCase{"RelativeLinkThenAFileThroughIt",
                  {TarEntry::Link("link", "../../.."), TarEntry::File("link/victim", "changed")},
                  1,
-                 1,
-                 {"link"}},
+                 0,
+                 {"link/", "link/victim"}},
         LinkCase{"LinkToTheRootInAFolder",
                  {TarEntry::Dir("dir/"), TarEntry::Link("dir/link", "/"),
                   TarEntry::File("dir/link/tmp/escaped", "changed")},
                  1,
-                 1,
-                 {"dir/", "dir/link"}},
+                 0,
+                 {"dir/", "dir/link/", "dir/link/tmp/", "dir/link/tmp/escaped"}},
         LinkCase{"LinkToAFileThenTheSameName",
                  {TarEntry::Link("link", "<root>/victim"), TarEntry::File("link", "changed")},
-                 2,
+                 1,
                  0,
                  {"link"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Hard link entries carry no file type of their own: they are skipped, or,
-// when every entry passes (directory entries on), written as empty files of
-// their own. Either way the file they name outside is left alone.
+// Hard links copy only a file this run has written. One whose target lies
+// outside (absolute, or climbing out) is skipped, with or without directory
+// entries, and the file it names outside is left alone.
 TEST(EscapeHardLinkTest, AHardLinkNeverReachesItsTarget) {
     for (const bool directories : {false, true}) {
         SCOPED_TRACE(directories ? "with directory entries" : "files only");
@@ -240,18 +264,120 @@ TEST(EscapeHardLinkTest, AHardLinkNeverReachesItsTarget) {
                                             RawTarEnd()),
             options);
         ASSERT_TRUE(o.opened);
-        EXPECT_EQ(o.count, directories ? 3 : 1) << o.diagnostics;
-        EXPECT_EQ(o.failed, 0);
-        const std::vector<std::string> tree = directories
-                                                  ? std::vector<std::string>{"hard", "hard2"}
-                                                  : std::vector<std::string>{"hard"};
-        EXPECT_EQ(scratch.Tree(), tree);
+        EXPECT_EQ(o.totals.written, 1) << o;
+        EXPECT_EQ(o.totals.failed, 0) << o;
+        EXPECT_EQ(o.totals.skipped, 2) << o;
+        ASSERT_EQ(o.outcomes.size(), 3u) << o;
+        for (const std::size_t link : {0u, 1u}) {
+            EXPECT_EQ(o.outcomes[link].kind, OutcomeKind::Skipped) << o;
+            EXPECT_EQ(o.outcomes[link].skip, SkipReason::LinkTarget) << o;
+        }
+        EXPECT_EQ(scratch.Tree(), std::vector<std::string>{"hard"});
         EXPECT_EQ(ReadFile(scratch.out / "hard"), "changed");
         struct stat info {};
         ASSERT_EQ(stat((scratch.out / "hard").c_str(), &info), 0);
         EXPECT_EQ(info.st_nlink, 1u);
         EXPECT_EQ(ReadFile(scratch.Root() / "victim"), "keep");
         EXPECT_EQ(scratch.Escaped(), std::vector<std::string>{"victim"});
+    }
+}
+
+// A hard link to a file this run wrote becomes a copy of it: a file of its
+// own, so that a later entry of either name changes only that one.
+TEST(EscapeHardLinkTest, AHardLinkToAFileOfThisRunIsACopy) {
+    Scratch scratch;
+    const Outcome o = scratch.Extract(BuildBackup(
+        BackupLayout(), RawTarHeader("a", 4) + RawTarData("data") + HardLinkHeader("b", "a") +
+                            RawTarHeader("a", 3) + RawTarData("new") + RawTarEnd()));
+    ASSERT_TRUE(o.opened);
+    EXPECT_EQ(o.totals.written, 3) << o;
+    EXPECT_TRUE(o.totals.Whole()) << o;
+    ASSERT_EQ(o.outcomes.size(), 3u) << o;
+    EXPECT_EQ(o.outcomes[1].type, EntryType::HardLink);
+    EXPECT_EQ(o.outcomes[1].kind, OutcomeKind::Written);
+    EXPECT_EQ(scratch.Tree(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ReadFile(scratch.out / "a"), "new");
+    EXPECT_EQ(ReadFile(scratch.out / "b"), "data");
+    for (const char* name : {"a", "b"}) {
+        struct stat info {};
+        ASSERT_EQ(stat((scratch.out / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_nlink, 1u) << name;
+    }
+}
+
+// "./a" and "a" name one file in a tar archive, as they give one path: a
+// link that names its target the other way still finds it.
+TEST(EscapeHardLinkTest, ALinkFindsItsTargetSpelledWithALeadingDot) {
+    for (const auto& [file, target] : {std::pair<std::string, std::string>{"a", "./a"},
+                                       std::pair<std::string, std::string>{"./a", "a"}}) {
+        SCOPED_TRACE(file + " linked as " + target);
+        Scratch scratch;
+        const Outcome o = scratch.Extract(
+            BuildBackup(BackupLayout(), RawTarHeader(file, 4) + RawTarData("data") +
+                                            HardLinkHeader("b", target) + RawTarEnd()));
+        ASSERT_TRUE(o.opened);
+        EXPECT_EQ(o.totals.written, 2) << o;
+        EXPECT_EQ(ReadFile(scratch.out / "b"), "data");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Entries that are neither files nor folders
+
+TarEntry OfType(const std::string& name, TarEntry::Type type) {
+    TarEntry entry;
+    entry.name = name;
+    entry.type = type;
+    return entry;
+}
+
+// Links, fifos and devices are skipped with their type as the reason, in
+// every tar format and with directory entries on or off: nothing of them
+// appears on disk, not even a folder, and the entries after them go on.
+TEST(SpecialEntryTest, EveryOtherTypeIsSkippedWithItsType) {
+    const struct {
+        TarEntry entry;
+        EntryType type;
+    } rows[] = {
+        {TarEntry::Link("s/link", "target"), EntryType::SymbolicLink},
+        {TarEntry::Link("s/dangling", "/nowhere/at/all"), EntryType::SymbolicLink},
+        {OfType("s/fifo", TarEntry::Type::Fifo), EntryType::Fifo},
+        {OfType("s/chr", TarEntry::Type::CharDevice), EntryType::CharacterDevice},
+        {OfType("s/blk", TarEntry::Type::BlockDevice), EntryType::BlockDevice},
+    };
+    for (const TarFormat format : {TarFormat::Ustar, TarFormat::Gnu, TarFormat::Pax}) {
+        for (const bool directories : {false, true}) {
+            std::vector<TarEntry> entries;
+            for (const auto& row : rows) {
+                entries.push_back(row.entry);
+            }
+            entries.push_back(TarEntry::File("last", "x"));
+            Scratch scratch;
+            Options options;
+            options.extractDirectories = directories;
+            const Outcome o =
+                scratch.Extract(BuildBackup(BackupLayout(), BuildTar(format, entries)), options);
+            SCOPED_TRACE(::testing::Message()
+                         << "format " << static_cast<int>(format)
+                         << (directories ? ", with directory entries" : "") << "\n"
+                         << o);
+            ASSERT_TRUE(o.opened);
+            ASSERT_EQ(o.outcomes.size(), std::size(rows) + 1);
+            for (std::size_t i = 0; i < std::size(rows); ++i) {
+                const EntryOutcome& outcome = o.outcomes[i];
+                EXPECT_EQ(outcome.name, rows[i].entry.name);
+                EXPECT_EQ(outcome.kind, OutcomeKind::Skipped);
+                EXPECT_EQ(outcome.skip, SkipReason::NotRegular);
+                EXPECT_EQ(outcome.type, rows[i].type);
+            }
+            EXPECT_EQ(o.totals.written, 1);
+            EXPECT_EQ(o.totals.skipped, static_cast<std::int64_t>(std::size(rows)));
+            EXPECT_EQ(o.totals.NotWritten(), 0);
+            EXPECT_EQ(o.totals.end, EndReason::Complete);
+            EXPECT_EQ(o.reported, std::vector<std::string>{"last"});
+            EXPECT_EQ(scratch.Tree(), std::vector<std::string>{"last"});
+            EXPECT_TRUE(scratch.Escaped().empty());
+        }
     }
 }
 

@@ -12,9 +12,39 @@
 #include <random>
 #include <stdexcept>
 
-#include "CapturedStream.h"
+#include "engine/archive/ExtractSink.h"
+#include "engine/archive/OutcomeText.h"
 
 namespace fs = std::filesystem;
+
+void PrintTo(EngineErrc code, std::ostream* os) {
+    static const char* const names[] = {"CannotOpen",        "NotABackup", "UnsupportedEncryption",
+                                        "NeedsPassword",     "NoPassword", "WrongPassword",
+                                        "KeyBlobUnreadable", "NoArchive",  "PayloadDamaged",
+                                        "OutputFolder",      "Internal"};
+    *os << names[static_cast<int>(code)];
+}
+
+void PrintTo(OutcomeKind kind, std::ostream* os) {
+    static const char* const names[] = {"Written", "Renamed", "CutShort", "Failed", "Skipped"};
+    *os << names[static_cast<int>(kind)];
+}
+
+void PrintTo(EndReason reason, std::ostream* os) {
+    static const char* const names[] = {"Complete", "ArchiveDamaged", "PayloadDamaged", "Stopped"};
+    *os << names[static_cast<int>(reason)];
+}
+
+void PrintTo(CutReason reason, std::ostream* os) {
+    static const char* const names[] = {"None", "ArchiveDamaged", "PayloadDamaged", "Stopped"};
+    *os << names[static_cast<int>(reason)];
+}
+
+void PrintTo(SkipReason reason, std::ostream* os) {
+    static const char* const names[] = {"None",   "NotRegular",   "Folder",    "LeavesFolder",
+                                        "NoPath", "ExistingKept", "LinkTarget"};
+    *os << names[static_cast<int>(reason)];
+}
 
 namespace faults {
 
@@ -29,32 +59,87 @@ Outcome Scratch::Extract(const std::string& bytes, const Options& options) {
 Outcome Scratch::ExtractInto(const fs::path& outDir, const std::string& bytes,
                              const Options& options) {
     WriteFile(backup, bytes);
+    return ExtractFile(backup, outDir, options);
+}
+
+namespace {
+
+class Collector : public ExtractSink {
+public:
+    explicit Collector(Outcome& outcome) : outcome(outcome) {}
+    void EntryStarted(const FPath& path, std::int64_t) override {
+        outcome.reported.push_back(path.Utf8());
+    }
+    void EntryEnded(const EntryOutcome& entry) override { outcome.outcomes.push_back(entry); }
+
+private:
+    Outcome& outcome;
+};
+
+}  // namespace
+
+Outcome ExtractFile(const fs::path& backup, const fs::path& outDir, const Options& options) {
     Outcome outcome;
-    CapturedStream diagnostics;
-    {
-        ABExtractor extractor;
-        extractor.diagnostics.SetStream(diagnostics.File());
-        extractor.extractDirectories = options.extractDirectories;
-        if (options.chunkSize != 0) {
-            extractor.chunkSize = options.chunkSize;
-        }
-        extractor.passwordProvider = [&outcome, &options] {
-            const auto next = static_cast<std::size_t>(outcome.passwordsAsked++);
-            return next < options.passwords.size() ? options.passwords[next] : std::string();
-        };
-        extractor.input.open(backup, std::ios::binary);
-        outcome.opened = extractor.OpenBackup();
-        outcome.headerError = extractor.headerError;
-        if (outcome.opened) {
-            outcome.count = extractor.Extract(
-                FPath::FromUtf8(outDir.string()),
-                [&outcome](const FPath& path) { outcome.reported.push_back(path.Utf8()); });
-            outcome.failed = extractor.failedCount;
-            outcome.endStatus = extractor.endStatus;
+    PayloadOptions payload;
+    if (options.chunkSize != 0) {
+        payload.chunkSize = options.chunkSize;
+    }
+    ExtractOptions extract;
+    extract.extractDirectories = options.extractDirectories;
+    const PasswordProvider passwords = [&outcome, &options] {
+        const auto next = static_cast<std::size_t>(outcome.passwordsAsked++);
+        return next < options.passwords.size() ? options.passwords[next] : std::string();
+    };
+    try {
+        ABExtractor extractor = ABExtractor::Open(backup.string(), passwords, payload);
+        outcome.header = extractor.Header();
+        Collector sink(outcome);
+        outcome.totals = extractor.Extract(FPath::FromUtf8(outDir.string()), extract, sink);
+        outcome.opened = true;
+    } catch (const EngineError& error) {
+        outcome.openError = error.Code();
+        outcome.openDetail = error.what();
+    }
+    return outcome;
+}
+
+const EntryOutcome* Outcome::Of(const std::string& name) const {
+    for (const EntryOutcome& entry : outcomes) {
+        if (entry.name == name) {
+            return &entry;
         }
     }
-    outcome.diagnostics = diagnostics.Text();
-    return outcome;
+    return nullptr;
+}
+
+std::vector<OutcomeKind> Outcome::Kinds() const {
+    std::vector<OutcomeKind> kinds;
+    for (const EntryOutcome& entry : outcomes) {
+        kinds.push_back(entry.kind);
+    }
+    return kinds;
+}
+
+std::string Outcome::Text() const {
+    std::string text;
+    if (openError) {
+        text += "not opened (" + ::testing::PrintToString(*openError) + "): " + openDetail + "\n";
+    }
+    for (const EntryOutcome& entry : outcomes) {
+        const std::string line = DescribeOutcome(entry);
+        text += (line.empty() ? "written " + entry.path.Utf8() : line) + "\n";
+    }
+    if (opened) {
+        text += DescribeTotals(totals) + "\n";
+        if (const std::string end = DescribeEnd(totals, "the backup"); !end.empty()) {
+            text += end + "\n";
+        }
+    }
+    return text;
+}
+
+std::ostream& operator<<(std::ostream& os, const Outcome& outcome) {
+    return os << outcome.Text();
 }
 
 std::vector<std::string> Scratch::Tree() const {

@@ -11,12 +11,12 @@
 //
 // Anything in <scratch> other than these is a write that escaped.
 
-#include <archive.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,17 @@
 #include "TarBuilder.h"
 #include "TestData.h"
 #include "TestFiles.h"
+#include "engine/EngineError.h"
 #include "engine/archive/ABExtractor.h"
+#include "engine/archive/EntryOutcome.h"
+#include "engine/archive/ExtractTotals.h"
+
+// Names of the engine's enumerations in test messages.
+void PrintTo(EngineErrc code, std::ostream* os);
+void PrintTo(OutcomeKind kind, std::ostream* os);
+void PrintTo(EndReason reason, std::ostream* os);
+void PrintTo(CutReason reason, std::ostream* os);
+void PrintTo(SkipReason reason, std::ostream* os);
 
 namespace faults {
 
@@ -34,23 +44,40 @@ struct Options {
     // Handed out in order, one per request, then empty ones.
     std::vector<std::string> passwords = {"secret"};
     bool extractDirectories = false;
-    std::uint32_t chunkSize = 0;  // 0: the extractor's own
+    std::size_t chunkSize = 0;  // 0: the payload's own
 };
 
 struct Outcome {
+    // The backup opened and an archive was found at the start of its payload.
     bool opened = false;
-    BackupStream::HeaderError headerError = BackupStream::HeaderError::None;
-    std::int64_t count = 0;  // what Extract returned
-    std::int64_t failed = 0;
-    int endStatus = ARCHIVE_EOF;
+    // Why not: the code of the EngineError that Open or Extract threw.
+    std::optional<EngineErrc> openError;
+    std::string openDetail;              // that error's words
+    std::optional<BackupHeader> header;  // what the header said, once opened
+    ExtractTotals totals;
+    std::vector<EntryOutcome> outcomes;  // in the order they were told
+    std::vector<std::string> reported;   // paths told as started
     int passwordsAsked = 0;
-    std::vector<std::string> reported;
-    std::string diagnostics;
 
     // Whether a caller learns that something went wrong (the command's
     // non-zero exit statuses).
-    bool Flagged() const { return !opened || endStatus != ARCHIVE_EOF || failed > 0; }
+    bool Flagged() const { return !opened || !totals.Whole(); }
+    // The outcome of the entry with this name as the archive gives it; null
+    // when none was told.
+    const EntryOutcome* Of(const std::string& name) const;
+    // Every kind told, in order.
+    std::vector<OutcomeKind> Kinds() const;
+    // English lines for failure messages.
+    std::string Text() const;
 };
+
+// For failure messages.
+std::ostream& operator<<(std::ostream& os, const Outcome& outcome);
+
+// Opens the backup at `backup` and unpacks it into `outDir` (an existing
+// folder), collecting what the engine told.
+Outcome ExtractFile(const std::filesystem::path& backup, const std::filesystem::path& outDir,
+                    const Options& options = {});
 
 class Scratch {
 public:

@@ -2,23 +2,20 @@
 //
 // A cut header never opens. A cut payload opens or not, but every entry that
 // lies wholly before the cut is written whole, the entry the cut falls in is
-// not counted, nothing after it appears, and the run is reported as
-// incomplete. The one cut that cannot be told from a whole archive is a plain
-// (uncompressed, unencrypted) tar stream that stops exactly between two
-// entries: tar readers accept archives without their end blocks.
-
-#include <zlib.h>
+// cut short with the bytes that came kept on disk, nothing after it appears,
+// and the run is reported as incomplete. The one cut that cannot be told from a whole archive is a
+// plain (uncompressed, unencrypted) tar stream that stops exactly between two entries: tar readers
+// accept archives without their end blocks.
 
 #include <stdexcept>
 #include <string_view>
 
 #include "FaultScratch.h"
 #include "SameBytes.h"
+#include "engine/stream/ZlibStream.h"
 
 namespace faults {
 namespace {
-
-using HeaderError = BackupStream::HeaderError;
 
 // ---------------------------------------------------------------------------
 // Cuts inside the header
@@ -46,7 +43,7 @@ struct HeaderCutCase {
     int line;  // 0-based; -1 with length 0: an empty file
     Cut cut;
     std::size_t keep = 0;  // MidLine: characters of the line kept; 0 means half
-    HeaderError error;
+    EngineErrc error;
     int passwordsAsked = 0;
 };
 
@@ -85,9 +82,9 @@ TEST_P(HeaderCutTest, NeverOpensAndAsksForAPasswordAtMostTwice) {
     Options options;
     options.passwords = {"wrong", "secret"};
     const Outcome o = scratch.Extract(HeaderPrefix(c), options);
-    EXPECT_FALSE(o.opened) << o.diagnostics;
-    EXPECT_EQ(o.headerError, c.error) << o.diagnostics;
-    EXPECT_EQ(o.passwordsAsked, c.passwordsAsked) << o.diagnostics;
+    EXPECT_FALSE(o.opened) << o;
+    EXPECT_EQ(o.openError, c.error) << o;
+    EXPECT_EQ(o.passwordsAsked, c.passwordsAsked) << o;
     EXPECT_TRUE(scratch.Tree().empty());
     EXPECT_TRUE(scratch.Escaped().empty());
 }
@@ -100,62 +97,64 @@ TEST_P(HeaderCutTest, NeverOpensAndAsksForAPasswordAtMostTwice) {
 INSTANTIATE_TEST_SUITE_P(
     Cuts, HeaderCutTest,
     ::testing::Values(
-        HeaderCutCase{"PlainEmptyFile", false, -1, Cut::AfterLf, 0, HeaderError::NotABackup},
-        HeaderCutCase{"PlainMagicHalf", false, 0, Cut::MidLine, 0, HeaderError::NotABackup},
-        HeaderCutCase{"PlainMagic13Bytes", false, 0, Cut::MidLine, 13, HeaderError::NotABackup},
+        HeaderCutCase{"PlainEmptyFile", false, -1, Cut::AfterLf, 0, EngineErrc::NotABackup},
+        HeaderCutCase{"PlainMagicHalf", false, 0, Cut::MidLine, 0, EngineErrc::NotABackup},
+        HeaderCutCase{"PlainMagic13Bytes", false, 0, Cut::MidLine, 13, EngineErrc::NotABackup},
         HeaderCutCase{"PlainMagicNoLf", false, 0, Cut::BeforeLf, 0,
-                      HeaderError::UnsupportedEncryption},
+                      EngineErrc::UnsupportedEncryption},
         HeaderCutCase{"PlainMagicLine", false, 0, Cut::AfterLf, 0,
-                      HeaderError::UnsupportedEncryption},
+                      EngineErrc::UnsupportedEncryption},
         HeaderCutCase{"PlainVersionNoLf", false, 1, Cut::BeforeLf, 0,
-                      HeaderError::UnsupportedEncryption},
+                      EngineErrc::UnsupportedEncryption},
         HeaderCutCase{"PlainVersionLine", false, 1, Cut::AfterLf, 0,
-                      HeaderError::UnsupportedEncryption},
+                      EngineErrc::UnsupportedEncryption},
         HeaderCutCase{"PlainCompressionNoLf", false, 2, Cut::BeforeLf, 0,
-                      HeaderError::UnsupportedEncryption},
+                      EngineErrc::UnsupportedEncryption},
         HeaderCutCase{"PlainCompressionLine", false, 2, Cut::AfterLf, 0,
-                      HeaderError::UnsupportedEncryption},
+                      EngineErrc::UnsupportedEncryption},
         HeaderCutCase{"PlainEncryptionHalf", false, 3, Cut::MidLine, 0,
-                      HeaderError::UnsupportedEncryption},
-        // The header is whole; the compressed payload is missing.
-        HeaderCutCase{"PlainEncryptionNoLf", false, 3, Cut::BeforeLf, 0, HeaderError::None},
-        HeaderCutCase{"PlainWholeHeader", false, 3, Cut::AfterLf, 0, HeaderError::None},
+                      EngineErrc::UnsupportedEncryption},
+        // The header is whole; the compressed payload is missing, which the
+        // extraction finds when it looks for the archive.
+        HeaderCutCase{"PlainEncryptionNoLf", false, 3, Cut::BeforeLf, 0,
+                      EngineErrc::PayloadDamaged},
+        HeaderCutCase{"PlainWholeHeader", false, 3, Cut::AfterLf, 0, EngineErrc::PayloadDamaged},
 
-        HeaderCutCase{"AesMagicHalf", true, 0, Cut::MidLine, 0, HeaderError::NotABackup},
+        HeaderCutCase{"AesMagicHalf", true, 0, Cut::MidLine, 0, EngineErrc::NotABackup},
         HeaderCutCase{"AesVersionLine", true, 1, Cut::AfterLf, 0,
-                      HeaderError::UnsupportedEncryption},
+                      EngineErrc::UnsupportedEncryption},
         HeaderCutCase{"AesCompressionLine", true, 2, Cut::AfterLf, 0,
-                      HeaderError::UnsupportedEncryption},
+                      EngineErrc::UnsupportedEncryption},
         HeaderCutCase{"AesEncryptionHalf", true, 3, Cut::MidLine, 0,
-                      HeaderError::UnsupportedEncryption},
+                      EngineErrc::UnsupportedEncryption},
         // No iteration count: every password is wrong.
-        HeaderCutCase{"AesEncryptionNoLf", true, 3, Cut::BeforeLf, 0, HeaderError::WrongPassword,
+        HeaderCutCase{"AesEncryptionNoLf", true, 3, Cut::BeforeLf, 0, EngineErrc::WrongPassword, 3},
+        HeaderCutCase{"AesEncryptionLine", true, 3, Cut::AfterLf, 0, EngineErrc::WrongPassword, 3},
+        HeaderCutCase{"AesSaltHalf", true, 4, Cut::MidLine, 0, EngineErrc::WrongPassword, 3},
+        HeaderCutCase{"AesSaltNoLf", true, 4, Cut::BeforeLf, 0, EngineErrc::WrongPassword, 3},
+        HeaderCutCase{"AesSaltLine", true, 4, Cut::AfterLf, 0, EngineErrc::WrongPassword, 3},
+        HeaderCutCase{"AesChecksumSaltHalf", true, 5, Cut::MidLine, 0, EngineErrc::WrongPassword,
                       3},
-        HeaderCutCase{"AesEncryptionLine", true, 3, Cut::AfterLf, 0, HeaderError::WrongPassword, 3},
-        HeaderCutCase{"AesSaltHalf", true, 4, Cut::MidLine, 0, HeaderError::WrongPassword, 3},
-        HeaderCutCase{"AesSaltNoLf", true, 4, Cut::BeforeLf, 0, HeaderError::WrongPassword, 3},
-        HeaderCutCase{"AesSaltLine", true, 4, Cut::AfterLf, 0, HeaderError::WrongPassword, 3},
-        HeaderCutCase{"AesChecksumSaltHalf", true, 5, Cut::MidLine, 0, HeaderError::WrongPassword,
-                      3},
-        HeaderCutCase{"AesChecksumSaltLine", true, 5, Cut::AfterLf, 0, HeaderError::WrongPassword,
+        HeaderCutCase{"AesChecksumSaltLine", true, 5, Cut::AfterLf, 0, EngineErrc::WrongPassword,
                       3},
         // An iteration count but no key blob: the first password ends it.
-        HeaderCutCase{"AesRoundsHalf", true, 6, Cut::MidLine, 0, HeaderError::KeyBlobUnreadable, 1},
-        HeaderCutCase{"AesRoundsNoLf", true, 6, Cut::BeforeLf, 0, HeaderError::KeyBlobUnreadable,
-                      1},
-        HeaderCutCase{"AesRoundsLine", true, 6, Cut::AfterLf, 0, HeaderError::KeyBlobUnreadable, 1},
-        HeaderCutCase{"AesIvHalf", true, 7, Cut::MidLine, 0, HeaderError::KeyBlobUnreadable, 1},
-        HeaderCutCase{"AesIvLine", true, 7, Cut::AfterLf, 0, HeaderError::KeyBlobUnreadable, 1},
+        HeaderCutCase{"AesRoundsHalf", true, 6, Cut::MidLine, 0, EngineErrc::KeyBlobUnreadable, 1},
+        HeaderCutCase{"AesRoundsNoLf", true, 6, Cut::BeforeLf, 0, EngineErrc::KeyBlobUnreadable, 1},
+        HeaderCutCase{"AesRoundsLine", true, 6, Cut::AfterLf, 0, EngineErrc::KeyBlobUnreadable, 1},
+        HeaderCutCase{"AesIvHalf", true, 7, Cut::MidLine, 0, EngineErrc::KeyBlobUnreadable, 1},
+        HeaderCutCase{"AesIvLine", true, 7, Cut::AfterLf, 0, EngineErrc::KeyBlobUnreadable, 1},
         // One cipher block of the blob decrypts to nothing.
-        HeaderCutCase{"AesBlob32Digits", true, 8, Cut::MidLine, 32, HeaderError::KeyBlobUnreadable,
+        HeaderCutCase{"AesBlob32Digits", true, 8, Cut::MidLine, 32, EngineErrc::KeyBlobUnreadable,
                       1},
         // Three blocks decrypt to 32 bytes: too short for a key, so every
         // password looks wrong.
-        HeaderCutCase{"AesBlobHalf", true, 8, Cut::MidLine, 0, HeaderError::WrongPassword, 3},
-        // The key unwraps (with the second password); the payload is missing.
-        HeaderCutCase{"AesBlob192Digits", true, 8, Cut::MidLine, 192, HeaderError::None, 2},
-        HeaderCutCase{"AesBlobNoLf", true, 8, Cut::BeforeLf, 0, HeaderError::None, 2},
-        HeaderCutCase{"AesWholeHeader", true, 8, Cut::AfterLf, 0, HeaderError::None, 2}),
+        HeaderCutCase{"AesBlobHalf", true, 8, Cut::MidLine, 0, EngineErrc::WrongPassword, 3},
+        // The key unwraps (with the second password); the payload is missing,
+        // as above.
+        HeaderCutCase{"AesBlob192Digits", true, 8, Cut::MidLine, 192, EngineErrc::PayloadDamaged,
+                      2},
+        HeaderCutCase{"AesBlobNoLf", true, 8, Cut::BeforeLf, 0, EngineErrc::PayloadDamaged, 2},
+        HeaderCutCase{"AesWholeHeader", true, 8, Cut::AfterLf, 0, EngineErrc::PayloadDamaged, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -229,6 +228,13 @@ std::size_t Recoverable(Kind kind, const BackupLayout& layout, const std::string
     return 0;
 }
 
+// How many of the bytes a cut stream carries the inflater may keep back: zlib
+// gives every byte it can decode, igzip stops one short of that.
+std::size_t HeldBack(Kind kind) {
+    const bool inflated = kind != Kind::Plain && kind != Kind::PlainAes;
+    return inflated && std::string(ZlibStream::InflaterName()) == "isa-l" ? 1 : 0;
+}
+
 // Cut points: for a plain stream, every structural place of every entry and
 // of the end blocks; for an encoded one, 24 evenly spaced offsets plus the
 // last few bytes.
@@ -284,25 +290,53 @@ TEST_P(PayloadCutTest, WholeEntriesBeforeTheCutAreWrittenAndTheCutIsReported) {
 
         Scratch scratch;
         const Outcome o = scratch.Extract(backup.substr(0, headerSize + cut));
-        EXPECT_TRUE(o.opened || whole == 0) << o.diagnostics;
-        EXPECT_EQ(o.count, o.opened ? static_cast<std::int64_t>(whole) : 0) << o.diagnostics;
+        EXPECT_TRUE(o.opened || whole == 0) << o;
+        EXPECT_EQ(o.totals.written, o.opened ? static_cast<std::int64_t>(whole) : 0) << o;
+        EXPECT_EQ(o.totals.failed, 0) << o;
+        // The entry the cut falls in has begun when its header came whole.
+        const bool begun = whole < spans.size() && spans[whole].dataStart <= recoverable;
         for (std::size_t i = 0; i < files.size(); ++i) {
             const auto path = scratch.out / files[i].name;
+            const EntryOutcome* entry = o.Of(files[i].name);
             if (i < whole) {
                 EXPECT_TRUE(SameBytes(ReadFile(path), files[i].data)) << files[i].name;
-            } else if (i == whole && std::filesystem::exists(path)) {
-                // The entry the cut falls in may be left partly written.
-                const std::string partial = ReadFile(path);
-                EXPECT_EQ(partial, files[i].data.substr(0, partial.size())) << files[i].name;
+                ASSERT_NE(entry, nullptr) << files[i].name;
+                EXPECT_EQ(entry->kind, OutcomeKind::Written) << files[i].name;
+            } else if (i == whole && begun) {
+                // Cut short, never written nor failed, with every byte of its
+                // data that the cut payload carries on disk.
+                ASSERT_NE(entry, nullptr) << files[i].name << "\n" << o;
+                EXPECT_EQ(entry->kind, OutcomeKind::CutShort) << o;
+                EXPECT_EQ(entry->cut, kind == Kind::Plain ? CutReason::ArchiveDamaged
+                                                          : CutReason::PayloadDamaged)
+                    << o;
+                const std::size_t came =
+                    std::min(recoverable, spans[i].dataEnd) - spans[i].dataStart;
+                const std::string kept = ReadFile(path);
+                EXPECT_TRUE(SameBytes(kept, files[i].data.substr(0, kept.size()))) << files[i].name;
+                EXPECT_LE(kept.size(), came) << files[i].name;
+                EXPECT_GE(kept.size() + HeldBack(kind), came)
+                    << files[i].name << ": " << came << " bytes came";
             } else {
                 EXPECT_FALSE(std::filesystem::exists(path)) << files[i].name;
+                EXPECT_EQ(entry, nullptr) << files[i].name;
             }
         }
         const bool plainBoundary =
             kind == Kind::Plain &&
             (recoverable == 0 || (whole > 0 && recoverable == spans[whole - 1].end));
         if (whole < files.size() && !plainBoundary) {
-            EXPECT_TRUE(o.Flagged()) << "a cut archive was reported as whole\n" << o.diagnostics;
+            EXPECT_TRUE(o.Flagged()) << "a cut archive was reported as whole\n" << o;
+            if (o.opened) {
+                EXPECT_EQ(o.totals.cutShort, begun ? 1 : 0) << o;
+                EXPECT_EQ(o.totals.end, kind == Kind::Plain ? EndReason::ArchiveDamaged
+                                                            : EndReason::PayloadDamaged)
+                    << o;
+            } else {
+                EXPECT_EQ(o.openError,
+                          kind == Kind::Plain ? EngineErrc::NoArchive : EngineErrc::PayloadDamaged)
+                    << o;
+            }
         }
         EXPECT_TRUE(scratch.Escaped().empty());
     }
@@ -353,10 +387,10 @@ TEST_P(EntryBoundaryCutTest, EntriesBeforeTheStopAreWholeAndTheStopIsFlagged) {
         }
         Scratch scratch;
         const Outcome o = scratch.Extract(BuildHeader(layout) + payload);
-        ASSERT_TRUE(o.opened) << o.diagnostics;
-        EXPECT_EQ(o.count, static_cast<std::int64_t>(stop)) << o.diagnostics;
-        EXPECT_EQ(o.failed, 0);
-        EXPECT_EQ(o.Flagged(), c.flagged) << o.diagnostics;
+        ASSERT_TRUE(o.opened) << o;
+        EXPECT_EQ(o.totals.written, static_cast<std::int64_t>(stop)) << o;
+        EXPECT_EQ(o.totals.NotWritten(), 0) << o;
+        EXPECT_EQ(o.Flagged(), c.flagged) << o;
         for (std::size_t i = 0; i < files.size(); ++i) {
             const auto path = scratch.out / files[i].name;
             if (i < stop) {
@@ -366,9 +400,8 @@ TEST_P(EntryBoundaryCutTest, EntriesBeforeTheStopAreWholeAndTheStopIsFlagged) {
             }
         }
         if (c.flagged) {
-            EXPECT_NE(o.diagnostics.find("payload err:the compressed data ends early \n"),
-                      std::string::npos)
-                << o.diagnostics;
+            EXPECT_EQ(o.totals.end, EndReason::PayloadDamaged) << o;
+            EXPECT_NE(o.totals.endDetail.find("ends early"), std::string::npos) << o;
         }
     }
 }

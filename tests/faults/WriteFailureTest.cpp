@@ -1,15 +1,17 @@
 // Entries the disk refuses: an output folder that cannot be written, files
 // and folders in each other's way, and a disk that fills up mid-file. Every
-// refused entry is counted as failed, never as written, and the loop goes on.
+// refused entry is failed under its own name with the system's reason, never
+// written, and the loop goes on.
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
-#include "CapturedStream.h"
 #include "FaultScratch.h"
 #include "SameBytes.h"
 
@@ -40,10 +42,10 @@ struct WriteFailureCase {
     // Prepares the scratch folder and returns the output folder to use; sets
     // `skip` when the row cannot be set up here.
     std::function<fs::path(Scratch&, std::string& skip)> setup;
-    std::int64_t count;
-    std::int64_t failed;
+    std::int64_t written;
+    // The entries that fail, by name, each with the errno it fails with.
+    std::vector<std::pair<std::string, int>> failed;
     std::vector<std::string> tree;  // of the default output folder
-    std::string diagnostic = {};    // a line the diagnostics must hold
 };
 
 void PrintTo(const WriteFailureCase& c, std::ostream* os) {
@@ -68,15 +70,20 @@ TEST_P(WriteFailureTest, RefusedEntriesAreFailedNotWrittenAndTheLoopGoesOn) {
     options.extractDirectories = c.extractDirectories;
     const Outcome o = scratch.ExtractInto(
         outDir, BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, c.entries)), options);
-    ASSERT_TRUE(o.opened);
-    EXPECT_EQ(o.count, c.count) << o.diagnostics;
-    EXPECT_EQ(o.failed, c.failed) << o.diagnostics;
-    EXPECT_EQ(o.endStatus, ARCHIVE_EOF);
+    ASSERT_TRUE(o.opened) << o;
+    EXPECT_EQ(o.totals.written, c.written) << o;
+    EXPECT_EQ(o.totals.failed, static_cast<std::int64_t>(c.failed.size())) << o;
+    EXPECT_EQ(o.totals.cutShort, 0) << o;
+    EXPECT_EQ(o.totals.end, EndReason::Complete) << o;
+    std::vector<std::pair<std::string, int>> failed;
+    for (const EntryOutcome& entry : o.outcomes) {
+        if (entry.kind == OutcomeKind::Failed) {
+            failed.emplace_back(entry.name, entry.systemError);
+        }
+    }
+    EXPECT_EQ(failed, c.failed) << o;
     fs::permissions(scratch.out, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(scratch.Tree(), c.tree);
-    if (!c.diagnostic.empty()) {
-        EXPECT_NE(o.diagnostics.find(c.diagnostic), std::string::npos) << o.diagnostics;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                              return scratch.out;
                          },
                          0,
-                         2,
+                         {{"a", EACCES}, {"b/c", EACCES}},
                          {}},
         WriteFailureCase{"OutputFolderIsAFile",
                          {TarEntry::File("a", "1"), TarEntry::File("b/c", "2")},
@@ -106,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                              return scratch.Root() / "file";
                          },
                          0,
-                         2,
+                         {{"a", ENOTDIR}, {"b/c", ENOTDIR}},
                          {}},
         WriteFailureCase{"OutputFolderBelowAFile",
                          {TarEntry::File("a", "1"), TarEntry::File("b/c", "2")},
@@ -116,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                              return scratch.Root() / "file/out";
                          },
                          0,
-                         2,
+                         {{"a", ENOTDIR}, {"b/c", ENOTDIR}},
                          {}},
         WriteFailureCase{
             "FileThenAFileBelowIt",
@@ -124,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             DefaultOut,
             2,
-            1,
+            {{"a/b", ENOTDIR}},
             {"a", "c"}},
         WriteFailureCase{
             "FileBelowThenTheFolderAsAFile",
@@ -132,23 +139,22 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             DefaultOut,
             2,
-            1,
+            {{"a", EISDIR}},
             {"a/", "a/b", "c"}},
         WriteFailureCase{"DirectoryEntryThenAFileOfItsName",
                          {TarEntry::Dir("a/"), TarEntry::File("a", "1"), TarEntry::File("c", "3")},
                          true,
                          DefaultOut,
                          2,
-                         1,
+                         {{"a", EISDIR}},
                          {"a/", "c"}},
         WriteFailureCase{"FileThenADirectoryEntryOfItsName",
                          {TarEntry::File("a", "1"), TarEntry::Dir("a/"), TarEntry::File("c", "3")},
                          true,
                          DefaultOut,
                          2,
-                         1,
-                         {"a", "c"},
-                         "create directory err:"},
+                         {{"a/", EEXIST}},
+                         {"a", "c"}},
         WriteFailureCase{"ExistingFolderWhereAFileGoes",
                          {TarEntry::File("a", "1"), TarEntry::File("c", "3")},
                          false,
@@ -157,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                              return scratch.out;
                          },
                          1,
-                         1,
+                         {{"a", EISDIR}},
                          {"a/", "a/kept/", "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -168,7 +174,7 @@ TEST(WriteFailureOutputFileTest, AFileGivenAsTheOutputFolderIsLeftAlone) {
     const Outcome o = scratch.ExtractInto(
         scratch.Root() / "file",
         BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("a", "1")})));
-    EXPECT_EQ(o.failed, 1);
+    EXPECT_EQ(o.totals.failed, 1) << o;
     EXPECT_EQ(ReadFile(scratch.Root() / "file"), "keep");
 }
 
@@ -180,9 +186,8 @@ struct DiskFullCase {
     const char* name;
     std::vector<TarEntry> entries;
     rlim_t limit;
-    std::int64_t count;
-    std::int64_t failed;
-    std::vector<std::string> refused;  // the entries the diagnostics name
+    std::int64_t written;
+    std::vector<std::string> refused;  // the entries that fail, in the order told
 };
 
 void PrintTo(const DiskFullCase& c, std::ostream* os) {
@@ -211,37 +216,38 @@ TEST_P(DiskFullTest, TheEntryThatHitsTheLimitFailsAndLaterEntriesAreWritten) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             throw std::runtime_error("setrlimit");
         }
-        CapturedStream diagnostics;
-        ABExtractor extractor;
-        extractor.diagnostics.SetStream(diagnostics.File());
-        extractor.input.open(scratch.backup, std::ios::binary);
-        if (!extractor.OpenBackup()) {
-            return std::string("not opened");
+        const Outcome o = ExtractFile(scratch.backup, scratch.out);
+        if (!o.opened) {
+            return std::string("not opened\n") + o.Text();
         }
-        const std::int64_t count = extractor.Extract(FPath::FromUtf8(scratch.out.string()), {});
-        return std::to_string(count) + " " + std::to_string(extractor.failedCount) + " " +
-               std::to_string(extractor.endStatus) + "\n" + diagnostics.Text();
+        // "written cutShort end", then one line per failed entry: its errno
+        // and its name.
+        std::string text = std::to_string(o.totals.written) + " " +
+                           std::to_string(o.totals.cutShort) + " " +
+                           std::to_string(static_cast<int>(o.totals.end)) + "\n";
+        for (const EntryOutcome& entry : o.outcomes) {
+            if (entry.kind == OutcomeKind::Failed) {
+                text += std::to_string(entry.systemError) + " " + entry.name + "\n";
+            }
+        }
+        return text + "--\n" + o.Text();
     });
     ASSERT_EQ(child.status, 0) << child.text;
     std::istringstream result(child.text);
-    std::int64_t count = -1, failed = -1;
-    int endStatus = 0;
-    result >> count >> failed >> endStatus;
-    EXPECT_EQ(count, c.count) << child.text;
-    EXPECT_EQ(failed, c.failed) << child.text;
-    EXPECT_EQ(endStatus, ARCHIVE_EOF) << child.text;
-    std::size_t messages = 0;
-    for (std::size_t at = child.text.find("write file err:"); at != std::string::npos;
-         at = child.text.find("write file err:", at + 1)) {
-        ++messages;
+    std::int64_t written = -1, cutShort = -1;
+    int end = -1;
+    result >> written >> cutShort >> end;
+    EXPECT_EQ(written, c.written) << child.text;
+    EXPECT_EQ(cutShort, 0) << child.text;
+    EXPECT_EQ(end, static_cast<int>(EndReason::Complete)) << child.text;
+    std::vector<std::string> refused;
+    for (int error = 0; result >> error && error != 0;) {
+        std::string name;
+        result >> name;
+        EXPECT_EQ(error, EFBIG) << name << "\n" << child.text;
+        refused.push_back(name);
     }
-    EXPECT_EQ(messages, c.refused.size()) << child.text;
-    for (const std::string& name : c.refused) {
-        EXPECT_NE(child.text.find("write file err:" + (scratch.out / name).string() +
-                                  "(File too large) \n"),
-                  std::string::npos)
-            << child.text;
-    }
+    EXPECT_EQ(refused, c.refused) << child.text;
     // Every entry but the refused ones is whole; those are cut at the limit.
     for (const TarEntry& entry : c.entries) {
         const fs::path path = scratch.out / entry.name;
@@ -266,12 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
              TarEntry::File("small2", Text(100, 2))},
             kLimit,
             2,
-            1,
             {"big"}},
         DiskFullCase{"ManyBlocksPastTheLimit",
                      {TarEntry::File("big", Text(3 * kMiB)), TarEntry::File("small", "s")},
                      kMiB,
-                     1,
                      1,
                      {"big"}},
         // Large files are finished behind the entry loop: the limit falls in
@@ -282,7 +286,6 @@ INSTANTIATE_TEST_SUITE_P(
              TarEntry::File("big2", RandomBytes(kMiB + 10, 6)), TarEntry::File("small", "s")},
             2 * kMiB + 50,
             2,
-            1,
             {"big1"}},
         DiskFullCase{
             "TwoLargeFiles",
@@ -291,7 +294,6 @@ INSTANTIATE_TEST_SUITE_P(
              TarEntry::File("big2", RandomBytes(100 * 1024, 3)), TarEntry::File("small", "s")},
             kLimit,
             2,
-            2,
             {"big1", "big2"}},
         // A sparse file whose data fits but whose size, a trailing hole, does not.
         DiskFullCase{
@@ -299,13 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
             {Sparse("sparse", 4 * kLimit, {{0, 10}}, "0123456789"), TarEntry::File("small", "s")},
             kLimit,
             1,
-            1,
             {"sparse"}},
         DiskFullCase{"FileExactlyAtTheLimit",
                      {TarEntry::File("exact", RandomBytes(kLimit)), TarEntry::File("small", "s")},
                      kLimit,
                      2,
-                     0,
                      {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
