@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/WorkerThread.h"
+
 WriteBehind::~WriteBehind() {
     if (!worker.joinable()) {
         return;
@@ -19,7 +21,10 @@ bool WriteBehind::Start() {
         return true;
     }
     try {
-        worker = std::thread([this] { Run(); });
+        worker = std::thread([this] {
+            KeepSignalsFromThisThread();
+            Run();
+        });
     } catch (const std::system_error&) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/archive/EntryFile.h"
+#include "platform/WorkerThread.h"
 
 WriterLanes::WriterLanes(std::size_t count, OutcomeQueue& finished) : finished(finished) {
     lanes.reserve(count);
@@ -13,7 +14,10 @@ WriterLanes::WriterLanes(std::size_t count, OutcomeQueue& finished) : finished(f
             auto lane = std::make_unique<Lane>();
             Lane& started = *lane;
             lanes.push_back(std::move(lane));
-            started.worker = std::thread([this, &started] { Run(started); });
+            started.worker = std::thread([this, &started] {
+                KeepSignalsFromThisThread();
+                Run(started);
+            });
         }
     } catch (...) {
         StopAll();  // the lanes that did start

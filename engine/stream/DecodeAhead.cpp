@@ -2,8 +2,13 @@
 
 #include <utility>
 
+#include "platform/WorkerThread.h"
+
 DecodeAhead::DecodeAhead(Decoder decoder, Limits limits)
-    : decoder(std::move(decoder)), limits(limits), worker([this] { Run(); }) {}
+    : decoder(std::move(decoder)), limits(limits), worker([this] {
+          KeepSignalsFromThisThread();
+          Run();
+      }) {}
 
 DecodeAhead::~DecodeAhead() {
     {

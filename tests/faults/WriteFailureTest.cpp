@@ -3,6 +3,7 @@
 // refused entry is failed under its own name with the system's reason, never
 // written, and the loop goes on.
 
+#include <algorithm>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -81,7 +82,11 @@ TEST_P(WriteFailureTest, RefusedEntriesAreFailedNotWrittenAndTheLoopGoesOn) {
             failed.emplace_back(entry.name, entry.systemError);
         }
     }
-    EXPECT_EQ(failed, c.failed) << o;
+    // Files written on the writer lanes may end in another order.
+    std::vector<std::pair<std::string, int>> expected = c.failed;
+    std::sort(failed.begin(), failed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(failed, expected) << o;
     fs::permissions(scratch.out, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(scratch.Tree(), c.tree);
 }
