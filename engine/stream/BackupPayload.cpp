@@ -29,13 +29,15 @@ void CheckReadable(const std::istream& input) {
 // what it learns, throws when the key stays locked.
 void UnlockKey(std::istream& input, const PasswordProvider& provider, BackupHeader& header,
                MasterKey& key) {
-    const KeyLines lines = ReadKeyLines(input);
-    CheckReadable(input);
-    header.rounds = std::atol(lines.rounds.c_str());
+    // Refused before the key lines: nothing more of the input is read when
+    // there is nobody to ask.
     if (!provider) {
         throw EngineError(EngineErrc::NeedsPassword,
                           "the backup is encrypted and there is nobody to ask for a password");
     }
+    const KeyLines lines = ReadKeyLines(input);
+    CheckReadable(input);
+    header.rounds = std::atol(lines.rounds.c_str());
     const UnwrapOutcome outcome = UnwrapMasterKey(lines, provider, key);
     header.wrongPasswords = outcome.wrongPasswords;
     switch (outcome.result) {

@@ -1,6 +1,7 @@
-// Block delivery: sizes, decryption and inflation across blocks, end of data.
+// Block delivery through an opened payload: sizes, decryption and inflation
+// across blocks, end of data, damage.
 
-#include <archive.h>
+#include <algorithm>
 
 #include "BackupBuilder.h"
 #include "SameBytes.h"
@@ -9,16 +10,28 @@
 
 namespace {
 
-constexpr std::int64_t kMiB = 1048576;
+constexpr std::size_t kMiB = 1048576;
+
+PasswordProvider Secret() {
+    return [] { return std::string("secret"); };
+}
 
 class BlockReaderTest : public StreamFixture {
 protected:
-    void OpenBackup(const BackupLayout& layout, const std::string& payload) {
-        OpenBytes(BuildBackup(layout, payload));
+    void OpenBackup(const BackupLayout& layout, const std::string& plain,
+                    const PayloadOptions& options = Serial()) {
+        PasswordProvider provider;
         if (layout.encryption) {
-            stream.passwordProvider = [password = layout.encryption->password] { return password; };
+            provider = [password = layout.encryption->password] { return password; };
         }
-        ASSERT_EQ(stream.ReadHeader(), ARCHIVE_OK) << output.Text();
+        const auto error = Open(BuildBackup(layout, plain), provider, options);
+        ASSERT_FALSE(error) << error->what();
+    }
+
+    // The payload has ended cleanly, and stays ended.
+    void ExpectEnded() {
+        EXPECT_FALSE(drained.error) << drained.errorText;
+        EXPECT_TRUE(payload->Blocks().ReadBlock().bytes.empty());
     }
 };
 
@@ -27,19 +40,18 @@ TEST_F(BlockReaderTest, PlainPayloadComesInWholeChunksAndAShortLastOne) {
     layout.compression = Compression::None;
     const std::string payload = RandomBytes(2 * kMiB + 12345);
     OpenBackup(layout, payload);
-    std::vector<std::int64_t> sizes;
+    std::vector<std::size_t> sizes;
     EXPECT_TRUE(SameBytes(ReadAll(&sizes), payload));
-    EXPECT_EQ(sizes, (std::vector<std::int64_t>{kMiB, kMiB, 12345}));
-    const void* block = nullptr;
-    EXPECT_EQ(stream.ReadBlock(&block), 0);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{kMiB, kMiB, 12345}));
+    ExpectEnded();
 }
 
 TEST_F(BlockReaderTest, EmptyPayloadEndsAtOnce) {
     BackupLayout layout;
     layout.compression = Compression::None;
     OpenBackup(layout, "");
-    const void* block = nullptr;
-    EXPECT_EQ(stream.ReadBlock(&block), 0);
+    EXPECT_TRUE(payload->Blocks().ReadBlock().bytes.empty());
+    EXPECT_TRUE(payload->Blocks().ReadBlock().bytes.empty());
 }
 
 TEST_F(BlockReaderTest, SmallEncryptedCompressedPayloadComesInOneBlock) {
@@ -47,9 +59,10 @@ TEST_F(BlockReaderTest, SmallEncryptedCompressedPayloadComesInOneBlock) {
     layout.encryption = Encryption{};
     const std::string payload = CompressibleText(300000);
     OpenBackup(layout, payload);
-    std::vector<std::int64_t> sizes;
+    std::vector<std::size_t> sizes;
     EXPECT_TRUE(SameBytes(ReadAll(&sizes), payload));
-    EXPECT_EQ(sizes, (std::vector<std::int64_t>{300000}));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{300000}));
+    ExpectEnded();
 }
 
 // A ciphertext that ends exactly on a chunk boundary still yields its last
@@ -62,6 +75,7 @@ TEST_F(BlockReaderTest, EncryptedPayloadEndingOnAChunkBoundaryIsDeliveredWhole) 
     ASSERT_EQ(EncryptPayload(*layout.encryption, payload).size(), 2 * kMiB);
     OpenBackup(layout, payload);
     EXPECT_TRUE(SameBytes(ReadAll(), payload));
+    ExpectEnded();
 }
 
 struct ChunkCase {
@@ -94,9 +108,11 @@ TEST_P(ChunkSizeTest, PayloadSurvivesAnyChunking) {
         layout.encryption = Encryption{};
     }
     const std::string payload = CompressibleText(200000) + RandomBytes(70000);
-    OpenBackup(layout, payload);
-    stream.chunkSize = c.chunkSize;
+    PayloadOptions options = Serial();
+    options.chunkSize = c.chunkSize;
+    OpenBackup(layout, payload, options);
     EXPECT_TRUE(SameBytes(ReadAll(), payload));
+    ExpectEnded();
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, ChunkSizeTest,
@@ -112,32 +128,40 @@ TEST_F(BlockReaderTest, BytesAfterTheCompressedStreamAreIgnored) {
     layout.trailing = RandomBytes(static_cast<std::size_t>(3 * kMiB / 2));
     const std::string payload = CompressibleText(100000);
     OpenBackup(layout, payload);
-    std::vector<std::int64_t> sizes;
+    std::vector<std::size_t> sizes;
     EXPECT_TRUE(SameBytes(ReadAll(&sizes), payload));
     EXPECT_EQ(sizes.size(), 1u);
+    ExpectEnded();
 }
 
-TEST_F(BlockReaderTest, OneChunkMayInflateToAVeryLargeBlock) {
+// One chunk may inflate to far more than a block: it all comes out, in blocks
+// no larger than the limit.
+TEST_F(BlockReaderTest, OneChunkInflatingToAVeryLargeOutputComesOutWhole) {
     BackupLayout layout;
     const std::string payload(50 * kMiB, 'z');
     OpenBackup(layout, payload);
-    const void* block = nullptr;
-    EXPECT_EQ(stream.ReadBlock(&block), 50 * kMiB);
-    EXPECT_EQ(stream.ReadBlock(&block), 0);
+    std::vector<std::size_t> sizes;
+    EXPECT_TRUE(SameBytes(ReadAll(&sizes), payload));
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()), Serial().maxBlock);
+    ExpectEnded();
 }
 
 TEST_F(BlockReaderTest, CorruptCompressedDataEndsTheData) {
     BackupLayout layout;
     std::string payload = CompressibleText(3 * kMiB);
-    OpenBytes(BuildHeader(layout) + [&] {
+    ASSERT_FALSE(Open(BuildHeader(layout) + [&] {
         std::string packed = Deflate(payload, Compression::Zlib);
         packed[packed.size() / 2] ^= 0x55;
         packed[packed.size() / 2 + 1] ^= 0x55;
         return packed;
-    }());
-    ASSERT_EQ(stream.ReadHeader(), ARCHIVE_OK);
-    // Output up to the damage is right; the damage ends the data early.
+    }()));
+    // Output up to the damage is right; the damage ends the data early, with
+    // an error that says so.
     const std::string all = ReadAll();
+    EXPECT_EQ(drained.error, EngineErrc::PayloadDamaged);
+    EXPECT_NE(drained.errorText.find("the compressed data is damaged"), std::string::npos)
+        << drained.errorText;
     EXPECT_LT(all.size(), payload.size());
     ASSERT_GE(all.size(), 1000000u);
     EXPECT_TRUE(SameBytes(all.substr(0, 1000000), payload.substr(0, 1000000)));
@@ -148,19 +172,43 @@ TEST_F(BlockReaderTest, BadPaddingLosesOnlyTheLastBlock) {
     layout.compression = Compression::None;
     layout.encryption = Encryption{};
     const std::string payload = RandomBytes(1000);
-    OpenBytes(BuildHeader(layout) + [&] {
-        // 1000 bytes end with 8 bytes of padding 0x08; flipping the matching
-        // bit of the block before turns the last pad byte into 0, never valid.
-        std::string cipher = EncryptPayload(*layout.encryption, payload);
-        cipher[cipher.size() - 17] ^= 0x08;
-        return cipher;
-    }());
-    stream.passwordProvider = [] { return std::string("secret"); };
-    ASSERT_EQ(stream.ReadHeader(), ARCHIVE_OK);
-    // The block before the last is garbled by the flip; the last is dropped.
+    const auto error = Open(
+        BuildHeader(layout) +
+            [&] {
+                // 1000 bytes end with 8 bytes of padding 0x08; flipping the matching
+                // bit of the block before turns the last pad byte into 0, never valid.
+                std::string cipher = EncryptPayload(*layout.encryption, payload);
+                cipher[cipher.size() - 17] ^= 0x08;
+                return cipher;
+            }(),
+        Secret());
+    ASSERT_FALSE(error) << error->what();
+    // The block before the last is garbled by the flip; the last is dropped,
+    // and the read ends with the reason.
     const std::string all = ReadAll();
     EXPECT_EQ(all.size(), 992u);
     EXPECT_EQ(all.substr(0, 976), payload.substr(0, 976));
+    EXPECT_EQ(drained.error, EngineErrc::PayloadDamaged);
+    EXPECT_EQ(drained.errorText, "the last cipher block does not decrypt");
+}
+
+// Handing the blocks on from a second thread changes none of them.
+TEST_F(BlockReaderTest, DecodingAheadHandsOutTheSameBlocks) {
+    BackupLayout layout;
+    layout.encryption = Encryption{};
+    layout.encryption->rounds = 10;
+    const std::string payload = CompressibleText(3 * kMiB) + RandomBytes(kMiB);
+    PayloadOptions options = Serial();
+    options.chunkSize = 65536;
+    OpenBackup(layout, payload, options);
+    std::vector<std::size_t> serial;
+    ReadAll(&serial);
+    options.decodeAhead = true;
+    OpenBackup(layout, payload, options);
+    std::vector<std::size_t> ahead;
+    EXPECT_TRUE(SameBytes(ReadAll(&ahead), payload));
+    EXPECT_EQ(ahead, serial);
+    ExpectEnded();
 }
 
 }  // namespace

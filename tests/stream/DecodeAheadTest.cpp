@@ -1,7 +1,6 @@
 // Decoding ahead on a second thread: the decoder thread on its own (order,
-// bounds, teardown, exceptions), and the block reader with and without it.
+// bounds, teardown, exceptions), and an opened payload with and without it.
 
-#include <archive.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,11 +9,11 @@
 #include <thread>
 
 #include "BackupBuilder.h"
-#include "CapturedStream.h"
 #include "SameBytes.h"
 #include "TestData.h"
 #include "TestFiles.h"
-#include "engine/stream/BackupStream.h"
+#include "engine/EngineError.h"
+#include "engine/stream/BackupPayload.h"
 #include "engine/stream/DecodeAhead.h"
 
 namespace {
@@ -149,52 +148,44 @@ TEST(DecodeAhead, DestructionStopsTheDecoder) {
 }
 
 // ---------------------------------------------------------------------------
-// The block reader with and without the decoder thread
+// An opened payload with and without the decoder thread
 
-// Everything the reader hands out, in order.
+// Everything the payload hands out, in order: for every read a block, the
+// end (empty) or an error, with two more reads after the first end or error,
+// as a reader may make.
 struct Transcript {
-    std::vector<std::int64_t> results;
     std::vector<std::string> blocks;
     std::vector<std::int64_t> positions;
-    std::string diagnostics;
+    std::vector<std::string> errors;  // "" where a read did not throw
 };
 
-Transcript ReadThrough(const std::string& backup, const BackupLayout& layout,
-                       std::uint32_t chunkSize, bool decodeAhead) {
-    TempDir dir;
-    WriteFile(dir / "backup.ab", backup);
-    CapturedStream output;
-    Diagnostics report;
-    report.SetStream(output.File());
+Transcript ReadThrough(const std::string& path, const BackupLayout& layout, std::uint32_t chunkSize,
+                       bool decodeAhead) {
+    PayloadOptions options;
+    options.decodeAhead = decodeAhead;
+    options.chunkSize = chunkSize;
+    PasswordProvider provider;
+    if (layout.encryption) {
+        provider = [password = layout.encryption->password] { return password; };
+    }
     Transcript transcript;
-    {
-        BackupStream stream(report);
-        stream.decodeAhead = decodeAhead;
-        stream.chunkSize = chunkSize;
-        stream.input.open(dir / "backup.ab", std::ios::binary);
-        if (layout.encryption) {
-            stream.passwordProvider = [password = layout.encryption->password] { return password; };
-        }
-        stream.progressCallback = [&](std::int64_t position) {
-            transcript.positions.push_back(position);
-        };
-        EXPECT_EQ(stream.ReadHeader(), ARCHIVE_OK);
-        // Two calls past the first end, as a reader may make.
-        int afterEnd = 0;
-        while (afterEnd < 2) {
-            const void* block = nullptr;
-            const std::int64_t result = stream.ReadBlock(&block);
-            transcript.results.push_back(result);
-            if (result > 0) {
-                EXPECT_EQ(block, stream.buffer.data());
-                transcript.blocks.emplace_back(static_cast<const char*>(block),
-                                               static_cast<std::size_t>(result));
-            } else {
-                ++afterEnd;
-            }
+    const auto payload = BackupPayload::OpenFile(path, provider, options);
+    int afterEnd = 0;
+    while (afterEnd < 3) {
+        try {
+            const Block block = payload->Blocks().ReadBlock();
+            transcript.blocks.emplace_back(block.bytes);
+            transcript.positions.push_back(block.sourcePosition);
+            transcript.errors.emplace_back();
+            afterEnd += block.bytes.empty() ? 1 : 0;
+        } catch (const EngineError& e) {
+            transcript.blocks.emplace_back();
+            transcript.positions.push_back(-1);
+            transcript.errors.push_back(std::to_string(static_cast<int>(e.Code())) + " " +
+                                        e.what());
+            ++afterEnd;
         }
     }
-    transcript.diagnostics = output.Text();
     return transcript;
 }
 
@@ -209,7 +200,7 @@ struct SameCase {
 
 class SameAsSerial : public ::testing::TestWithParam<SameCase> {};
 
-TEST_P(SameAsSerial, BlocksProgressAndDiagnosticsMatch) {
+TEST_P(SameAsSerial, BlocksPositionsAndErrorsMatch) {
     const SameCase& c = GetParam();
     BackupLayout layout;
     layout.compression = c.compression;
@@ -223,14 +214,19 @@ TEST_P(SameAsSerial, BlocksProgressAndDiagnosticsMatch) {
     if (c.flipAt != 0) {
         backup[backup.size() - c.flipAt] ^= 0x20;
     }
+    TempDir dir;
+    const std::string path = (dir / "backup.ab").string();
+    WriteFile(path, backup);
+    const bool damaged = c.cutFromEnd != 0 || c.flipAt != 0;
     for (const std::uint32_t chunkSize : {4096u, 0x100000u}) {
-        const Transcript serial = ReadThrough(backup, layout, chunkSize, false);
-        const Transcript ahead = ReadThrough(backup, layout, chunkSize, true);
-        EXPECT_EQ(ahead.results, serial.results) << chunkSize;
+        const Transcript serial = ReadThrough(path, layout, chunkSize, false);
+        const Transcript ahead = ReadThrough(path, layout, chunkSize, true);
         EXPECT_TRUE(ahead.blocks == serial.blocks) << chunkSize;
         EXPECT_EQ(ahead.positions, serial.positions) << chunkSize;
-        EXPECT_EQ(ahead.diagnostics, serial.diagnostics) << chunkSize;
-        EXPECT_GT(serial.blocks.size(), 0u);
+        EXPECT_EQ(ahead.errors, serial.errors) << chunkSize;
+        EXPECT_GT(serial.blocks.size(), 3u);
+        // A damaged payload ends with its error, a whole one without any.
+        EXPECT_EQ(serial.errors.back().empty(), !damaged) << serial.errors.back();
     }
 }
 

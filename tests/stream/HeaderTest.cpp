@@ -1,20 +1,21 @@
-// Header acceptance and rejection, with the exact diagnostics printed.
+// Header acceptance and rejection: what an accepted header says, why a
+// refused one is refused.
 
-#include <archive.h>
+#include <memory>
+#include <optional>
+#include <sstream>
 
 #include "BackupBuilder.h"
 #include "StreamFixture.h"
 
 namespace {
 
-using namespace std::string_literals;
-
 struct HeaderCase {
     const char* name;
     std::string header;
-    int status;
-    std::string printed;
-    bool compressed = false;
+    std::optional<EngineErrc> refused;  // none: accepted
+    char version = 0;                   // of an accepted header
+    bool compressed = false;            // of an accepted header
 };
 
 // Cases show as their names in test listings.
@@ -23,79 +24,75 @@ void PrintTo(const HeaderCase& c, std::ostream* os) {
 }
 
 const std::string kPayload = "PAYLOAD";
+constexpr auto kNotABackup = EngineErrc::NotABackup;
+constexpr auto kUnsupported = EngineErrc::UnsupportedEncryption;
 
 std::vector<HeaderCase> HeaderCases() {
     const std::string miui = "MIUI BACKUP\nline2\nline3\nline4\n";
     return {
-        {"PlainLf", "ANDROID BACKUP\n5\n0\nnone\n", ARCHIVE_OK, "version:5\nCompress:False\n"},
-        {"CompressedCrLf", "ANDROID BACKUP\r\n5\r\n1\r\nnone\r\n", ARCHIVE_OK,
-         "version:5\nCompress:True\n", true},
-        {"TextAfterMagic", "ANDROID BACKUP v2\n4\n0\nnone\n", ARCHIVE_OK,
-         "version:4\nCompress:False\n"},
-        {"ThirteenMagicBytes", "ANDROID BACKU\n5\n0\nnone\n", ARCHIVE_FATAL, ""},
-        {"CompressionTen", "ANDROID BACKUP\n5\n10\nnone\n", ARCHIVE_OK,
-         "version:5\nCompress:True\n", true},
-        {"CompressionZeroOne", "ANDROID BACKUP\n5\n01\nnone\n", ARCHIVE_OK,
-         "version:5\nCompress:False\n"},
-        {"NoneWithSuffix", "ANDROID BACKUP\n5\n0\nnonesense\n", ARCHIVE_OK,
-         "version:5\nCompress:False\n"},
-        {"NoneInCapitals", "ANDROID BACKUP\n5\n0\nNONE\n", ARCHIVE_FATAL,
-         "version:5\nCompress:False\n不支持的加密类型 \n"},
-        {"Aes128", "ANDROID BACKUP\n5\n0\nAES-128\n", ARCHIVE_FATAL,
-         "version:5\nCompress:False\n不支持的加密类型 \n"},
+        {"PlainLf", "ANDROID BACKUP\n5\n0\nnone\n", {}, '5'},
+        {"CompressedCrLf", "ANDROID BACKUP\r\n5\r\n1\r\nnone\r\n", {}, '5', true},
+        {"TextAfterMagic", "ANDROID BACKUP v2\n4\n0\nnone\n", {}, '4'},
+        {"ThirteenMagicBytes", "ANDROID BACKU\n5\n0\nnone\n", kNotABackup},
+        {"CompressionTen", "ANDROID BACKUP\n5\n10\nnone\n", {}, '5', true},
+        {"CompressionZeroOne", "ANDROID BACKUP\n5\n01\nnone\n", {}, '5'},
+        {"NoneWithSuffix", "ANDROID BACKUP\n5\n0\nnonesense\n", {}, '5'},
+        {"NoneInCapitals", "ANDROID BACKUP\n5\n0\nNONE\n", kUnsupported},
+        {"Aes128", "ANDROID BACKUP\n5\n0\nAES-128\n", kUnsupported},
         // A 40-byte version line: 31 bytes of text, one skipped, the rest is
         // read as the compression line.
-        {"LongVersionLine", "ANDROID BACKUP\n5" + std::string(30, 'a') + "X1xxxxxxx\nnone\n",
-         ARCHIVE_OK, "version:5\nCompress:True\n", true},
-        {"EmptyCompressionLine", "ANDROID BACKUP\n5\n\nnone\n", ARCHIVE_FATAL,
-         "version:5\nCompress:False\n不支持的加密类型 \n"},
-        {"MagicLineOnly", "ANDROID BACKUP\n", ARCHIVE_FATAL,
-         "version:\0\nCompress:False\n不支持的加密类型 \n"s},
-        {"Empty", "", ARCHIVE_FATAL, ""},
-        {"MiuiMagicOnLineFive", "MIUI BACKUP\na\nb\nc\nANDROID BACKUP\n5\n0\nnone\n", ARCHIVE_OK,
-         "version:5\nCompress:False\n"},
-        {"MiuiMagicOnLineSix", miui + "0\nANDROID BACKUP\n5\n0\nnone\n", ARCHIVE_OK,
-         "version:5\nCompress:False\n"},
-        {"MiuiOneThenMagicOnSix", miui + "1\nANDROID BACKUP\n5\n0\nnone\n", ARCHIVE_OK,
-         "version:5\nCompress:False\n"},
-        {"MiuiOneThenMagicOnSeven", miui + "1\nx\nANDROID BACKUP\n5\n0\nnone\n", ARCHIVE_OK,
-         "version:5\nCompress:False\n"},
-        {"MiuiOneThenMagicOnEight", miui + "1\nx\ny\nANDROID BACKUP\n5\n0\nnone\n", ARCHIVE_FATAL,
-         ""},
-        {"MiuiMagicOnSeven", miui + "0\nx\nANDROID BACKUP\n5\n0\nnone\n", ARCHIVE_FATAL, ""},
+        {"LongVersionLine",
+         "ANDROID BACKUP\n5" + std::string(30, 'a') + "X1xxxxxxx\nnone\n",
+         {},
+         '5',
+         true},
+        {"EmptyCompressionLine", "ANDROID BACKUP\n5\n\nnone\n", kUnsupported},
+        {"MagicLineOnly", "ANDROID BACKUP\n", kUnsupported},
+        {"Empty", "", kNotABackup},
+        {"MiuiMagicOnLineFive", "MIUI BACKUP\na\nb\nc\nANDROID BACKUP\n5\n0\nnone\n", {}, '5'},
+        {"MiuiMagicOnLineSix", miui + "0\nANDROID BACKUP\n5\n0\nnone\n", {}, '5'},
+        {"MiuiOneThenMagicOnSix", miui + "1\nANDROID BACKUP\n5\n0\nnone\n", {}, '5'},
+        {"MiuiOneThenMagicOnSeven", miui + "1\nx\nANDROID BACKUP\n5\n0\nnone\n", {}, '5'},
+        {"MiuiOneThenMagicOnEight", miui + "1\nx\ny\nANDROID BACKUP\n5\n0\nnone\n", kNotABackup},
+        {"MiuiMagicOnSeven", miui + "0\nx\nANDROID BACKUP\n5\n0\nnone\n", kNotABackup},
     };
 }
 
 class HeaderTest : public StreamFixture, public ::testing::WithParamInterface<HeaderCase> {};
 
-TEST_P(HeaderTest, AcceptsOrRejectsWithItsMessages) {
+TEST_P(HeaderTest, AcceptsOrRejectsWithItsReason) {
     const HeaderCase& c = GetParam();
     // A payload only behind complete headers: the short ones must meet the end of the file.
-    OpenBytes(c.status == ARCHIVE_OK ? c.header + kPayload : c.header);
-    EXPECT_EQ(stream.ReadHeader(), c.status);
-    EXPECT_EQ(output.Text(), c.printed);
-    EXPECT_EQ(stream.compressed, c.compressed);
-    EXPECT_FALSE(stream.encrypted);
-    if (c.status == ARCHIVE_OK) {
-        // The input stands at the first payload byte.
-        std::string rest(kPayload.size(), '\0');
-        stream.input.read(rest.data(), static_cast<std::streamsize>(rest.size()));
-        EXPECT_EQ(rest, kPayload);
-        EXPECT_EQ(stream.headerError, BackupStream::HeaderError::None);
-    } else {
-        EXPECT_NE(stream.headerError, BackupStream::HeaderError::None);
+    const std::string body = c.compressed ? Deflate(kPayload, Compression::Zlib) : kPayload;
+    const auto error = Open(c.refused ? c.header : c.header + body);
+    if (c.refused) {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Code(), *c.refused) << error->what();
+        return;
     }
+    ASSERT_FALSE(error) << error->what();
+    const BackupHeader& h = payload->Header();
+    EXPECT_EQ(h.version, c.version);
+    EXPECT_EQ(h.compressed, c.compressed);
+    EXPECT_FALSE(h.encrypted);
+    EXPECT_EQ(h.wrapped, c.header.starts_with("MIUI"));
+    // The payload starts right after the header.
+    EXPECT_EQ(ReadAll(), kPayload);
+    EXPECT_FALSE(drained.error) << drained.errorText;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, HeaderTest, ::testing::ValuesIn(HeaderCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The compression line turns on an inflater that takes zlib and gzip alike.
 TEST_F(StreamFixture, CompressedHeaderSetsUpTheInflater) {
-    OpenBytes("ANDROID BACKUP\n5\n1\nnone\n");
-    ASSERT_EQ(stream.ReadHeader(), ARCHIVE_OK);
-    EXPECT_EQ(stream.version, '5');
-    EXPECT_EQ(stream.zstream.mode, ZlibStream::Inflating);
-    EXPECT_EQ(stream.zstream.windowBits, 47);
+    for (const Compression kind : {Compression::Zlib, Compression::Gzip}) {
+        ASSERT_FALSE(Open("ANDROID BACKUP\n5\n1\nnone\n" + Deflate(kPayload, kind)));
+        EXPECT_EQ(payload->Header().version, '5');
+        EXPECT_TRUE(payload->Header().compressed);
+        EXPECT_EQ(ReadAll(), kPayload);
+        EXPECT_FALSE(drained.error) << drained.errorText;
+    }
 }
 
 TEST_F(StreamFixture, BuiltHeadersOfEveryShapeAreAccepted) {
@@ -105,12 +102,10 @@ TEST_F(StreamFixture, BuiltHeadersOfEveryShapeAreAccepted) {
             BackupLayout layout;
             layout.crlf = crlf;
             layout.wrapperLines = wrapper;
-            BackupStream fresh(report);
-            const auto path = dir / "built.ab";
-            WriteFile(path, BuildHeader(layout));
-            fresh.input.open(path, std::ios::binary);
-            EXPECT_EQ(fresh.ReadHeader(), ARCHIVE_OK) << "crlf " << crlf;
-            EXPECT_TRUE(fresh.compressed);
+            const auto error = Open(BuildHeader(layout));
+            ASSERT_FALSE(error) << "crlf " << crlf << ": " << error->what();
+            EXPECT_TRUE(payload->Header().compressed);
+            EXPECT_EQ(payload->Header().wrapped, !wrapper.empty());
         }
     }
 }
@@ -119,15 +114,18 @@ TEST_F(StreamFixture, EncryptedWithoutProviderIsRefusedBeforeTheKeyLines) {
     BackupLayout layout;
     layout.encryption = Encryption{};
     const std::string header = BuildHeader(layout);
-    OpenBytes(header);
-    EXPECT_EQ(stream.ReadHeader(), ARCHIVE_FATAL);
-    EXPECT_EQ(output.Text(), "version:5\nCompress:True\n文件已加密！\n");
-    EXPECT_TRUE(stream.encrypted);
-    EXPECT_EQ(stream.cipher, nullptr);
-    EXPECT_EQ(stream.headerError, BackupStream::HeaderError::NoPasswordProvider);
-    // The input stands right after the encryption line: the salt line is next.
+    // The buffer outlives the stream the payload takes, to see where reading stopped.
+    std::stringbuf bytes(header, std::ios::in);
+    try {
+        BackupPayload::Open(std::make_unique<std::istream>(&bytes), {});
+        FAIL() << "opened";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(e.Code(), EngineErrc::NeedsPassword) << e.what();
+    }
+    // Reading stopped right after the encryption line: the salt line is next.
     const auto afterEncryptionLine = header.find("AES-256\n") + 8;
-    EXPECT_EQ(stream.input.tellg(), static_cast<std::streamoff>(afterEncryptionLine));
+    EXPECT_EQ(bytes.pubseekoff(0, std::ios::cur, std::ios::in),
+              static_cast<std::streamoff>(afterEncryptionLine));
 }
 
 }  // namespace

@@ -1,18 +1,10 @@
 // Unlocking encrypted backups: passwords right, wrong, empty and absent, and
 // master key blobs of every shape.
 
-#include <archive.h>
-
 #include "BackupBuilder.h"
 #include "StreamFixture.h"
 
 namespace {
-
-const std::string kHeaderLines = "version:5\nCompress:True\n";
-const std::string kWrong = "备份密码错误！ \n";
-const std::string kAccepted = "ab密码校验通过.\n";
-const std::string kEmpty = "密码空 \n";
-const std::string kBlobUnreadable = "解密head失败 \n";
 
 // The blob as a real backup holds it, with `size` bytes in all.
 std::string Blob(const Encryption& e, std::size_t size) {
@@ -24,57 +16,66 @@ std::string Blob(const Encryption& e, std::size_t size) {
 class KeyUnwrapTest : public StreamFixture {
 protected:
     // Opens a backup encrypted as `e`; the provider answers from `answers`
-    // and then with empty passwords.
-    int Unlock(const Encryption& e, std::vector<std::string> answers) {
+    // and then with empty passwords. The error the opening threw, if any.
+    std::optional<EngineError> Unlock(const Encryption& e, std::vector<std::string> answers) {
         BackupLayout layout;
         layout.encryption = e;
-        OpenBytes(BuildBackup(layout, "payload"));
-        stream.passwordProvider = [this, answers = std::move(answers)] {
+        asked = 0;
+        return Open(BuildBackup(layout, "payload"), [this, answers = std::move(answers)] {
             return asked < answers.size() ? answers[asked++] : (++asked, std::string());
-        };
-        return stream.ReadHeader();
+        });
+    }
+
+    // The backup opened with the password accepted after `wrong` rejected
+    // ones, and its header read as version 5, compressed.
+    void ExpectUnlocked(const std::optional<EngineError>& error, int wrong) {
+        ASSERT_FALSE(error) << error->what();
+        const BackupHeader& h = payload->Header();
+        EXPECT_EQ(h.version, '5');
+        EXPECT_TRUE(h.compressed);
+        EXPECT_TRUE(h.encrypted);
+        EXPECT_TRUE(h.passwordAccepted);
+        EXPECT_EQ(h.wrongPasswords, wrong);
+    }
+
+    static EngineErrc CodeOf(const std::optional<EngineError>& error) {
+        return error ? error->Code() : EngineErrc::Internal;
     }
 
     std::size_t asked = 0;
 };
 
 TEST_F(KeyUnwrapTest, RightPasswordUnlocks) {
-    EXPECT_EQ(Unlock(Encryption{}, {"secret"}), ARCHIVE_OK);
-    EXPECT_EQ(output.Text(), kHeaderLines + kAccepted);
-    EXPECT_NE(stream.cipher, nullptr);
-    EXPECT_TRUE(stream.encrypted);
+    ExpectUnlocked(Unlock(Encryption{}, {"secret"}), 0);
     EXPECT_EQ(asked, 1u);
     EXPECT_EQ(ReadAll(), "payload");
 }
 
 TEST_F(KeyUnwrapTest, WrongThenRightAsksAgainWithTheSameLines) {
-    EXPECT_EQ(Unlock(Encryption{}, {"guess", "secret"}), ARCHIVE_OK);
-    EXPECT_EQ(output.Text(), kHeaderLines + kWrong + kAccepted);
+    ExpectUnlocked(Unlock(Encryption{}, {"guess", "secret"}), 1);
     EXPECT_EQ(asked, 2u);
     EXPECT_EQ(ReadAll(), "payload");
 }
 
 TEST_F(KeyUnwrapTest, EmptyPasswordFailsAtOnce) {
-    EXPECT_EQ(Unlock(Encryption{}, {}), ARCHIVE_FATAL);
-    EXPECT_EQ(output.Text(), kHeaderLines + kEmpty);
-    EXPECT_EQ(stream.headerError, BackupStream::HeaderError::NoPassword);
-    EXPECT_EQ(stream.cipher, nullptr);
-    EXPECT_TRUE(stream.encrypted);
+    const auto error = Unlock(Encryption{}, {});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Code(), EngineErrc::NoPassword) << error->what();
+    EXPECT_EQ(payload, nullptr);
+    EXPECT_EQ(asked, 1u);
 }
 
 TEST_F(KeyUnwrapTest, WrongPasswordsUntilTheProviderRunsDry) {
-    EXPECT_EQ(Unlock(Encryption{}, {"a", "b"}), ARCHIVE_FATAL);
-    EXPECT_EQ(output.Text(), kHeaderLines + kWrong + kWrong + kEmpty);
-    EXPECT_EQ(stream.headerError, BackupStream::HeaderError::WrongPassword);
+    const auto error = Unlock(Encryption{}, {"a", "b"});
+    EXPECT_EQ(CodeOf(error), EngineErrc::WrongPassword);
     EXPECT_EQ(asked, 3u);
 }
 
 TEST_F(KeyUnwrapTest, EmptyBlobLineFailsWithoutAskingAgain) {
     Encryption e;
     e.blobLine = "";
-    EXPECT_EQ(Unlock(e, {"secret", "secret"}), ARCHIVE_FATAL);
-    EXPECT_EQ(output.Text(), kHeaderLines + kBlobUnreadable);
-    EXPECT_EQ(stream.headerError, BackupStream::HeaderError::KeyBlobUnreadable);
+    const auto error = Unlock(e, {"secret", "secret"});
+    EXPECT_EQ(CodeOf(error), EngineErrc::KeyBlobUnreadable);
     EXPECT_EQ(asked, 1u);
 }
 
@@ -82,21 +83,11 @@ TEST_F(KeyUnwrapTest, EmptyBlobLineFailsWithoutAskingAgain) {
 // wrong password instead of using an undefined key.
 TEST_F(KeyUnwrapTest, FailedDerivationCountsAsWrongPassword) {
     for (const char* rounds : {"0", "-5", "abc"}) {
-        StreamFixture::TearDown();
         Encryption e;
         e.roundsLine = rounds;
-        BackupStream fresh(report);
-        BackupLayout layout;
-        layout.encryption = e;
-        const auto path = dir / "rounds.ab";
-        WriteFile(path, BuildBackup(layout, "x"));
-        fresh.input.open(path, std::ios::binary);
-        int calls = 0;
-        fresh.passwordProvider = [&calls] {
-            return ++calls == 1 ? std::string("secret") : std::string();
-        };
-        EXPECT_EQ(fresh.ReadHeader(), ARCHIVE_FATAL) << rounds;
-        EXPECT_EQ(fresh.headerError, BackupStream::HeaderError::WrongPassword) << rounds;
+        const auto error = Unlock(e, {"secret"});
+        EXPECT_EQ(CodeOf(error), EngineErrc::WrongPassword) << rounds;
+        EXPECT_EQ(asked, 2u) << rounds;
     }
 }
 
@@ -124,8 +115,15 @@ TEST_P(BlobLayoutTest, OnlyTheLengthBytesAndTheSizeAreChecked) {
         blob[17] = c.keyLength;
     }
     e.blobOverride = blob;
-    EXPECT_EQ(Unlock(e, {"secret"}), c.accepted ? ARCHIVE_OK : ARCHIVE_FATAL);
-    EXPECT_EQ(output.Text(), kHeaderLines + (c.accepted ? kAccepted : kWrong + kEmpty));
+    const auto error = Unlock(e, {"secret"});
+    if (c.accepted) {
+        ExpectUnlocked(error, 0);
+        EXPECT_EQ(asked, 1u);
+    } else {
+        // Rejected as a wrong password, then the provider has no more.
+        EXPECT_EQ(CodeOf(error), EngineErrc::WrongPassword);
+        EXPECT_EQ(asked, 2u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BlobLayoutTest,
@@ -148,7 +146,7 @@ TEST_F(KeyUnwrapTest, LongLinesAreCutToTheirSlices) {
     const std::string header = BuildHeader(probe);
     const auto blobStart = header.rfind('\n', header.size() - 2) + 1;
     e.blobLine = header.substr(blobStart, header.size() - blobStart - 1) + "ABCDEF";
-    EXPECT_EQ(Unlock(e, {"secret"}), ARCHIVE_OK);
+    ExpectUnlocked(Unlock(e, {"secret"}), 0);
     EXPECT_EQ(ReadAll(), "payload");
 }
 

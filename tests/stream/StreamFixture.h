@@ -1,45 +1,55 @@
 #pragma once
 
-// A BackupStream over backup bytes written to a temporary file, with its
-// diagnostics captured.
+// A BackupPayload opened over backup bytes written to a temporary file, and
+// the error it was refused with when it was.
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "CapturedStream.h"
+#include "FakeBlocks.h"
 #include "TestFiles.h"
-#include "engine/stream/BackupStream.h"
+#include "engine/EngineError.h"
+#include "engine/stream/BackupPayload.h"
 
 class StreamFixture : public ::testing::Test {
 protected:
-    StreamFixture() : stream(report) { report.SetStream(output.File()); }
-
-    void OpenBytes(const std::string& bytes) {
-        const auto path = dir / "backup.ab";
-        WriteFile(path, bytes);
-        stream.input.open(path, std::ios::binary);
-        ASSERT_TRUE(stream.input.is_open());
+    // Serial by default, so that block sizes are those of the layers below.
+    static PayloadOptions Serial() {
+        PayloadOptions options;
+        options.decodeAhead = false;
+        return options;
     }
 
-    // Every block up to the end of the data, joined; also the block sizes.
-    std::string ReadAll(std::vector<std::int64_t>* sizes = nullptr) {
-        std::string all;
-        for (;;) {
-            const void* block = nullptr;
-            const std::int64_t n = stream.ReadBlock(&block);
-            if (n <= 0) {
-                return all;
-            }
-            if (sizes != nullptr) {
-                sizes->push_back(n);
-            }
-            all.append(static_cast<const char*>(block), static_cast<std::size_t>(n));
+    // Writes `bytes` as the backup and opens it into `payload`; the error the
+    // opening threw, if it threw one.
+    std::optional<EngineError> Open(const std::string& bytes, const PasswordProvider& provider = {},
+                                    const PayloadOptions& options = Serial()) {
+        payload.reset();
+        const auto path = dir / "backup.ab";
+        WriteFile(path, bytes);
+        try {
+            payload = BackupPayload::OpenFile(path.string(), provider, options);
+        } catch (const EngineError& e) {
+            return e;
         }
+        return std::nullopt;
+    }
+
+    // Every block up to the end of the data (or its error), joined; also the
+    // block sizes.
+    std::string ReadAll(std::vector<std::size_t>* sizes = nullptr) {
+        drained = Drain(payload->Blocks());
+        if (sizes != nullptr) {
+            *sizes = drained.sizes;
+        }
+        return drained.bytes;
     }
 
     TempDir dir;
-    CapturedStream output;
-    Diagnostics report;
-    BackupStream stream;
+    std::unique_ptr<BackupPayload> payload;
+    Drained drained;  // what the last ReadAll read, its error included
 };
