@@ -65,10 +65,6 @@ bool DeriveUserKey(const std::string& password, const std::string& salt, long ro
                              static_cast<int>(key.size()), key.data()) == 1;
 }
 
-// The attempts, told to `report` as they happen when there is one.
-UnwrapOutcome Unwrap(const KeyLines& lines, const PasswordProvider& provider,
-                     const Diagnostics* report, MasterKey& out);
-
 }  // namespace
 
 MasterKey::~MasterKey() {
@@ -88,23 +84,6 @@ KeyLines ReadKeyLines(std::istream& input) {
 
 UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
                               MasterKey& out) {
-    return Unwrap(lines, provider, nullptr, out);
-}
-
-UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
-                              const Diagnostics& report, MasterKey& out) {
-    return Unwrap(lines, provider, &report, out);
-}
-
-namespace {
-
-UnwrapOutcome Unwrap(const KeyLines& lines, const PasswordProvider& provider,
-                     const Diagnostics* report, MasterKey& out) {
-    const auto tell = [report](const char* line) {
-        if (report != nullptr) {
-            report->Print("%s", line);
-        }
-    };
     UnwrapOutcome outcome;
     const long rounds = std::atol(lines.rounds.c_str());
     const std::string salt = HexDecode(Slice(lines.userSalt, 128));
@@ -116,7 +95,6 @@ UnwrapOutcome Unwrap(const KeyLines& lines, const PasswordProvider& provider,
     for (;;) {
         const WipedString password{provider()};
         if (password.bytes.empty()) {
-            tell("密码空 \n");
             outcome.result = UnwrapResult::NoPassword;
             return outcome;
         }
@@ -125,7 +103,6 @@ UnwrapOutcome Unwrap(const KeyLines& lines, const PasswordProvider& provider,
         // key undefined: it counts as a wrong password.
         MasterKey userKey;
         if (!DeriveUserKey(password.bytes, salt, rounds, userKey.key)) {
-            tell("备份密码错误！ \n");
             ++outcome.wrongPasswords;
             continue;
         }
@@ -133,22 +110,17 @@ UnwrapOutcome Unwrap(const KeyLines& lines, const PasswordProvider& provider,
         const WipedString plain = DecryptBlob(userKey.key, userIv, blob);
         const std::string& p = plain.bytes;
         if (p.empty()) {
-            tell("解密head失败 \n");
             outcome.result = UnwrapResult::BlobUnreadable;
             return outcome;
         }
         if (static_cast<std::uint8_t>(p[0]) != 16 || p.size() <= 17 ||
             static_cast<std::uint8_t>(p[17]) != 32 || p.size() <= 50) {
-            tell("备份密码错误！ \n");
             ++outcome.wrongPasswords;
             continue;
         }
         std::copy_n(p.begin() + 1, out.iv.size(), out.iv.begin());
         std::copy_n(p.begin() + 18, out.key.size(), out.key.begin());
-        tell("ab密码校验通过.\n");
         outcome.result = UnwrapResult::Unwrapped;
         return outcome;
     }
 }
-
-}  // namespace

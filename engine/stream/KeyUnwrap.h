@@ -13,8 +13,6 @@
 #include <istream>
 #include <string>
 
-#include "engine/Diagnostics.h"
-
 using PasswordProvider = std::function<std::string()>;
 
 struct KeyLines {
@@ -53,6 +51,3 @@ struct UnwrapOutcome {
 // empty one. Fills `out` on success. Prints nothing: the outcome says it all.
 UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
                               MasterKey& out);
-// The same, printing the outcome of each attempt as it happens.
-UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
-                              const Diagnostics& report, MasterKey& out);
