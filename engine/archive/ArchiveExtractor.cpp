@@ -19,6 +19,14 @@ std::string NameOf(const char* narrow, const wchar_t* wide) {
     return std::string();
 }
 
+// Why a path cannot be written to; None when it can.
+SkipReason Unusable(const FPath& path) {
+    if (path.empty()) {
+        return SkipReason::NoPath;
+    }
+    return path.HasParentElement() ? SkipReason::LeavesFolder : SkipReason::None;
+}
+
 EntryOutcome Skipped(EntryOutcome outcome, SkipReason reason) {
     outcome.kind = OutcomeKind::Skipped;
     outcome.skip = reason;
@@ -104,12 +112,10 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     }
     FPath path = EntryPath(archive_entry_pathname(entry), archive_entry_pathname_w(entry),
                            options.utf8Names);
-    // No entry is ever written outside the output folder.
-    if (path.empty()) {
-        return Tell(Skipped(std::move(outcome), SkipReason::NoPath));
-    }
-    if (path.HasParentElement()) {
-        return Tell(Skipped(std::move(outcome), SkipReason::LeavesFolder));
+    // No entry is ever written outside the output folder: the path is
+    // checked before and after the hooks.
+    if (const SkipReason unusable = Unusable(path); unusable != SkipReason::None) {
+        return Tell(Skipped(std::move(outcome), unusable));
     }
     if (clones->Place(path)) {
         sink->CloneFound();
@@ -117,11 +123,8 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     if (!PassesFilters(path)) {
         return Tell(Skipped(std::move(outcome), SkipReason::Filtered));
     }
-    if (path.empty()) {
-        return Tell(Skipped(std::move(outcome), SkipReason::NoPath));
-    }
-    if (path.HasParentElement()) {
-        return Tell(Skipped(std::move(outcome), SkipReason::LeavesFolder));
+    if (const SkipReason unusable = Unusable(path); unusable != SkipReason::None) {
+        return Tell(Skipped(std::move(outcome), unusable));
     }
     outcome.path = std::move(path);
     switch (outcome.type) {
