@@ -162,6 +162,7 @@ bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
     const OutputNames::Claim claim = names->Take(outcome.path, EntryNameKey(outcome.name), [this] {
         if (writer) {
             writer->Drain();
+            TellEnded();
         }
     });
     if (claim == OutputNames::Claim::Renamed) {
@@ -235,9 +236,14 @@ void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
             ++(outcome.skip == SkipReason::Folder ? totals.foldersLeft : totals.skipped);
             break;
     }
-    if (outcome.kind != OutcomeKind::Skipped &&
+    // A path given out counts as written until its entry's outcome says
+    // otherwise. (Before a path is given out again, the outcomes of earlier
+    // entries are told.)
+    const bool givenPath =
+        outcome.kind != OutcomeKind::Skipped || outcome.skip == SkipReason::ExistingKept;
+    if (givenPath && !outcome.IsWritten() &&
         (outcome.type == EntryType::File || outcome.type == EntryType::HardLink)) {
-        names->SetWritten(outcome.path, outcome.IsWritten());
+        names->SetWritten(outcome.path, false);
     }
     sink->EntryEnded(outcome);
 }

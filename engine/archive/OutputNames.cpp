@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -46,19 +47,25 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 OutputNames::OutputNames(FPath outDir) : outDir(std::move(outDir)) {}
 
+namespace {
+
+char16_t FoldUnit(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+        return c;
+    }
+    const std::wint_t lower = std::towlower(static_cast<std::wint_t>(c));
+    return lower <= 0xFFFF ? static_cast<char16_t>(lower) : c;
+}
+
+}  // namespace
+
 std::u16string OutputNames::Fold(std::u16string_view text) {
     std::u16string out(text);
     for (char16_t& c : out) {
-        if (c < 0x80) {
-            if (c >= u'A' && c <= u'Z') {
-                c = static_cast<char16_t>(c + (u'a' - u'A'));
-            }
-        } else if (c < 0xD800 || c > 0xDFFF) {
-            const std::wint_t lower = std::towlower(static_cast<std::wint_t>(c));
-            if (lower <= 0xFFFF) {
-                c = static_cast<char16_t>(lower);
-            }
-        }
+        c = FoldUnit(c);
     }
     return out;
 }
@@ -67,13 +74,33 @@ std::size_t OutputNames::HashOf(const FPath& path) {
     return std::hash<std::u16string_view>{}(path.Text());
 }
 
+std::size_t OutputNames::FoldedHashOf(const FPath& path) {
+    // FNV-1a over the folded units, without making the folded text.
+    std::size_t hash = 0xcbf29ce484222325ULL;
+    for (const char16_t c : path.Text()) {
+        hash = (hash ^ FoldUnit(c)) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
 std::size_t OutputNames::HashOf(std::string_view name) {
     return std::hash<std::string_view>{}(name);
 }
 
-bool OutputNames::FoldedTakenOtherwise(const FPath& path) const {
-    const auto found = folded.find(std::hash<std::u16string>{}(Fold(path.Text())));
-    return found != folded.end() && found->second != HashOf(path);
+OutputNames::Given* OutputNames::Find(std::size_t pathHash, std::size_t foldedHash) {
+    return const_cast<Given*>(std::as_const(*this).Find(pathHash, foldedHash));
+}
+
+const OutputNames::Given* OutputNames::Find(std::size_t pathHash, std::size_t foldedHash) const {
+    const auto found = given.find(foldedHash);
+    if (found == given.end()) {
+        return nullptr;
+    }
+    if (found->second.pathHash == pathHash) {
+        return &found->second;
+    }
+    const auto variant = variants.find(pathHash);
+    return variant != variants.end() ? &variant->second : nullptr;
 }
 
 bool OutputNames::MeetsOnDisk(const FPath& path) const {
@@ -95,26 +122,28 @@ bool OutputNames::MeetsOnDisk(const FPath& path) const {
 }
 
 bool OutputNames::Free(const FPath& path) const {
-    return !given.contains(HashOf(path)) &&
-           !folded.contains(std::hash<std::u16string>{}(Fold(path.Text())));
+    // A number is taken only when no spelling of it was given out.
+    return !given.contains(FoldedHashOf(path));
 }
 
 void OutputNames::Give(const FPath& path, std::size_t nameHash) {
-    const std::size_t pathHash = HashOf(path);
-    given[pathHash] = Given{nameHash, false};
-    folded.emplace(std::hash<std::u16string>{}(Fold(path.Text())), pathHash);
+    const Given record{HashOf(path), nameHash, true};
+    const auto [slot, inserted] = given.try_emplace(FoldedHashOf(path), record);
+    if (!inserted) {
+        variants[record.pathHash] = record;
+    }
 }
 
-OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::string_view name, bool metOnDisk) {
-    const std::size_t nameHash = HashOf(name);
+OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::size_t pathHash, std::size_t nameHash,
+                                            bool metOnDisk) {
     if (!metOnDisk) {
-        const auto found = given.find(HashOf(path));
-        if (found == given.end()) {
-            Give(path, nameHash);
+        Given* const holder = Find(pathHash, FoldedHashOf(path));
+        if (holder == nullptr) {
+            Give(path, nameHash);  // a spelling of its own on a folder that tells case apart
             return Claim::New;
         }
-        if (found->second.nameHash == nameHash) {
-            found->second.written = false;  // the later entry replaces the earlier
+        if (holder->nameHash == nameHash) {
+            holder->written = true;  // the later entry replaces the earlier
             return Claim::Replace;
         }
     }
@@ -123,7 +152,7 @@ OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::string_view name, 
     const std::size_t renameKey = RenameKey(nameHash, path);
     if (const auto earlier = renamed.find(renameKey); earlier != renamed.end()) {
         path = earlier->second;
-        SetWritten(path, false);
+        SetWritten(path, true);
         return Claim::Renamed;
     }
     for (int number = 2;; ++number) {
@@ -138,9 +167,8 @@ OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::string_view name, 
 }
 
 void OutputNames::SetWritten(const FPath& path, bool written) {
-    const auto found = given.find(HashOf(path));
-    if (found != given.end()) {
-        found->second.written = written;
+    if (Given* const holder = Find(HashOf(path), FoldedHashOf(path))) {
+        holder->written = written;
     }
 }
 
@@ -149,9 +177,10 @@ std::size_t OutputNames::RenameKey(std::size_t nameHash, const FPath& wanted) {
 }
 
 bool OutputNames::Wrote(FPath& path, std::string_view name) const {
-    if (const auto moved = renamed.find(RenameKey(HashOf(name), path)); moved != renamed.end()) {
+    const std::size_t nameHash = HashOf(name);
+    if (const auto moved = renamed.find(RenameKey(nameHash, path)); moved != renamed.end()) {
         path = moved->second;
     }
-    const auto found = given.find(HashOf(path));
-    return found != given.end() && found->second.written && found->second.nameHash == HashOf(name);
+    const Given* const holder = Find(HashOf(path), FoldedHashOf(path));
+    return holder != nullptr && holder->written && holder->nameHash == nameHash;
 }

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "paths/FPath.h"
 
@@ -32,8 +31,10 @@ public:
     // Gives `path` (relative) to the entry `name`. When another entry has it,
     // or a spelling that names the same file on disk, `path` becomes the
     // first free "stem (n).ext" and the answer is Renamed. `waitForWriters`
-    // is run before the file system is asked, so that files still being
-    // written are there.
+    // is run, only when a spelling of the path was given out before, before
+    // anything is decided, so that files still being written are there and
+    // their outcomes told. The path counts as written until SetWritten says
+    // otherwise.
     template <typename Wait>
     Claim Take(FPath& path, std::string_view name, Wait&& waitForWriters);
 
@@ -47,26 +48,31 @@ public:
     static std::u16string Fold(std::u16string_view text);
 
 private:
+    // Who has a path: one record per path given out, found by the hash of
+    // its folded spelling; spellings that fold alike (on a folder that tells
+    // case apart) after the first are found by their own hash in `variants`.
     struct Given {
+        std::size_t pathHash = 0;
         std::size_t nameHash = 0;
-        bool written = false;
+        bool written = true;
     };
 
-    Claim TakeChecked(FPath& path, std::string_view name, bool metOnDisk);
-    bool FoldedTakenOtherwise(const FPath& path) const;
+    Claim TakeChecked(FPath& path, std::size_t pathHash, std::size_t nameHash, bool metOnDisk);
+    // The record of `path` as spelled; null when it was not given out.
+    Given* Find(std::size_t pathHash, std::size_t foldedHash);
+    const Given* Find(std::size_t pathHash, std::size_t foldedHash) const;
     bool MeetsOnDisk(const FPath& path) const;
     bool Free(const FPath& path) const;
     void Give(const FPath& path, std::size_t nameHash);
 
     static std::size_t HashOf(const FPath& path);
+    static std::size_t FoldedHashOf(const FPath& path);
     static std::size_t HashOf(std::string_view name);
     static std::size_t RenameKey(std::size_t nameHash, const FPath& wanted);
 
     FPath outDir;
-    // hash of a path given out -> who has it
-    std::unordered_map<std::size_t, Given> given;
-    // hash of a path given out, folded -> hash of its spelling
-    std::unordered_map<std::size_t, std::size_t> folded;
+    std::unordered_map<std::size_t, Given> given;     // hash of the folded path -> record
+    std::unordered_map<std::size_t, Given> variants;  // hash of the path -> record
     // Entries that were given another path: hash of name and wanted path ->
     // the path they got, so that the same entry again goes there too.
     std::unordered_map<std::size_t, FPath> renamed;
@@ -74,10 +80,20 @@ private:
 
 template <typename Wait>
 OutputNames::Claim OutputNames::Take(FPath& path, std::string_view name, Wait&& waitForWriters) {
+    const std::size_t pathHash = HashOf(path);
+    const std::size_t nameHash = HashOf(name);
+    // The common case costs one insertion: a path no spelling of which was
+    // given out before.
+    const auto [slot, inserted] = given.try_emplace(FoldedHashOf(path), Given{pathHash, nameHash});
+    if (inserted) {
+        return Claim::New;
+    }
+    // Files still being written (and their outcomes) come first, so that what
+    // this run wrote is known.
+    waitForWriters();
     bool metOnDisk = false;
-    if (FoldedTakenOtherwise(path)) {
-        waitForWriters();
+    if (slot->second.pathHash != pathHash) {
         metOnDisk = MeetsOnDisk(path);
     }
-    return TakeChecked(path, name, metOnDisk);
+    return TakeChecked(path, pathHash, nameHash, metOnDisk);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/stream/ByteBuffer.h"
+
 struct Block {
     // The bytes; empty at the end of the data. They stay valid until the next
     // ReadBlock of the same layer.
@@ -14,6 +16,11 @@ struct Block {
     // How far into the backup file the source had read when these bytes were
     // made (header included), for progress that follows what is consumed.
     std::int64_t sourcePosition = 0;
+    // When the bytes are the whole contents of a buffer the layer owns, that
+    // buffer: a layer above that keeps blocks may swap it for a spent buffer
+    // of its own instead of copying. The layer overwrites whatever it gets
+    // back on its next read.
+    ByteBuffer* storage = nullptr;
 };
 
 class BlockStream {

@@ -20,7 +20,11 @@ void DecodeAheadStream::Copy(DecodedBlock& block) {
     block.data.clear();
     block.error = nullptr;
     const Block read = below.ReadBlock();
-    block.data.Append(read.bytes.data(), read.bytes.size());
+    if (read.storage != nullptr && read.bytes.size() == read.storage->size()) {
+        block.data.swap(*read.storage);  // the layer's buffer, for a spent one
+    } else {
+        block.data.Append(read.bytes.data(), read.bytes.size());
+    }
     block.readPositions.assign(1, read.sourcePosition);
     block.result = static_cast<std::int64_t>(read.bytes.size());
 }

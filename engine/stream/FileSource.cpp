@@ -56,5 +56,5 @@ Block FileSource::ReadBlock() {
     }
     // A short chunk leaves the stream at its end; the end itself is the
     // next read, the first that gives nothing.
-    return {chunk.View(), position};
+    return {chunk.View(), position, &chunk};
 }

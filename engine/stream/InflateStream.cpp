@@ -24,7 +24,10 @@ Block InflateStream::ReadBlock() {
     for (;;) {
         if (handedOut < pass.size()) {
             const std::size_t size = std::min(maxBlock, pass.size() - handedOut);
-            const Block block{std::string_view(pass.data() + handedOut, size), position};
+            Block block{std::string_view(pass.data() + handedOut, size), position};
+            if (size == pass.size()) {
+                block.storage = &pass;  // a whole pass may be taken as it is
+            }
             handedOut += size;
             return block;
         }
