@@ -64,11 +64,11 @@ void EntryWriter::WriteFile(ArchiveReader& reader, EntryOutcome outcome, EntryTi
     // Files still being written by another thread are known by the hash of
     // their path: an entry of the same name waits for them.
     const std::size_t pathHash = HashOf(full.Text());
-    if (pendingPaths.contains(pathHash)) {
+    if (pendingPaths.Contains(pathHash)) {
         Drain();
     }
     if (lanes && outcome.size <= kLaneFileBytes) {
-        pendingPaths.insert(pathHash);
+        pendingPaths.Insert(pathHash, true);
         Queue(reader, full, std::move(outcome), times);
         return;
     }
@@ -109,7 +109,7 @@ void EntryWriter::WriteHere(ArchiveReader& reader, const FPath& full, EntryOutco
                 }
                 return End(std::move(outcome));
             }
-            pendingPaths.insert(pathHash);
+            pendingPaths.Insert(pathHash, true);
             file.FinishBehind(
                 offset, times.accessSeconds, times.modifySeconds,
                 [this, outcome = std::move(outcome)](bool written, int error) mutable {
@@ -165,7 +165,7 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
     }
     PrepareParent(full);
     const std::size_t pathHash = HashOf(full.Text());
-    if (pendingPaths.contains(pathHash) || pendingPaths.contains(HashOf(source.Text()))) {
+    if (pendingPaths.Contains(pathHash) || pendingPaths.Contains(HashOf(source.Text()))) {
         Drain();
     }
     const auto failed = [this, &outcome](int error) {
@@ -244,13 +244,13 @@ void EntryWriter::Drain() {
         lanes->Drain();
     }
     directWriter.Wait();
-    pendingPaths.clear();
+    pendingPaths.Clear();
 }
 
 void EntryWriter::DrainBeforeFolder(const FPath& folder) {
     // Creating the folder (or one above it) must come after a queued file of
     // the same name, which then wins as it would have in archive order.
-    if (pendingPaths.empty()) {
+    if (pendingPaths.Empty()) {
         return;
     }
     std::u16string_view text = folder.Text();
@@ -258,7 +258,7 @@ void EntryWriter::DrainBeforeFolder(const FPath& folder) {
         text.remove_suffix(1);
     }
     while (!text.empty()) {
-        if (pendingPaths.contains(HashOf(text))) {
+        if (pendingPaths.Contains(HashOf(text))) {
             Drain();
             return;
         }

@@ -26,6 +26,7 @@
 #include "engine/archive/ArchiveReader.h"
 #include "engine/archive/EntryOutcome.h"
 #include "engine/archive/ExtractOptions.h"
+#include "engine/archive/HashSlots.h"
 #include "engine/archive/OutcomeQueue.h"
 #include "engine/archive/QueuedFile.h"
 #include "engine/archive/WriterLanes.h"
@@ -93,7 +94,7 @@ private:
     QueuedFile nextQueuedFile;  // filled, then swapped for a used one by Submit
     // Hashes of the full paths that another thread may still be writing (a
     // collision only costs a wait).
-    std::unordered_set<std::size_t> pendingPaths;
+    HashSlots<bool> pendingPaths;
     // Its buffers serve every large file in turn. Declared last: it stops
     // first, while everything a file it finishes reports to still exists.
     DirectWriter directWriter;

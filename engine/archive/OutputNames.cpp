@@ -92,12 +92,12 @@ OutputNames::Given* OutputNames::Find(std::size_t pathHash, std::size_t foldedHa
 }
 
 const OutputNames::Given* OutputNames::Find(std::size_t pathHash, std::size_t foldedHash) const {
-    const auto found = given.find(foldedHash);
-    if (found == given.end()) {
+    const Given* const found = given.Find(foldedHash);
+    if (found == nullptr) {
         return nullptr;
     }
-    if (found->second.pathHash == pathHash) {
-        return &found->second;
+    if (found->pathHash == pathHash) {
+        return found;
     }
     const auto variant = variants.find(pathHash);
     return variant != variants.end() ? &variant->second : nullptr;
@@ -123,13 +123,12 @@ bool OutputNames::MeetsOnDisk(const FPath& path) const {
 
 bool OutputNames::Free(const FPath& path) const {
     // A number is taken only when no spelling of it was given out.
-    return !given.contains(FoldedHashOf(path));
+    return !given.Contains(FoldedHashOf(path));
 }
 
 void OutputNames::Give(const FPath& path, std::size_t nameHash) {
     const Given record{HashOf(path), nameHash, true};
-    const auto [slot, inserted] = given.try_emplace(FoldedHashOf(path), record);
-    if (!inserted) {
+    if (!given.Insert(FoldedHashOf(path), record).second) {
         variants[record.pathHash] = record;
     }
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/archive/HashSlots.h"
 #include "paths/FPath.h"
 
 class OutputNames {
@@ -71,7 +72,7 @@ private:
     static std::size_t RenameKey(std::size_t nameHash, const FPath& wanted);
 
     FPath outDir;
-    std::unordered_map<std::size_t, Given> given;     // hash of the folded path -> record
+    HashSlots<Given> given;                           // hash of the folded path -> record
     std::unordered_map<std::size_t, Given> variants;  // hash of the path -> record
     // Entries that were given another path: hash of name and wanted path ->
     // the path they got, so that the same entry again goes there too.
@@ -84,16 +85,14 @@ OutputNames::Claim OutputNames::Take(FPath& path, std::string_view name, Wait&& 
     const std::size_t nameHash = HashOf(name);
     // The common case costs one insertion: a path no spelling of which was
     // given out before.
-    const auto [slot, inserted] = given.try_emplace(FoldedHashOf(path), Given{pathHash, nameHash});
+    const auto [holder, inserted] = given.Insert(FoldedHashOf(path), Given{pathHash, nameHash});
     if (inserted) {
         return Claim::New;
     }
+    const bool otherSpelling = holder->pathHash != pathHash;
     // Files still being written (and their outcomes) come first, so that what
     // this run wrote is known.
     waitForWriters();
-    bool metOnDisk = false;
-    if (slot->second.pathHash != pathHash) {
-        metOnDisk = MeetsOnDisk(path);
-    }
+    const bool metOnDisk = otherSpelling && MeetsOnDisk(path);
     return TakeChecked(path, pathHash, nameHash, metOnDisk);
 }
