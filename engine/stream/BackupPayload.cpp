@@ -15,6 +15,23 @@
 
 namespace {
 
+// Where the payload starts. Stepping over a header line's end can move past
+// the end of a file whose last header line has none: the payload then starts
+// (empty) at the end, never beyond it.
+std::int64_t PayloadStart(std::istream& input) {
+    input.clear();
+    const std::streampos start = input.tellg();
+    input.seekg(0, std::ios_base::end);
+    const std::streampos end = input.tellg();
+    if (start < 0 || end < 0) {
+        input.clear();
+        return 0;
+    }
+    const std::streampos at = start < end ? start : end;
+    input.seekg(at);
+    return static_cast<std::int64_t>(at);
+}
+
 void CheckReadable(const std::istream& input) {
     if (input.bad()) {
         const int error = errno;
@@ -96,7 +113,9 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
                           "the encryption is neither none nor AES-256");
     }
 
-    payload->source = std::make_unique<FileSource>(std::move(input), options.chunkSize);
+    const std::int64_t payloadStart = PayloadStart(*input);
+    payload->source =
+        std::make_unique<FileSource>(std::move(input), options.chunkSize, payloadStart);
     payload->top = payload->source.get();
     if (header.encrypted) {
         payload->decrypt = std::make_unique<DecryptStream>(*payload->top, key);

@@ -1,8 +1,13 @@
-// Hard links: a copy of a file this run wrote, never a link; any other hard
-// link is skipped with its reason.
+// Links and the types tar cannot hold: a hard link to a file this run wrote
+// is a copy, never a link; other links and special files are skipped with
+// their reason.
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ExtractorFixture.h"
@@ -85,6 +90,34 @@ TEST_F(ExtractorFixture, LinksFromOtherTarWritersAreCopiedOrSkipped) {
         ASSERT_NE(runSink.Find("data/link.txt"), nullptr) << tool;
         EXPECT_EQ(runSink.Find("data/link.txt")->type, EntryType::SymbolicLink) << tool;
     }
+}
+
+// Tar has no socket type; cpio does. A socket stored by bsdtar is skipped
+// with its type, and the file after it is written.
+TEST_F(ExtractorFixture, ASocketFromACpioArchiveIsSkippedWithItsType) {
+    const auto tree = dir / "tree";
+    std::filesystem::create_directories(tree);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (tree / "sock").string();
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(listener);
+    WriteFile(tree / "after.txt", "after");
+    const auto cpio = dir / "made.cpio";
+    const std::string command = "cd '" + tree.string() + "' && bsdtar --format=newc -cf '" +
+                                cpio.string() + "' sock after.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(OpenBackup(ReadFile(cpio)));
+    EXPECT_EQ(Extract(), 1);
+    ASSERT_NE(sink.Find("sock"), nullptr);
+    EXPECT_EQ(sink.Find("sock")->type, EntryType::Socket);
+    EXPECT_EQ(sink.Find("sock")->skip, SkipReason::NotRegular);
+    EXPECT_EQ(ReadFile(out / "after.txt"), "after");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out / "sock")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <sstream>
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
@@ -225,5 +226,20 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeCase{"GzipEncrypted", Compression::Gzip, true, false},
                       WholeCase{"MiuiZlibEncrypted", Compression::Zlib, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A header whose last line runs to the end of the file, with no line end:
+// the payload is empty, and no position lies past the file's end.
+TEST(BackupPayload, AHeaderEndingTheFileLeavesAnEmptyPayloadAtItsEnd) {
+    const std::string bytes = "ANDROID BACKUP\n5\n0\nnone";
+    for (const bool decodeAhead : {false, true}) {
+        PayloadOptions options;
+        options.decodeAhead = decodeAhead;
+        auto payload =
+            BackupPayload::Open(std::make_unique<std::istringstream>(bytes), {}, options);
+        const Block end = payload->Blocks().ReadBlock();
+        EXPECT_TRUE(end.bytes.empty());
+        EXPECT_EQ(end.sourcePosition, static_cast<std::int64_t>(bytes.size()));
+    }
+}
 
 }  // namespace
