@@ -27,6 +27,10 @@ SkipReason Unusable(const FPath& path) {
     return path.HasParentElement() ? SkipReason::LeavesFolder : SkipReason::None;
 }
 
+EntryTimes TimesOf(struct archive_entry* entry) {
+    return {archive_entry_atime(entry), archive_entry_mtime(entry)};
+}
+
 EntryOutcome Skipped(EntryOutcome outcome, SkipReason reason) {
     outcome.kind = OutcomeKind::Skipped;
     outcome.skip = reason;
@@ -179,16 +183,22 @@ bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
     return true;
 }
 
-void ArchiveExtractor::HandleFile(EntryOutcome& outcome, struct archive_entry* entry) {
+bool ArchiveExtractor::StartWrite(EntryOutcome& outcome) {
     if (!ClaimPath(outcome)) {
-        return;
+        return false;
     }
     sink->EntryStarted(outcome.path, outcome.size);
     if (!writer) {
-        return Tell(std::move(outcome));
+        Tell(std::move(outcome));  // a listing: it would be written
+        return false;
     }
-    const EntryTimes times{archive_entry_atime(entry), archive_entry_mtime(entry)};
-    writer->WriteFile(*reader, std::move(outcome), times);
+    return true;
+}
+
+void ArchiveExtractor::HandleFile(EntryOutcome& outcome, struct archive_entry* entry) {
+    if (StartWrite(outcome)) {
+        writer->WriteFile(*reader, std::move(outcome), TimesOf(entry));
+    }
 }
 
 void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entry* entry) {
@@ -206,15 +216,9 @@ void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entr
         !names->Wrote(target, EntryNameKey(NameOf(narrowTarget, wideTarget)))) {
         return Tell(Skipped(std::move(outcome), SkipReason::LinkTarget));
     }
-    if (!ClaimPath(outcome)) {
-        return;
+    if (StartWrite(outcome)) {
+        writer->CopyFile(target, std::move(outcome), TimesOf(entry));
     }
-    sink->EntryStarted(outcome.path, outcome.size);
-    if (!writer) {
-        return Tell(std::move(outcome));
-    }
-    const EntryTimes times{archive_entry_atime(entry), archive_entry_mtime(entry)};
-    writer->CopyFile(target, std::move(outcome), times);
 }
 
 void ArchiveExtractor::Tell(EntryOutcome&& outcome) {

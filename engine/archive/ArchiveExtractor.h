@@ -61,6 +61,9 @@ private:
     bool PassesFilters(FPath& path) const;
     // Gives the entry its output path; false when it is skipped (told) instead.
     bool ClaimPath(EntryOutcome& outcome);
+    // Gives the entry its path and tells that it begins; false when there is
+    // nothing to write (skipped, or a listing, and told).
+    bool StartWrite(EntryOutcome& outcome);
     void HandleFile(EntryOutcome& outcome, struct archive_entry* entry);
     void HandleHardLink(EntryOutcome& outcome, struct archive_entry* entry);
     // Tells `outcome` now; for outcomes of the entry writer, see TellEnded.

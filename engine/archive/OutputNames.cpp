@@ -49,6 +49,7 @@ OutputNames::OutputNames(FPath outDir) : outDir(std::move(outDir)) {}
 
 namespace {
 
+// A UTF-16 unit as spellings that differ only in case share it.
 char16_t FoldUnit(char16_t c) {
     if (c < 0x80) {
         return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
@@ -61,14 +62,6 @@ char16_t FoldUnit(char16_t c) {
 }
 
 }  // namespace
-
-std::u16string OutputNames::Fold(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out) {
-        c = FoldUnit(c);
-    }
-    return out;
-}
 
 std::size_t OutputNames::HashOf(const FPath& path) {
     return std::hash<std::u16string_view>{}(path.Text());

@@ -45,9 +45,6 @@ public:
     // renaming) whole for the entry `name`; `path` becomes where it went.
     bool Wrote(FPath& path, std::string_view name) const;
 
-    // The text that spellings of one name share ignoring case.
-    static std::u16string Fold(std::u16string_view text);
-
 private:
     // Who has a path: one record per path given out, found by the hash of
     // its folded spelling; spellings that fold alike (on a folder that tells
