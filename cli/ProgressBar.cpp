@@ -37,12 +37,12 @@ std::string ProgressBar::Format(std::int64_t position, std::int64_t total, std::
         total > 0 ? std::clamp(static_cast<double>(position) / static_cast<double>(total), 0.0, 1.0)
                   : 0.0;
     const int filled = static_cast<int>(fraction * kBarWidth);
-    std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+    std::string line = '[' + std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
     char percent[8];
     std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
     line += percent;
-    line += " " + Mebibytes(static_cast<double>(position)) + "/" +
+    line += ' ' + Mebibytes(static_cast<double>(position)) + "/" +
             Mebibytes(static_cast<double>(total)) + " MiB, " + std::to_string(files) +
             (files == 1 ? " file" : " files");
     if (seconds > 0.2 && position > 0) {

@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "dravik/Version.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
 
     CLI::App app{"Unpack Android backup files (.ab) into a folder of ordinary files.", "dravik"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "1.0.0.1");
+    app.set_version_flag("--version", version::kVersion);
     app.footer(std::string(kPasswords) + "\n\n" + kExitStatuses);
 
     CommandOptions options;
