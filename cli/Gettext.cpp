@@ -1,6 +1,7 @@
 #include "cli/Gettext.h"
 
 #include <libintl.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -11,6 +12,19 @@
 namespace {
 
 constexpr const char* kDomain = "dravik";
+
+// The engine runs its entry loop under a thread locale of its own (for its
+// names); messages follow the process's locale, set from the environment.
+class ProcessLocale {
+public:
+    ProcessLocale() : previous(uselocale(LC_GLOBAL_LOCALE)) {}
+    ~ProcessLocale() { uselocale(previous); }
+    ProcessLocale(const ProcessLocale&) = delete;
+    ProcessLocale& operator=(const ProcessLocale&) = delete;
+
+private:
+    locale_t previous;
+};
 
 // Where the catalogues are: locale/ beside the program in the build tree,
 // ../share/locale when installed.
@@ -34,6 +48,7 @@ class GettextCatalog : public TextCatalog {
 public:
     std::string Translate(const char* context, const char* english) const override {
         // gettext keeps a context in front of the text, split off by EOT.
+        const ProcessLocale processLocale;
         std::string key = std::string(context) + '\004' + english;
         const char* translated = dcgettext(kDomain, key.c_str(), LC_MESSAGES);
         return translated == key.c_str() || std::strcmp(translated, key.c_str()) == 0
@@ -42,7 +57,10 @@ public:
     }
 
     // A catalogue in use has a header; English has no catalogue.
-    bool SpeaksEnglish() const override { return *dcgettext(kDomain, "", LC_MESSAGES) == '\0'; }
+    bool SpeaksEnglish() const override {
+        const ProcessLocale processLocale;
+        return *dcgettext(kDomain, "", LC_MESSAGES) == '\0';
+    }
 };
 
 }  // namespace
@@ -57,6 +75,7 @@ void StartGettext() {
 }
 
 const char* Tr(const char* english) {
+    const ProcessLocale processLocale;
     return dgettext(kDomain, english);
 }
 
