@@ -1,10 +1,10 @@
 // dravik: unpacks Android backup files from the command line.
 
 #include <CLI/CLI.hpp>
-#include <clocale>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/Gettext.h"
 #include "dravik/Version.h"
 
 namespace {
@@ -40,7 +40,7 @@ void AddReadingOptions(CLI::App& command, CommandOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+    StartGettext();
 
     CLI::App app{"Unpack Android backup files (.ab) into a folder of ordinary files.", "dravik"};
     app.require_subcommand(1);
