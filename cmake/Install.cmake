@@ -2,8 +2,25 @@
 # (its name and maintainer: cmake/Identity.cmake).
 include(GNUInstallDirs)
 
+# dravik_gzip(INPUT OUTPUT): OUTPUT is INPUT compressed as Debian keeps
+# documents (gzip -9n: no name or time inside, so the same input gives the same
+# bytes), made with the build.
+find_program(DRAVIK_GZIP gzip REQUIRED)
+function(dravik_gzip input output)
+    get_filename_component(name ${output} NAME)
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND sh -c "\"$0\" -9 -n -c \"$1\" > \"$2\"" ${DRAVIK_GZIP} ${input} ${output}
+        DEPENDS ${input}
+        COMMENT "Compressing ${name}"
+        VERBATIM)
+    string(MAKE_C_IDENTIFIER ${name} target)
+    add_custom_target(dravik_gzip_${target} ALL DEPENDS ${output})
+endfunction()
+
 install(TARGETS dravik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_BINARY_DIR}/cli/dravik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+dravik_gzip(${PROJECT_BINARY_DIR}/cli/dravik.1 ${PROJECT_BINARY_DIR}/doc/dravik.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/doc/dravik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(DRAVIK_BUILD_DIALOG)
     install(TARGETS qelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -17,19 +34,10 @@ if(DRAVIK_BUILD_DIALOG)
 endif()
 
 # share/doc/<package>: the license in Debian's machine-readable form, and the
-# changelog compressed as Debian keeps it (gzip -n: no name or time inside, so
-# the same changelog gives the same bytes).
+# changelog.
 string(SUBSTRING ${DRAVIK_RELEASE_DATE} 0 4 DRAVIK_COPYRIGHT_YEAR)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
-find_program(DRAVIK_GZIP gzip REQUIRED)
-add_custom_command(
-    OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.gz
-    COMMAND sh -c "\"$0\" -9 -n -c \"$1\" > \"$2\"" ${DRAVIK_GZIP} ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-            ${PROJECT_BINARY_DIR}/doc/changelog.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-    COMMENT "Compressing the changelog"
-    VERBATIM)
-add_custom_target(dravik_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+dravik_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${DRAVIK_PACKAGE_NAME})
 
@@ -42,10 +50,12 @@ set(CPACK_PACKAGE_HOMEPAGE_URL ${PROJECT_HOMEPAGE_URL})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION
-    "Dravik reads Android backup files (.ab): plain, compressed and AES-256 encrypted,
-with or without a MIUI wrapper, and unpacks the archive inside into a folder.
-It has a desktop dialog (qelvor) and a command-line tool (dravik).")
+    "Dravik reads Android backup files (.ab): plain, compressed and AES-256
+encrypted, with or without a MIUI wrapper, and unpacks the archive inside into
+a folder. It has a desktop dialog (qelvor) and a command-line tool (dravik).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The package's programs without their symbol tables and debug information.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${DRAVIK_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder and packs it with cpack, then checks
-# what a user gets: every file in place, the installed dravik working, the
-# version, release date, maintainer and homepage in the program, the man page,
-# the changelog and the package fields, the license file in Debian's
-# machine-readable form, and the package holding exactly what the install put
-# in place.
+# what a user gets: every file in place; the installed dravik working; the
+# build's version, release date, maintainer and homepage shown by dravik
+# --version, the man page, the changelog, the copyright file and the package's
+# fields; the copyright file in Debian's machine-readable form; and the package
+# holding exactly what the install put in place.
 #
 # Usage: check_install.sh EXPECTED_ENV WORKDIR
 #   EXPECTED_ENV  the build's expected.env (tests/package/expected.env.in)
@@ -27,8 +27,18 @@ DESTDIR=$stage "$cmake" --install "$build_dir" --prefix /usr >"$work/install.log
 usr=$stage/usr
 doc=$usr/share/doc/$package
 
+# check_gzip FILE: a whole gzip file made with gzip -n, so that the same
+# document gives the same bytes (no file name and no time in the header: bytes
+# 3 to 7 are zero).
+check_gzip() {
+    gzip -t "$1" || fail "$1 is not a whole gzip file"
+    local header
+    header=$(od -An -tx1 -j3 -N5 "$1" | tr -d ' \n')
+    [ "$header" = 0000000000 ] || fail "$1 has a name or time in its header ($header)"
+}
+
 # ---- the files ---------------------------------------------------------------
-installed=("bin/$command_name" share/man/man1/dravik.1 "share/doc/$package/copyright"
+installed=("bin/$command_name" share/man/man1/dravik.1.gz "share/doc/$package/copyright"
     "share/doc/$package/changelog.gz" share/locale/zh_CN/LC_MESSAGES/dravik.mo)
 if [ "$with_dialog" = 1 ]; then
     installed+=("bin/$dialog_name" share/icons/hicolor/16x16/apps/dravik.png
@@ -50,20 +60,19 @@ shown=$("$usr/bin/$command_name" --version)
 [ "$shown" = "$version" ] || fail "dravik --version shows '$shown', the build is $version"
 
 # ---- the man page ------------------------------------------------------------
-title=$(head -n 1 "$usr/share/man/man1/dravik.1")
+check_gzip "$usr/share/man/man1/dravik.1.gz"
+zcat "$usr/share/man/man1/dravik.1.gz" >"$work/dravik.1"
+title=$(head -n 1 "$work/dravik.1")
 [ "$title" = ".TH DRAVIK 1 \"$release_date\" \"$app_name $version\" \"User Commands\"" ] ||
     fail "the man page's title line is: $title"
-if grep -n '@[A-Z_]*@' "$usr/share/man/man1/dravik.1"; then
+if grep -n '@[A-Z_]*@' "$work/dravik.1"; then
     fail "the man page holds a name that was not filled in"
 fi
 
 # ---- the changelog -----------------------------------------------------------
-gzip -t "$doc/changelog.gz" || fail "changelog.gz is not a whole gzip file"
+check_gzip "$doc/changelog.gz"
 zcat "$doc/changelog.gz" | cmp -s - "$source_dir/CHANGELOG.md" ||
     fail "changelog.gz does not hold CHANGELOG.md"
-# gzip -n: no file name and no time in the header (bytes 3 to 7 are zero).
-header=$(od -An -tx1 -j3 -N5 "$doc/changelog.gz" | tr -d ' \n')
-[ "$header" = 0000000000 ] || fail "changelog.gz has a name or time in its header ($header)"
 # The newest release in the changelog is this build's version and date.
 newest=$(grep -m1 -E '^## \[[0-9]' "$source_dir/CHANGELOG.md" || true)
 [ "$newest" = "## [$version] - $release_date" ] ||
@@ -129,7 +138,7 @@ diff -u "$work/installed.txt" "$work/packaged.txt" ||
     fail "the package and the install hold different files (- installed, + packaged)"
 # And the same bytes in the documents.
 dpkg-deb --extract "$deb" "$work/unpacked"
-for file in "share/doc/$package/copyright" "share/doc/$package/changelog.gz" share/man/man1/dravik.1; do
+for file in "share/doc/$package/copyright" "share/doc/$package/changelog.gz" share/man/man1/dravik.1.gz; do
     cmp -s "$usr/$file" "$work/unpacked/usr/$file" || fail "the package's $file differs"
 done
 
