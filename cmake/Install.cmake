@@ -4,10 +4,17 @@ include(GNUInstallDirs)
 install(TARGETS dravik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/cli/dravik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The Android backup file type, for file managers and any program that opens it.
+install(FILES ${PROJECT_SOURCE_DIR}/app/res/dravik-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME dravik.xml)
+
 if(DRAVIK_BUILD_DIALOG)
     install(TARGETS qelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/app/res/qelvor.desktop
+    install(FILES ${PROJECT_SOURCE_DIR}/app/res/io.github.dravik.qelvor.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_BINARY_DIR}/app/res/io.github.dravik.qelvor.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     foreach(size 16 24 32 48 128 256)
         install(FILES ${PROJECT_SOURCE_DIR}/app/res/icons/dravik-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -15,19 +22,19 @@ if(DRAVIK_BUILD_DIALOG)
     endforeach()
 endif()
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME dravik)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Dravik")
-set(CPACK_PACKAGE_CONTACT "Dravik developers <dravik@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Unpack Android backup files into a folder of ordinary files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Dravik reads Android backup files (.ab): plain, compressed and AES-256 encrypted,
-with or without a MIUI wrapper, and unpacks the archive inside into a folder.
-It has a desktop dialog (qelvor) and a command-line tool (dravik).")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The dialog's texts are Chinese; without a CJK font they show as boxes.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
-include(CPack)
+# Installed straight onto this system (not staged with DESTDIR, as a package
+# build is: the package's triggers do this), the desktop learns the new type
+# and which application opens it at once.
+install(CODE "set(dravik_data_dir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")")
+install(CODE [[
+    if("$ENV{DESTDIR}" STREQUAL "")
+        find_program(dravik_update_mime update-mime-database)
+        if(dravik_update_mime)
+            execute_process(COMMAND ${dravik_update_mime} "${dravik_data_dir}/mime")
+        endif()
+        find_program(dravik_update_desktop update-desktop-database)
+        if(dravik_update_desktop AND EXISTS "${dravik_data_dir}/applications")
+            execute_process(COMMAND ${dravik_update_desktop} -q "${dravik_data_dir}/applications")
+        endif()
+    endif()
+]])

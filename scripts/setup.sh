@@ -10,6 +10,8 @@ packages=(
     libgtest-dev
     tar libarchive-tools
     libisal-dev qpdf
+    desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils python3 openssl
+    xvfb xdotool x11-utils locales
     "$@"
 )
 
@@ -30,3 +32,16 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The dialog is tested in English and in Chinese.
+for locale_name in en_US zh_CN; do
+    if ! locale -a | grep -qix "$locale_name.utf8"; then
+        echo "Generating the locale $locale_name.UTF-8"
+        sudo=()
+        if [ "$(id -u)" -ne 0 ]; then
+            sudo=(sudo)
+        fi
+        "${sudo[@]}" localedef -i "$locale_name" -c -f UTF-8 -A /usr/share/locale/locale.alias \
+            "$locale_name.UTF-8"
+    fi
+done

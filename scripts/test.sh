@@ -13,7 +13,9 @@ ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300
 # An install into a staging folder, and one run of the installed dravik.
 rm -rf build/stage build/stage-out
 DESTDIR="$PWD/build/stage" cmake --install build --prefix /usr >/dev/null
-for installed in bin/dravik bin/qelvor share/man/man1/dravik.1 share/applications/qelvor.desktop \
+for installed in bin/dravik bin/qelvor share/man/man1/dravik.1 \
+    share/applications/io.github.dravik.qelvor.desktop share/metainfo/io.github.dravik.qelvor.metainfo.xml \
+    share/mime/packages/dravik.xml \
     share/icons/hicolor/16x16/apps/dravik.png share/icons/hicolor/256x256/apps/dravik.png; do
     if [ ! -e "build/stage/usr/$installed" ]; then
         echo "missing from the install: $installed" >&2

@@ -6,6 +6,9 @@ namespace version {
 
 inline constexpr char kAppName[] = "Dravik";
 inline constexpr char kExecutable[] = "qelvor";
+// The desktop entry's name without ".desktop" (its AppStream id), which the
+// window system matches the running dialog's windows with.
+inline constexpr char kDesktopId[] = "io.github.dravik.qelvor";
 inline constexpr char kVersion[] = "1.0.0.1";
 inline constexpr char kDescription[] = "Dravik";
 

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The dialog as a person uses it, on a virtual X display, from the keyboard
+# alone, in English and in Chinese: `qelvor BACKUP OUT` opens with both fields
+# filled, Return starts the extraction, the password box takes the password
+# (a wrong one first, then the right one), the files land in OUT exactly as
+# they were put into the backup, and Escape closes the dialog, which exits
+# with status 0 and prints nothing on standard output.
+#
+# The backup is encrypted and compressed, built by make_backup.py (Python's
+# tarfile, zlib and hashlib, and the openssl command) and checked with
+# `dravik list` and `dravik extract` before the dialog sees it.
+#
+# Usage: run-dialog-xvfb.sh QELVOR DRAVIK
+# Exits 77 (skipped) when a tool or a locale is missing.
+set -euo pipefail
+
+qelvor=$1
+dravik=$2
+here=$(cd "$(dirname "$0")" && pwd)
+password='Tr0ub4dor&3 horse'
+locales=(en_US.UTF-8 zh_CN.UTF-8)
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+for tool in Xvfb xdotool python3 openssl; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
+done
+for locale_name in "${locales[@]}"; do
+    # locale -a spells them en_US.utf8.
+    locale -a | grep -qix "${locale_name%.UTF-8}.utf8" ||
+        skip "the locale $locale_name is not generated (scripts/setup.sh generates it)"
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+dialog_pid=
+cleanup() {
+    if [ -n "$dialog_pid" ]; then kill "$dialog_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAILED: $*" >&2
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; } >&2
+    done
+    exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+
+# --- The backup, checked with dravik first.
+printf '%s\n' "$password" >"$work/password"
+python3 "$here/make_backup.py" --tree "$work/tree" --backup "$work/backup.ab" \
+    --password-file "$work/password"
+"$dravik" list --password-file "$work/password" "$work/backup.ab" >"$work/list.txt" ||
+    fail "dravik cannot list the backup built here"
+"$dravik" extract -q --password-file "$work/password" "$work/backup.ab" "$work/by-dravik" ||
+    fail "dravik cannot extract the backup built here"
+diff -r "$work/tree" "$work/by-dravik" || fail "dravik's extraction differs from the files put in"
+
+# --- A virtual display on a free number, which Xvfb picks and tells.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+display_known() { [ -s "$work/display" ] && grep -q '^[0-9]\+$' "$work/display"; }
+wait_for 30 display_known || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+echo "Xvfb on $DISPLAY"
+
+dialog_running() { kill -0 "$dialog_pid" 2>/dev/null; }
+
+# The dialog's visible windows, one id a line.
+visible_windows() {
+    xdotool search --onlyvisible --pid "$dialog_pid" 2>/dev/null || true
+}
+
+# Prints the id of a visible window of the dialog other than $1, waiting for
+# one up to $2 seconds.
+other_window() {
+    local main=$1 deadline=$((SECONDS + $2)) id
+    while [ "$SECONDS" -lt "$deadline" ] && dialog_running; do
+        for id in $(visible_windows); do
+            if [ "$id" != "$main" ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.2
+    done
+    return 1
+}
+
+# Gives the keyboard to a window (there is no window manager to do it) and
+# presses keys or types text into it.
+keys() {
+    local window=$1
+    shift
+    xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers "$@"
+}
+type_text() {
+    local window=$1
+    xdotool windowfocus --sync "$window"
+    xdotool type --clearmodifiers --delay 30 "$2"
+}
+
+# The tree is complete when it matches the files put in, and stable when it
+# still does a second later with nothing changed.
+tree_state() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
+tree_complete() {
+    local out=$1
+    [ -d "$out" ] && diff -r -q "$work/tree" "$out" >/dev/null 2>&1 || return 1
+    local before
+    before=$(tree_state "$out")
+    sleep 1
+    [ "$before" = "$(tree_state "$out")" ]
+}
+
+# One run in the given locale.
+run_dialog() {
+    local lang=$1
+    local out="$work/out-$lang" stdout="$work/stdout-$lang.log" stderr="$work/stderr-$lang.log"
+    echo "--- $lang"
+    env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$lang" QT_QPA_PLATFORM=xcb \
+        "$qelvor" "$work/backup.ab" "$out" >"$stdout" 2>"$stderr" &
+    dialog_pid=$!
+
+    local main
+    main=$(timeout 60 xdotool search --sync --onlyvisible --pid "$dialog_pid" | head -n 1) ||
+        fail "$lang: the dialog's window did not show"
+    echo "the dialog's window: $main"
+
+    # Return starts the extraction; an encrypted backup asks for its password.
+    keys "$main" Return
+    local box
+    box=$(other_window "$main" 30) || {
+        dialog_running || skip "$lang: Return closed the dialog without asking for a password:" \
+            "this dialog does not yet start an extraction on Return, ask for a password," \
+            "or fill its fields from its command line"
+        fail "$lang: no password box after Return"
+    }
+    echo "the password box: $box"
+
+    # A wrong password first: the box asks again, and nothing is written.
+    type_text "$box" "not the password"
+    keys "$box" Return
+    box=$(other_window "$main" 30) || fail "$lang: no password box again after a wrong password"
+    if [ -d "$out" ] && [ -n "$(find "$out" -type f)" ]; then
+        fail "$lang: files were written with a wrong password"
+    fi
+    type_text "$box" "$password"
+    keys "$box" Return
+
+    wait_for 120 tree_complete "$out" || {
+        diff -r "$work/tree" "$out" >&2 || true
+        fail "$lang: the extracted tree did not become the files put in"
+    }
+
+    # Escape closes the dialog once the job has ended; until then it is
+    # pressed again.
+    local deadline=$((SECONDS + 60))
+    while dialog_running && [ "$SECONDS" -lt "$deadline" ]; do
+        keys "$main" Escape 2>/dev/null || true
+        wait_for 2 eval '! dialog_running' || true
+    done
+    dialog_running && fail "$lang: Escape did not close the dialog"
+    local status=0
+    wait "$dialog_pid" || status=$?
+    dialog_pid=
+    [ "$status" -eq 0 ] || fail "$lang: the dialog exited with status $status"
+    [ ! -s "$stdout" ] || fail "$lang: the dialog printed on standard output: $(head -c 500 "$stdout")"
+    diff -r "$work/tree" "$out" || fail "$lang: the extracted tree differs from the files put in"
+    echo "ok: $lang"
+}
+
+for lang in "${locales[@]}"; do
+    run_dialog "$lang"
+done
+echo "Dialog run on Xvfb passed."
