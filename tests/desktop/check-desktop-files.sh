@@ -49,9 +49,11 @@ appstreamcli validate-tree --no-net --pedantic --strict "$work/tree" ||
 grep -qx "MimeType=$mime_type;" "$res/$desktop_id.desktop" || fail "the entry does not name $mime_type"
 grep -qx "Exec=qelvor %f" "$res/$desktop_id.desktop" || fail "the entry does not pass the file"
 
-# The MIME type into a temporary data folder; update-mime-database refuses a
-# package that is not well formed or does not follow the format.
+# The MIME type into a temporary data folder. update-mime-database names on
+# standard error what is wrong with a package, but exits 0 all the same.
 data="$work/data"
+export XDG_DATA_HOME="$data"
+export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$data/mime/packages" "$data/applications"
 xmllint --noout "$res/dravik-mime.xml" || fail "xmllint dravik-mime.xml"
 cp "$res/dravik-mime.xml" "$data/mime/packages/dravik.xml"
@@ -88,8 +90,6 @@ printf 'Shopping: milk, eggs\n' >"$files/not-a-backup.ab"
 printf 'Shopping: milk, eggs\n' >"$files/notes.txt"
 printf 'Shopping: milk, eggs\n' >"$files/notes-no-extension"
 
-export XDG_DATA_HOME="$data"
-export XDG_CONFIG_HOME="$work/config"
 export PATH="$(dirname "$qelvor"):$PATH"
 content_type() {
     gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'
