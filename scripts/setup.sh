@@ -7,11 +7,12 @@ packages=(
     cmake g++ make pkg-config dpkg-dev file
     libarchive-dev zlib1g-dev libssl-dev libboost-filesystem-dev libcli11-dev
     qt6-base-dev fonts-noto-cjk
+    desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils python3 openssl
+    xvfb xdotool x11-utils
     libgtest-dev
     tar libarchive-tools
     libisal-dev qpdf
-    desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils python3 openssl
-    xvfb xdotool x11-utils locales
+    gettext locales
     "$@"
 )
 
@@ -33,15 +34,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The dialog is tested in English and in Chinese.
-for locale_name in en_US zh_CN; do
-    if ! locale -a | grep -qix "$locale_name.utf8"; then
-        echo "Generating the locale $locale_name.UTF-8"
+# The locales the language tests run under, where the system lacks them.
+for locale in zh_CN en_US; do
+    if ! locale -a 2>/dev/null | grep -qix "$locale.utf-\?8"; then
         sudo=()
         if [ "$(id -u)" -ne 0 ]; then
             sudo=(sudo)
         fi
-        "${sudo[@]}" localedef -i "$locale_name" -c -f UTF-8 -A /usr/share/locale/locale.alias \
-            "$locale_name.UTF-8"
+        "${sudo[@]}" localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
     fi
 done
