@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The dialog as a person uses it, on a virtual X display, from the keyboard
 # alone, in English and in Chinese: `qelvor BACKUP OUT` opens with both fields
-# filled, Return starts the extraction, the password box takes the password
-# (a wrong one first, then the right one), the files land in OUT exactly as
-# they were put into the backup, and Escape closes the dialog, which exits
-# with status 0 and prints nothing on standard output.
+# filled, Return starts the extraction (in English OUT does not exist yet, and
+# Y answers the question whether to create it), the password box takes the
+# password (a wrong one first, then the right one), the files land in OUT
+# exactly as they were put into the backup, and Escape closes the dialog,
+# which exits with status 0 and prints nothing on standard output.
 #
 # The backup is encrypted and compressed, built by make_backup.py (Python's
 # tarfile, zlib and hashlib, and the openssl command) and checked with
@@ -87,20 +88,29 @@ visible_windows() {
     xdotool search --onlyvisible --pid "$dialog_pid" 2>/dev/null || true
 }
 
-# Prints the id of a visible window of the dialog other than $1, waiting for
-# one up to $2 seconds.
-other_window() {
-    local main=$1 deadline=$((SECONDS + $2)) id
+# Prints the id of a visible window of the dialog other than those given
+# after $1, waiting for one up to $1 seconds (while the dialog runs).
+new_window() {
+    local deadline=$((SECONDS + $1)) id known
+    shift
     while [ "$SECONDS" -lt "$deadline" ] && dialog_running; do
         for id in $(visible_windows); do
-            if [ "$id" != "$main" ]; then
-                echo "$id"
-                return 0
-            fi
+            for known in "$@"; do
+                [ "$id" = "$known" ] && continue 2
+            done
+            echo "$id"
+            return 0
         done
         sleep 0.2
     done
     return 1
+}
+
+# Waits up to $1 seconds for window $2 to be gone from view.
+window_gone() {
+    local id=$2
+    gone() { ! visible_windows | grep -qx "$id"; }
+    wait_for "$1" gone
 }
 
 # Gives the keyboard to a window (there is no window manager to do it) and
@@ -108,12 +118,12 @@ other_window() {
 keys() {
     local window=$1
     shift
-    xdotool windowfocus --sync "$window"
+    timeout 10 xdotool windowfocus --sync "$window"
     xdotool key --clearmodifiers "$@"
 }
 type_text() {
     local window=$1
-    xdotool windowfocus --sync "$window"
+    timeout 10 xdotool windowfocus --sync "$window"
     xdotool type --clearmodifiers --delay 30 "$2"
 }
 
@@ -129,11 +139,15 @@ tree_complete() {
     [ "$before" = "$(tree_state "$out")" ]
 }
 
-# One run in the given locale.
+# One run in the given locale. With "new-folder" the output folder does not
+# exist yet: the dialog asks whether to create it, and Y answers yes.
 run_dialog() {
-    local lang=$1
+    local lang=$1 folder=$2
     local out="$work/out-$lang" stdout="$work/stdout-$lang.log" stderr="$work/stderr-$lang.log"
-    echo "--- $lang"
+    echo "--- $lang, $folder"
+    if [ "$folder" = existing-folder ]; then
+        mkdir "$out"
+    fi
     env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$lang" QT_QPA_PLATFORM=xcb \
         "$qelvor" "$work/backup.ab" "$out" >"$stdout" 2>"$stderr" &
     dialog_pid=$!
@@ -143,23 +157,34 @@ run_dialog() {
         fail "$lang: the dialog's window did not show"
     echo "the dialog's window: $main"
 
-    # Return starts the extraction; an encrypted backup asks for its password.
+    # Return starts the extraction of the file and folder given on the
+    # command line.
     keys "$main" Return
     local box
-    box=$(other_window "$main" 30) || {
-        dialog_running || skip "$lang: Return closed the dialog without asking for a password:" \
-            "this dialog does not yet start an extraction on Return, ask for a password," \
-            "or fill its fields from its command line"
-        fail "$lang: no password box after Return"
+    box=$(new_window 30 "$main") || {
+        dialog_running || skip "$lang: Return closed the dialog without asking anything:" \
+            "this dialog does not start an extraction on Return with the fields filled" \
+            "from its command line"
+        fail "$lang: no window came up after Return"
     }
+    if [ "$folder" = new-folder ]; then
+        echo "the question whether to create the folder: $box"
+        keys "$box" y
+        window_gone 30 "$box" || fail "$lang: Y did not answer the question"
+        [ -d "$out" ] || fail "$lang: the output folder was not created"
+        box=$(new_window 30 "$main" "$box") || fail "$lang: no password box after the question"
+    fi
     echo "the password box: $box"
 
-    # A wrong password first: the box asks again, and nothing is written.
+    # A wrong password first: the box goes, another asks again, and nothing
+    # is written meanwhile.
     type_text "$box" "not the password"
     keys "$box" Return
-    box=$(other_window "$main" 30) || fail "$lang: no password box again after a wrong password"
-    if [ -d "$out" ] && [ -n "$(find "$out" -type f)" ]; then
-        fail "$lang: files were written with a wrong password"
+    window_gone 30 "$box" || fail "$lang: Return did not close the password box"
+    box=$(new_window 30 "$main" "$box") || fail "$lang: no password box after a wrong password"
+    echo "the password box again: $box"
+    if [ -n "$(find "$out" -mindepth 1)" ]; then
+        fail "$lang: something was written with a wrong password"
     fi
     type_text "$box" "$password"
     keys "$box" Return
@@ -169,12 +194,18 @@ run_dialog() {
         fail "$lang: the extracted tree did not become the files put in"
     }
 
-    # Escape closes the dialog once the job has ended; until then it is
-    # pressed again.
-    local deadline=$((SECONDS + 60))
+    # Escape closes the dialog when no job runs. Should the job still be
+    # ending, Escape asks whether to stop it: N keeps it, and Escape is
+    # pressed again a moment later.
+    local deadline=$((SECONDS + 60)) question
     while dialog_running && [ "$SECONDS" -lt "$deadline" ]; do
-        keys "$main" Escape 2>/dev/null || true
-        wait_for 2 eval '! dialog_running' || true
+        keys "$main" Escape || true
+        wait_for 2 eval '! dialog_running' && break
+        if question=$(new_window 1 "$main"); then
+            echo "the job was still running; keeping it"
+            keys "$question" n || true
+            window_gone 10 "$question" || true
+        fi
     done
     dialog_running && fail "$lang: Escape did not close the dialog"
     local status=0
@@ -186,7 +217,6 @@ run_dialog() {
     echo "ok: $lang"
 }
 
-for lang in "${locales[@]}"; do
-    run_dialog "$lang"
-done
+run_dialog en_US.UTF-8 new-folder
+run_dialog zh_CN.UTF-8 existing-folder
 echo "Dialog run on Xvfb passed."
