@@ -13,13 +13,13 @@ if(DRAVIK_BUILD_DIALOG)
     install(TARGETS qelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${PROJECT_SOURCE_DIR}/app/res/io.github.dravik.qelvor.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    install(FILES ${PROJECT_BINARY_DIR}/app/res/io.github.dravik.qelvor.metainfo.xml
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     foreach(size 16 24 32 48 128 256)
         install(FILES ${PROJECT_SOURCE_DIR}/app/res/icons/dravik-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
                 RENAME dravik.png)
     endforeach()
+    install(FILES ${PROJECT_BINARY_DIR}/app/res/io.github.dravik.qelvor.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
 # Installed straight onto this system (not staged with DESTDIR, as a package
