@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The dialog as a person uses it, on a virtual X display, from the keyboard
 # alone, in English and in Chinese: `qelvor BACKUP OUT` opens with both fields
-# filled, Return starts the extraction (in English OUT does not exist yet, and
-# Y answers the question whether to create it), the password box takes the
-# password (a wrong one first, then the right one), the files land in OUT
-# exactly as they were put into the backup, and Escape closes the dialog,
-# which exits with status 0 and prints nothing on standard output.
+# filled, Return starts the extraction (in English into an OUT that does not
+# exist yet, which the dialog makes), the password box, titled in the
+# locale's language, takes the password (a wrong one first, then the right
+# one), the files land in OUT exactly as they were put into the backup, and
+# Escape closes the dialog, which exits with status 0 and prints nothing on
+# standard output.
 #
 # The backup is encrypted and compressed, built by make_backup.py (Python's
 # tarfile, zlib and hashlib, and the openssl command) and checked with
@@ -46,6 +47,11 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAILED: $*" >&2
+    # What the screen showed, where ImageMagick is at hand (a debugging aid).
+    if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
+        import -window root "$PWD/DialogOnXvfb-failure.png" 2>/dev/null &&
+            echo "the screen: $PWD/DialogOnXvfb-failure.png" >&2
+    fi
     for log in "$work"/*.log; do
         [ -s "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; } >&2
     done
@@ -73,6 +79,8 @@ python3 "$here/make_backup.py" --tree "$work/tree" --backup "$work/backup.ab" \
     fail "dravik cannot extract the backup built here"
 diff -r "$work/tree" "$work/by-dravik" || fail "dravik's extraction differs from the files put in"
 
+mkdir -m 700 "$work/runtime"
+
 # --- A virtual display on a free number, which Xvfb picks and tells.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -81,7 +89,11 @@ wait_for 30 display_known || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 echo "Xvfb on $DISPLAY"
 
-dialog_running() { kill -0 "$dialog_pid" 2>/dev/null; }
+# Running, and not only waiting to be reaped (kill -0 succeeds on that too).
+dialog_running() {
+    local state
+    state=$(ps -o stat= -p "$dialog_pid" 2>/dev/null) && [ "${state:0:1}" != Z ]
+}
 
 # The dialog's visible windows, one id a line.
 visible_windows() {
@@ -140,7 +152,8 @@ tree_complete() {
 }
 
 # One run in the given locale. With "new-folder" the output folder does not
-# exist yet: the dialog asks whether to create it, and Y answers yes.
+# exist yet: named on the command line, it is made without a question, as
+# dravik makes it.
 run_dialog() {
     local lang=$1 folder=$2
     local out="$work/out-$lang" stdout="$work/stdout-$lang.log" stderr="$work/stderr-$lang.log"
@@ -149,7 +162,7 @@ run_dialog() {
         mkdir "$out"
     fi
     env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$lang" QT_QPA_PLATFORM=xcb \
-        "$qelvor" "$work/backup.ab" "$out" >"$stdout" 2>"$stderr" &
+        XDG_RUNTIME_DIR="$work/runtime" "$qelvor" "$work/backup.ab" "$out" >"$stdout" 2>"$stderr" &
     dialog_pid=$!
 
     local main
@@ -158,23 +171,25 @@ run_dialog() {
     echo "the dialog's window: $main"
 
     # Return starts the extraction of the file and folder given on the
-    # command line.
+    # command line; the backup is encrypted, so a password box comes up.
     keys "$main" Return
     local box
     box=$(new_window 30 "$main") || {
-        dialog_running || skip "$lang: Return closed the dialog without asking anything:" \
+        dialog_running || skip "$lang: Return closed the dialog without asking for a password:" \
             "this dialog does not start an extraction on Return with the fields filled" \
             "from its command line"
-        fail "$lang: no window came up after Return"
+        fail "$lang: no password box after Return"
     }
-    if [ "$folder" = new-folder ]; then
-        echo "the question whether to create the folder: $box"
-        keys "$box" y
-        window_gone 30 "$box" || fail "$lang: Y did not answer the question"
-        [ -d "$out" ] || fail "$lang: the output folder was not created"
-        box=$(new_window 30 "$main" "$box") || fail "$lang: no password box after the question"
+    local title
+    title=$(xdotool getwindowname "$box")
+    echo "the password box: $box, \"$title\""
+    [ -d "$out" ] || fail "$lang: the output folder was not made"
+    # English titles are plain ASCII; Chinese ones are not.
+    if [ "${lang%%_*}" = en ]; then
+        LC_ALL=C grep -q '^[ -~]*$' <<<"$title" || fail "$lang: the box is not titled in English"
+    else
+        LC_ALL=C grep -q '[^ -~]' <<<"$title" || fail "$lang: the box is titled in English"
     fi
-    echo "the password box: $box"
 
     # A wrong password first: the box goes, another asks again, and nothing
     # is written meanwhile.
