@@ -73,8 +73,10 @@ wait_for() {
 printf '%s\n' "$password" >"$work/password"
 python3 "$here/make_backup.py" --tree "$work/tree" --backup "$work/backup.ab" \
     --password-file "$work/password"
-"$dravik" list --password-file "$work/password" "$work/backup.ab" >"$work/list.txt" ||
+"$dravik" list --password-file "$work/password" "$work/backup.ab" >"$work/listed" ||
     fail "dravik cannot list the backup built here"
+(cd "$work/tree" && find . -type f -printf '%P\t%s\n') | sort >"$work/put-in"
+sort "$work/listed" | diff "$work/put-in" - || fail "dravik lists other files than were put in"
 "$dravik" extract -q --password-file "$work/password" "$work/backup.ab" "$work/by-dravik" ||
     fail "dravik cannot extract the backup built here"
 diff -r "$work/tree" "$work/by-dravik" || fail "dravik's extraction differs from the files put in"
