@@ -87,6 +87,9 @@ done
 } >"$files/miui-far-no-extension"
 printf 'ANDROID BACKUPS, a list\n' >"$files/almost-no-extension"
 printf 'Shopping: milk, eggs\n' >"$files/not-a-backup.ab"
+status=0
+"$dravik" list "$files/not-a-backup.ab" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "dravik list on a text file named .ab exited $status, not 2"
 printf 'Shopping: milk, eggs\n' >"$files/notes.txt"
 printf 'Shopping: milk, eggs\n' >"$files/notes-no-extension"
 
@@ -97,7 +100,7 @@ content_type() {
 
 # file name | expected type. A name ending in .ab is taken at its word: the
 # glob decides before the bytes are looked at, so a text file named .ab is
-# an Android backup to the desktop (dravik then says it is not one).
+# an Android backup to the desktop (dravik then says it is not one, above).
 while IFS='|' read -r name expected; do
     actual=$(content_type "$files/$name")
     if [ "$actual" = "$expected" ]; then
