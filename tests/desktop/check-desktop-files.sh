@@ -93,7 +93,8 @@ status=0
 printf 'Shopping: milk, eggs\n' >"$files/notes.txt"
 printf 'Shopping: milk, eggs\n' >"$files/notes-no-extension"
 
-export PATH="$(dirname "$qelvor"):$PATH"
+PATH="$(dirname "$qelvor"):$PATH"
+export PATH
 content_type() {
     gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'
 }

@@ -88,7 +88,8 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work
 xvfb_pid=$!
 display_known() { [ -s "$work/display" ] && grep -q '^[0-9]\+$' "$work/display"; }
 wait_for 30 display_known || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 echo "Xvfb on $DISPLAY"
 
 # Running, and not only waiting to be reaped (kill -0 succeeds on that too).
