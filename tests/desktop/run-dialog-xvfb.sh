@@ -82,6 +82,8 @@ sort "$work/listed" | diff "$work/put-in" - || fail "dravik lists other files th
 diff -r "$work/tree" "$work/by-dravik" || fail "dravik's extraction differs from the files put in"
 
 mkdir -m 700 "$work/runtime"
+# Under LeakSanitizer, what system libraries keep is not the dialog's leak.
+lsan_options="suppressions=$here/lsan-system-libraries.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # --- A virtual display on a free number, which Xvfb picks and tells.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -104,11 +106,12 @@ visible_windows() {
 }
 
 # Prints the id of a visible window of the dialog other than those given
-# after $1, waiting for one up to $1 seconds (while the dialog runs).
+# after $1, looking at least once and for up to $1 seconds (while the dialog
+# runs).
 new_window() {
     local deadline=$((SECONDS + $1)) id known
     shift
-    while [ "$SECONDS" -lt "$deadline" ] && dialog_running; do
+    while :; do
         for id in $(visible_windows); do
             for known in "$@"; do
                 [ "$id" = "$known" ] && continue 2
@@ -116,9 +119,9 @@ new_window() {
             echo "$id"
             return 0
         done
+        [ "$SECONDS" -lt "$deadline" ] && dialog_running || return 1
         sleep 0.2
     done
-    return 1
 }
 
 # Waits up to $1 seconds for window $2 to be gone from view.
@@ -165,7 +168,7 @@ run_dialog() {
         mkdir "$out"
     fi
     env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$lang" QT_QPA_PLATFORM=xcb \
-        XDG_RUNTIME_DIR="$work/runtime" "$qelvor" "$work/backup.ab" "$out" >"$stdout" 2>"$stderr" &
+        XDG_RUNTIME_DIR="$work/runtime" LSAN_OPTIONS="$lsan_options" "$qelvor" "$work/backup.ab" "$out" >"$stdout" 2>"$stderr" &
     dialog_pid=$!
 
     local main
@@ -217,13 +220,14 @@ run_dialog() {
     # pressed again a moment later.
     local deadline=$((SECONDS + 60)) question
     while dialog_running && [ "$SECONDS" -lt "$deadline" ]; do
-        keys "$main" Escape || true
-        wait_for 2 eval '! dialog_running' && break
-        if question=$(new_window 1 "$main"); then
+        if question=$(new_window 0 "$main"); then
             echo "the job was still running; keeping it"
             keys "$question" n || true
             window_gone 10 "$question" || true
+        elif visible_windows | grep -qx "$main"; then
+            keys "$main" Escape || true
         fi
+        sleep 1
     done
     dialog_running && fail "$lang: Escape did not close the dialog"
     local status=0
