@@ -48,6 +48,9 @@ appstreamcli validate-tree --no-net --pedantic --strict "$work/tree" ||
     fail "appstreamcli validate-tree (the launchable names the installed desktop entry)"
 grep -qx "MimeType=$mime_type;" "$res/$desktop_id.desktop" || fail "the entry does not name $mime_type"
 grep -qx "Exec=qelvor %f" "$res/$desktop_id.desktop" || fail "the entry does not pass the file"
+# The dialog tells the window system the entry's name, for matching its windows.
+grep -q "kDesktopId\[\] = \"$desktop_id\";" "$res/Version.h" ||
+    fail "the dialog's kDesktopId (app/res/Version.h) is not $desktop_id"
 
 # The MIME type into a temporary data folder. update-mime-database names on
 # standard error what is wrong with a package, but exits 0 all the same.
