@@ -7,10 +7,10 @@ packages=(
     cmake g++ make pkg-config dpkg-dev file
     libarchive-dev zlib1g-dev libssl-dev libboost-filesystem-dev libcli11-dev
     qt6-base-dev fonts-noto-cjk
-    desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils python3 openssl
-    xvfb xdotool x11-utils
     libgtest-dev
     tar libarchive-tools
+    desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils python3 openssl
+    xvfb xdotool x11-utils
     libisal-dev qpdf
     gettext locales
     "$@"
