@@ -8,6 +8,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/cli/dravik.1 DESTINATION ${CMAKE_INSTALL_MAN
 install(FILES ${PROJECT_SOURCE_DIR}/app/res/dravik-mime.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME dravik.xml)
+# Installed straight onto this system (not staged with DESTDIR, as a package
+# build is: the package's triggers do this), the desktop learns the new type,
+# and below which application opens it, at once.
+install(CODE "set(dravik_data_dir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")")
+install(CODE [[
+    find_program(dravik_update_mime update-mime-database)
+    if("$ENV{DESTDIR}" STREQUAL "" AND dravik_update_mime)
+        execute_process(COMMAND ${dravik_update_mime} "${dravik_data_dir}/mime")
+    endif()
+]])
 
 if(DRAVIK_BUILD_DIALOG)
     install(TARGETS qelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -20,21 +30,11 @@ if(DRAVIK_BUILD_DIALOG)
     endforeach()
     install(FILES ${PROJECT_BINARY_DIR}/app/res/io.github.dravik.qelvor.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-endif()
-
-# Installed straight onto this system (not staged with DESTDIR, as a package
-# build is: the package's triggers do this), the desktop learns the new type
-# and which application opens it at once.
-install(CODE "set(dravik_data_dir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")")
-install(CODE [[
-    if("$ENV{DESTDIR}" STREQUAL "")
-        find_program(dravik_update_mime update-mime-database)
-        if(dravik_update_mime)
-            execute_process(COMMAND ${dravik_update_mime} "${dravik_data_dir}/mime")
-        endif()
+    install(CODE [[
         find_program(dravik_update_desktop update-desktop-database)
-        if(dravik_update_desktop AND EXISTS "${dravik_data_dir}/applications")
+        if("$ENV{DESTDIR}" STREQUAL "" AND dravik_update_desktop)
             execute_process(COMMAND ${dravik_update_desktop} -q "${dravik_data_dir}/applications")
         endif()
-    endif()
-]])
+    ]])
+endif()
+
