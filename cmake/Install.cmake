@@ -38,3 +38,19 @@ if(DRAVIK_BUILD_DIALOG)
     ]])
 endif()
 
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME dravik)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Dravik")
+set(CPACK_PACKAGE_CONTACT "Dravik developers <dravik@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Unpack Android backup files into a folder of ordinary files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Dravik reads Android backup files (.ab): plain, compressed and AES-256 encrypted,
+with or without a MIUI wrapper, and unpacks the archive inside into a folder.
+It has a desktop dialog (qelvor) and a command-line tool (dravik).")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The dialog's texts are Chinese; without a CJK font they show as boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
+include(CPack)
