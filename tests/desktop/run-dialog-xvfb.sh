@@ -168,7 +168,8 @@ run_dialog() {
         mkdir "$out"
     fi
     env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$lang" QT_QPA_PLATFORM=xcb \
-        XDG_RUNTIME_DIR="$work/runtime" LSAN_OPTIONS="$lsan_options" "$qelvor" "$work/backup.ab" "$out" >"$stdout" 2>"$stderr" &
+        XDG_RUNTIME_DIR="$work/runtime" LSAN_OPTIONS="$lsan_options" \
+        "$qelvor" "$work/backup.ab" "$out" >"$stdout" 2>"$stderr" &
     dialog_pid=$!
 
     local main
