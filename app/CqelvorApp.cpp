@@ -8,7 +8,7 @@
 CqelvorApp::CqelvorApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromUtf8(version::kAppName));
     setApplicationVersion(QString::fromUtf8(version::kVersion));
-    setDesktopFileName(QString::fromUtf8(version::kDialogExecutable));
+    setDesktopFileName(QString::fromUtf8(version::kDesktopId));
     setWindowIcon(DravikIcon());
 }
 

@@ -11,6 +11,9 @@
 set(DRAVIK_APP_NAME ${PROJECT_NAME})
 set(DRAVIK_COMMAND_NAME dravik)
 set(DRAVIK_DIALOG_NAME qelvor)
+# The dialog's desktop entry without ".desktop", its AppStream id, which the
+# window system matches the running dialog's windows with.
+set(DRAVIK_DESKTOP_ID io.github.dravik.qelvor)
 # The Debian package. The maintainer is a placeholder until the project has an
 # address of its own (the homepage, project(HOMEPAGE_URL), is one too).
 set(DRAVIK_PACKAGE_NAME dravik)

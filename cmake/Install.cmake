@@ -22,15 +22,38 @@ install(TARGETS dravik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 dravik_gzip(${PROJECT_BINARY_DIR}/cli/dravik.1 ${PROJECT_BINARY_DIR}/doc/dravik.1.gz)
 install(FILES ${PROJECT_BINARY_DIR}/doc/dravik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The Android backup file type, for file managers and any program that opens it.
+install(FILES ${PROJECT_SOURCE_DIR}/app/res/dravik-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME dravik.xml)
+# Installed straight onto this system (not staged with DESTDIR, as a package
+# build is: the package's triggers do this), the desktop learns the new type,
+# and below which application opens it, at once.
+install(CODE "set(dravik_data_dir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")")
+install(CODE [[
+    find_program(dravik_update_mime update-mime-database)
+    if("$ENV{DESTDIR}" STREQUAL "" AND dravik_update_mime)
+        execute_process(COMMAND ${dravik_update_mime} "${dravik_data_dir}/mime")
+    endif()
+]])
+
 if(DRAVIK_BUILD_DIALOG)
     install(TARGETS qelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/app/res/qelvor.desktop
+    install(FILES ${PROJECT_SOURCE_DIR}/app/res/io.github.dravik.qelvor.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     foreach(size 16 24 32 48 128 256)
         install(FILES ${PROJECT_SOURCE_DIR}/app/res/icons/dravik-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
                 RENAME dravik.png)
     endforeach()
+    install(FILES ${PROJECT_BINARY_DIR}/app/res/io.github.dravik.qelvor.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(CODE [[
+        find_program(dravik_update_desktop update-desktop-database)
+        if("$ENV{DESTDIR}" STREQUAL "" AND dravik_update_desktop)
+            execute_process(COMMAND ${dravik_update_desktop} -q "${dravik_data_dir}/applications")
+        endif()
+    ]])
 endif()
 
 # share/doc/<package>: the license in Debian's machine-readable form, and the

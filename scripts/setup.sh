@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev fonts-noto-cjk
     libgtest-dev
     tar libarchive-tools
+    desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils python3 openssl
+    xvfb xdotool x11-utils
     libisal-dev qpdf
     gettext locales
     "$@"

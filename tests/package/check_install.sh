@@ -42,16 +42,13 @@ installed=("bin/$command_name" share/man/man1/dravik.1.gz "share/doc/$package/co
     "share/doc/$package/changelog.gz" share/locale/zh_CN/LC_MESSAGES/dravik.mo)
 if [ "$with_dialog" = 1 ]; then
     installed+=("bin/$dialog_name" share/icons/hicolor/16x16/apps/dravik.png
-        share/icons/hicolor/256x256/apps/dravik.png)
+        share/icons/hicolor/256x256/apps/dravik.png share/applications/io.github.dravik.qelvor.desktop
+        share/metainfo/io.github.dravik.qelvor.metainfo.xml)
 fi
+installed+=(share/mime/packages/dravik.xml)
 for file in "${installed[@]}"; do
     [ -f "$usr/$file" ] || fail "missing from the install: $file"
 done
-if [ "$with_dialog" = 1 ]; then
-    # The desktop entry, under whichever name it has.
-    compgen -G "$usr/share/applications/*$dialog_name*.desktop" >/dev/null ||
-        fail "missing from the install: the desktop entry (share/applications/*$dialog_name*.desktop)"
-fi
 
 # ---- the installed program ---------------------------------------------------
 "$usr/bin/$command_name" extract -q "$source_dir/samples/sample.ab" "$work/out"
