@@ -10,6 +10,7 @@ packages=(
     libgtest-dev
     tar libarchive-tools
     libisal-dev qpdf
+    nlohmann-json3-dev
     "$@"
 )
 
