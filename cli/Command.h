@@ -16,6 +16,9 @@ public:
     // Runs the parsed command; returns the process exit status.
     virtual int Run() = 0;
 
+    // For -v given before the command's name.
+    void BeVerbose() { options.verbose = true; }
+
 protected:
     CommandOptions options;
 };

@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
 
     for (std::size_t i = 0; i < commands.size(); ++i) {
         if (subcommands[i]->parsed()) {
-            if (CLI::Option* own = subcommands[i]->get_option_no_throw("--verbose");
-                verbose && own != nullptr) {
-                own->add_result("true");
+            if (verbose) {
+                commands[i]->BeVerbose();
             }
             return commands[i]->Run();
         }
