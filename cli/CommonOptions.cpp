@@ -11,7 +11,7 @@ void AddReading(CLI::App& command, CommandOptions& options) {
     command
         .add_option("--password-file", options.passwordFile,
                     Tr("Read the backup password from the first line of FILE"))
-        ->option_text(Tr("FILE"))
+        ->option_text("FILE")
         ->group(OptionsGroup());
     command
         .add_flag_callback(
@@ -29,7 +29,7 @@ void AddChoice(CLI::App& command, CommandOptions& options) {
     command
         .add_option("--app", options.apps,
                     Tr("Only the data of the app PACKAGE (its clone's included); repeatable"))
-        ->option_text(Tr("PACKAGE"))
+        ->option_text("PACKAGE")
         ->allow_extra_args(false)
         ->group(OptionsGroup());
 }

@@ -97,8 +97,9 @@ private:
 int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
                    const EntryChoice& choice, int signal) {
     if (!options.quiet) {
+        // The count is no complaint: it stands without the program's name.
         const std::string count = std::to_string(totals.written);
-        Fail(FillIn(Tr("Extracted %1 files"), {count}));
+        std::fprintf(stderr, "%s\n", FillIn(Tr("Extracted %1 files"), {count}).c_str());
     }
     const bool whole = totals.Whole();
     if (!whole || totals.skipped > 0 || totals.renamed > 0) {

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     for (const auto& command : commands) {
         CLI::App& added = command->AddTo(dravik);
         added.group(Tr("Commands"));
+        added.get_help_ptr()->group(OptionsGroup());
         names.push_back(added.get_name());
         subcommands.push_back(&added);
     }

@@ -109,7 +109,7 @@ TEST_F(Choice, ExtractWritesOnlyWhatWasChosenAndCountsNothingElse) {
               "apps/com.a/_manifest\napps/com.a/f/notes.txt\nshared/0/DCIM/a.jpg\n"
               "clone/apps/com.a/_manifest\nclone/apps/com.a/f/notes.txt\n");
     // Entries not chosen are neither reported nor counted as skipped.
-    EXPECT_EQ(r.err, "dravik: Extracted 5 files\n");
+    EXPECT_EQ(r.err, "Extracted 5 files\n");
     EXPECT_EQ(ListTree(out), (std::vector<std::string>{
                                  "apps/", "apps/com.a/", "apps/com.a/_manifest", "apps/com.a/f/",
                                  "apps/com.a/f/notes.txt", "clone/", "clone/apps/",

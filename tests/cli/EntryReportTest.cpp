@@ -101,7 +101,7 @@ TEST(EntryReportTest, EveryEntryNotWrittenAsNamedIsNamedOnStandardError) {
         if (!quiet) {
             expected.push_back(
                 "dravik: a_b.txt written as a_b (2).txt: another entry has that name");
-            expected.push_back("dravik: Extracted 4 files");
+            expected.push_back("Extracted 4 files");
         }
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(lines, expected) << r.err;
@@ -201,7 +201,7 @@ TEST(EntryReportTest, SigintStopsALargeExtractionAtOnceAndNamesTheFileCut) {
     EXPECT_EQ(err,
               "dravik: cut short large.bin: the extraction was stopped (the bytes that came are "
               "kept)\n"
-              "dravik: Extracted 1 files\n"
+              "Extracted 1 files\n"
               "dravik: 1 written, 1 cut short\n"
               "dravik: stopped before the end of " +
                   backup.string() + "\n");

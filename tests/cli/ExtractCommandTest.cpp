@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kCount2 = "dravik: Extracted 2 files\n";
+const std::string kCount2 = "Extracted 2 files\n";
 
 class ExtractCommand : public ::testing::Test {
 protected:
@@ -61,7 +61,7 @@ TEST_F(ExtractCommand, OptionsChangeWhatIsPrintedAndWritten) {
     EXPECT_EQ(verbose.err,
               "dravik: version 5, compressed, not encrypted\n"
               "dravik: a second copy of the first app begins: it goes under clone/\n"
-              "dravik: Extracted 2 files\n");
+              "Extracted 2 files\n");
     EXPECT_EQ(ReadFile(dir / "out1/clone/apps/a/_manifest"), "2");
 
     const CommandResult quiet = Extract({"-q", backup, out + "2"});
@@ -71,7 +71,7 @@ TEST_F(ExtractCommand, OptionsChangeWhatIsPrintedAndWritten) {
     const CommandResult together =
         Extract({"--no-clone-separation", "--directories", backup, out + "3"});
     EXPECT_EQ(together.out, "apps/a/_manifest\napps/a/empty/\napps/a/_manifest\n");
-    EXPECT_EQ(together.err, "dravik: Extracted 3 files\n");
+    EXPECT_EQ(together.err, "Extracted 3 files\n");
     EXPECT_EQ(ReadFile(dir / "out3/apps/a/_manifest"), "2");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "out3/apps/a/empty"));
 }
@@ -192,7 +192,7 @@ TEST_F(ExtractCommand, FailuresSayWhatWentWrong) {
     const CommandResult truncated = Extract(cases[7].args());
     const std::string& err = truncated.err;
     const std::size_t cut = err.find("dravik: cut short b: ");
-    const std::size_t count = err.find("\ndravik: Extracted 1 files\n");
+    const std::size_t count = err.find("\nExtracted 1 files\n");
     const std::size_t totals = err.find("\ndravik: 1 written, 1 cut short\n");
     const std::size_t end = err.find("\ndravik: the archive in ");
     EXPECT_EQ(cut, 0u) << err;

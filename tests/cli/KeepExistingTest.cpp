@@ -55,7 +55,7 @@ TEST_F(KeepExisting, DefaultReplacesAndKeepKeepsAndNoLinkIsFollowed) {
         bool linksStay;
         std::string err;
     } cases[] = {
-        {"replace", {}, "second", false, "dravik: Extracted 6 files\n"},
+        {"replace", {}, "second", false, "Extracted 6 files\n"},
         {"keep",
          {"-k"},
          "edited by hand",
@@ -64,7 +64,7 @@ TEST_F(KeepExisting, DefaultReplacesAndKeepKeepsAndNoLinkIsFollowed) {
          "dravik: skipped f/link.txt: a file of that name is there already and is kept\n"
          "dravik: skipped f/dangling.txt: a file of that name is there already and is kept\n"
          "dravik: skipped f/edited.txt: a file of that name is there already and is kept\n"
-         "dravik: Extracted 2 files\n"
+         "Extracted 2 files\n"
          "dravik: 2 written, 4 skipped\n"},
         {"keep, long form", {"--keep-existing"}, "edited by hand", true, ""},
     };
@@ -106,7 +106,7 @@ TEST_F(KeepExisting, KeepsOnlyWhatWasThereBefore) {
         RunCommand({DravikPath(), "extract", "-k", backup.string(), (dir / "out").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir / "out/a.txt"), "two");
-    EXPECT_EQ(r.err, "dravik: Extracted 2 files\n");
+    EXPECT_EQ(r.err, "Extracted 2 files\n");
 }
 
 }  // namespace

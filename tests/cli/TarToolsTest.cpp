@@ -184,7 +184,7 @@ TEST_P(TarToolsTest, UnpacksTheTreeItWasMadeFrom) {
             found += item.is_directory() ? 0 : 1;
         }
         EXPECT_EQ(found, expected);
-        EXPECT_NE(r.err.find("dravik: Extracted " + std::to_string(expected) + " files\n"),
+        EXPECT_NE(r.err.find("Extracted " + std::to_string(expected) + " files\n"),
                   std::string::npos);
     }
 }
