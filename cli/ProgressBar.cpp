@@ -118,7 +118,9 @@ std::optional<double> ProgressBar::SecondsLeft(std::int64_t consumed, std::optio
     if (!total || !rate || *rate <= 0 || now - start < kTimeLeftAfter || consumed >= *total) {
         return std::nullopt;
     }
-    return static_cast<double>(*total - consumed) / *rate;
+    const double seconds = static_cast<double>(*total - consumed) / *rate;
+    // "0:00 left" tells nothing while work remains.
+    return seconds >= 1.0 ? std::optional<double>(seconds) : std::nullopt;
 }
 
 int ProgressBar::TerminalColumns(std::FILE* out) {
