@@ -21,7 +21,9 @@ public:
 
     void EntryStarting(const EntryInfo& entry) override {
         if (options.listApps) {
-            tally.Add(entry.path.Utf8(), entry.size);
+            if (entry.type == EntryType::File || entry.type == EntryType::HardLink) {
+                tally.Add(entry.path.Utf8(), entry.size);
+            }
         } else if (options.json) {
             std::printf("%s\n", EntryJson(entry).c_str());
         } else {

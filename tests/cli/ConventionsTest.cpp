@@ -103,9 +103,7 @@ TEST_F(Conventions, StandardOutputCarriesOnlyTheEntries) {
         std::string out;
         std::string err;
     } cases[] = {
-        {{"extract", backup, (dir / "o1").string()},
-         "a/1.txt\na/2.txt\n",
-         "Extracted 2 files\n"},
+        {{"extract", backup, (dir / "o1").string()}, "a/1.txt\na/2.txt\n", "Extracted 2 files\n"},
         {{"extract", "-v", backup, (dir / "o2").string()},
          "a/1.txt\na/2.txt\n",
          "dravik: version 5, compressed, not encrypted\nExtracted 2 files\n"},
