@@ -101,6 +101,9 @@ int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
         const std::string count = std::to_string(totals.written);
         std::fprintf(stderr, "%s\n", FillIn(Tr("Extracted %1 files"), {count}).c_str());
     }
+    if (options.verbose && totals.filtered > 0) {
+        Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));
+    }
     const bool whole = totals.Whole();
     if (!whole || totals.skipped > 0 || totals.renamed > 0) {
         Fail(DescribeTotals(totals, DravikText()));

@@ -102,6 +102,9 @@ int ListCommand::Run() {
         std::printf("%s\n", line.c_str());
     }
     std::fflush(stdout);
+    if (options.verbose && totals.filtered > 0) {
+        Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));
+    }
     if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
         Fail(end);
         return kExitIncomplete;

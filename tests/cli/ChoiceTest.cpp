@@ -133,6 +133,13 @@ TEST_F(Choice, ListAppsGivesEachAppItsCloneAndTheSharedStorage) {
               "shared storage\t1 file\t4 bytes\n");
     const CommandResult chosen = Run({"list", "--apps", "--app", "com.ab", backup});
     EXPECT_EQ(chosen.out, "com.ab\t1 file\t3 bytes\n");
+    EXPECT_EQ(chosen.err, "");
+    // --verbose tells how many were left out.
+    const CommandResult verbose = Run({"list", "-v", "--apps", "--app", "com.ab", backup});
+    EXPECT_EQ(verbose.err,
+              "dravik: version 5, compressed, not encrypted\n"
+              "dravik: a second copy of the first app begins: it goes under clone/\n"
+              "dravik: 5 entries not chosen were left out\n");
 }
 
 }  // namespace
