@@ -3,12 +3,12 @@
 #include "app/CqelvorDlg.h"
 #include "app/RunningJobs.h"
 #include "app/res/AppIcon.h"
-#include "app/res/Version.h"
+#include "dravik/Version.h"
 
 CqelvorApp::CqelvorApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromUtf8(version::kAppName));
     setApplicationVersion(QString::fromUtf8(version::kVersion));
-    setDesktopFileName(QString::fromUtf8(version::kExecutable));
+    setDesktopFileName(QString::fromUtf8(version::kDialogExecutable));
     setWindowIcon(DravikIcon());
 }
 

@@ -15,6 +15,7 @@
 #include "app/ExtractJob.h"
 #include "app/QtWideText.h"
 #include "app/res/AppIcon.h"
+#include "dravik/Version.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ CqelvorDlg::CqelvorDlg(QWidget* parent)
       browseFolderButton(new QPushButton(QStringLiteral("..."), this)),
       window(std::make_shared<DialogWindow>(*this)),
       logRepaint(new QTimer(this)) {
-    setWindowTitle(QStringLiteral("Dravik v1.0"));
+    setWindowTitle(QString::fromUtf8(version::kWindowTitle));
     setWindowIcon(DravikIcon());
     fileEdit->setObjectName(QStringLiteral("fileEdit"));
     folderEdit->setObjectName(QStringLiteral("folderEdit"));

@@ -13,7 +13,8 @@ bench_zeros_size=${bench_zeros_size:-}
 
 bench_build() {
     scripts/setup.sh
-    cmake -S . -B "$bench_dir" -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BUILD_TESTS=OFF >/dev/null
+    cmake -S . -B "$bench_dir" -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BUILD_TESTS=OFF \
+        -DDRAVIK_BUILD_BENCH=ON >/dev/null
     cmake --build "$bench_dir" -j"$(nproc)" --target "$@" >/dev/null
 }
 

@@ -12,6 +12,7 @@
 #include "cli/InfoCommand.h"
 #include "cli/ListCommand.h"
 #include "cli/UsageError.h"
+#include "dravik/Version.h"
 
 int main(int argc, char** argv) {
     StartGettext();
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
                     "dravik"};
     UseDravikHelp(dravik);
     dravik.require_subcommand(1);
-    dravik.set_version_flag("--version", "1.0.0.1", Tr("Show the version and exit"))
+    dravik.set_version_flag("--version", version::kVersion, Tr("Show the version and exit"))
         ->group(OptionsGroup());
     dravik.footer(GeneralFooter());
     // -v before the command means the same as after it.

@@ -38,7 +38,7 @@ namespace {
 
 using fuzzsupport::Fail;
 
-constexpr std::size_t kChunkSizes[8] = {0x100000, 1, 15, 16, 17, 512, 4096, 65536};
+constexpr std::uint32_t kChunkSizes[8] = {0x100000, 1, 15, 16, 17, 512, 4096, 65536};
 
 // Below this chunk size the largest block is kept small too, so that
 // thousands of tiny chunks do not each fill a 1 MiB buffer.

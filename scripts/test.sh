@@ -6,32 +6,23 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The suite includes the install and Debian package checks (install_and_package)
+# and the fuzz targets' seeds replayed (fuzz_replay_*).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_BUILD_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300
 
-# An install into a staging folder, and one run of the installed dravik.
-rm -rf build/stage build/stage-out
-DESTDIR="$PWD/build/stage" cmake --install build --prefix /usr >/dev/null
-for installed in bin/dravik bin/qelvor share/man/man1/dravik.1 share/applications/qelvor.desktop \
-    share/icons/hicolor/16x16/apps/dravik.png share/icons/hicolor/256x256/apps/dravik.png; do
-    if [ ! -e "build/stage/usr/$installed" ]; then
-        echo "missing from the install: $installed" >&2
-        exit 1
-    fi
-done
-build/stage/usr/bin/dravik extract -q samples/sample.ab build/stage-out
-test -s build/stage-out/apps/com.example.notes/f/notes.txt
-# The Debian package, with its dependencies declared.
-(cd build && cpack -G DEB >/dev/null)
-dpkg-deb --field build/dravik_1.0.0.1_amd64.deb Depends Recommends | grep -q "libarchive13"
-echo "Install and package checks passed."
+# The Release tree the README installs from, with every compiler warning an error.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BUILD_TESTS=OFF \
+    -DDRAVIK_WARNINGS_AS_ERRORS=ON
+cmake --build build-release -j"$jobs"
 
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# built with the other inflater (zlib), so that every test runs against both;
-# the fuzz targets below cover igzip under the sanitizers.
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the fuzz seeds' replay included), built with the other inflater (zlib), so
+# that every test runs against both; the fuzz targets below cover igzip under
+# the sanitizers.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DDRAVIK_SANITIZE=address,undefined -DDRAVIK_INFLATER=zlib
+    -DDRAVIK_SANITIZE=address,undefined -DDRAVIK_INFLATER=zlib -DDRAVIK_BUILD_BENCH=ON
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600
 

@@ -17,6 +17,7 @@
 #include "TestFiles.h"
 #include "app/CqelvorDlg.h"
 #include "app/RunningJobs.h"
+#include "dravik/Version.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ class DialogTest : public QObject {
 private Q_SLOTS:
     void HasItsTitleControlsAndFixedSize() {
         CqelvorDlg dialog;
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Dravik v1.0"));
+        QCOMPARE(dialog.windowTitle(),
+                 QStringLiteral("Dravik v%1.%2").arg(version::kMajor).arg(version::kMinor));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!dialog.windowIcon().isNull());

@@ -10,6 +10,7 @@
 #include "CommandRunner.h"
 #include "TarBuilder.h"
 #include "TestFiles.h"
+#include "dravik/Version.h"
 
 namespace {
 
@@ -216,7 +217,10 @@ TEST_F(ExtractCommand, HelpAndVersionSucceed) {
     EXPECT_NE(help.out.find("--password-file"), std::string::npos);
     const CommandResult version = RunCommand({DravikPath(), "--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "1.0.0.1\n");
+    // The project's version, its four parts joined.
+    EXPECT_EQ(version.out, std::to_string(version::kMajor) + "." + std::to_string(version::kMinor) +
+                               "." + std::to_string(version::kPatch) + "." +
+                               std::to_string(version::kBuild) + "\n");
 }
 
 }  // namespace
