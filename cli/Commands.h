@@ -1,20 +1,24 @@
 #pragma once
 
-// The dravik subcommands. Each returns the process exit status.
+// What the command line asked of a dravik command, shared by the commands
+// and the opening of a backup.
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CommandOptions {
     std::string backup;
+    std::vector<std::string> backups;         // info: every backup named
     std::string outDir;                       // extract
     std::optional<std::string> passwordFile;  // extract, list
     bool separateClones = true;               // extract, list
-    bool extractDirectories = false;          // extract, list
+    bool extractDirectories = false;          // extract (list: hidden, for older scripts)
+    bool keepExisting = false;                // extract
     bool quiet = false;                       // extract
-    bool verbose = false;                     // extract, list
+    bool verbose = false;                     // every command
+    bool json = false;                        // list, info
+    bool listApps = false;                    // list
+    std::vector<std::string> patterns;        // extract, list: shell patterns of output paths
+    std::vector<std::string> apps;            // extract, list: packages whose data is wanted
 };
-
-int RunExtract(const CommandOptions& options);
-int RunList(const CommandOptions& options);
-int RunInfo(const CommandOptions& options);

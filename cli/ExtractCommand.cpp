@@ -1,15 +1,17 @@
-// dravik extract: unpacks a backup into a folder.
+#include "cli/ExtractCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
-#include "cli/Commands.h"
+#include "cli/CommonOptions.h"
+#include "cli/EntryChoice.h"
 #include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
+#include "cli/HelpFormat.h"
 #include "cli/OpenBackup.h"
 #include "cli/OpenFailure.h"
 #include "cli/ProgressBar.h"
@@ -26,20 +28,24 @@ bool PrepareOutDir(const std::string& outDir) {
         return true;
     }
     if (std::filesystem::exists(path, error)) {
-        Fail(outDir + " exists and is not a folder");
+        Fail(FillIn(Tr("%1 exists and is not a folder"), {outDir}));
         return false;
     }
     if (!std::filesystem::create_directories(path, error) && error) {
-        Fail("cannot create " + outDir + ": " + error.message());
+        Fail(FillIn(Tr("cannot create %1: %2"),
+                    {outDir, DescribeSystemError(error.value(), DravikText())}));
         return false;
     }
     return true;
 }
 
-std::int64_t FileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : static_cast<std::int64_t>(size);
+// The backup's size when it is a regular file; none for a pipe.
+std::optional<std::int64_t> BackupSize(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 // The names written go to standard output; what was not written, and why,
@@ -48,13 +54,20 @@ class ExtractReport : public ExtractSink {
 public:
     ExtractReport(ProgressBar& bar, const CommandOptions& options) : bar(bar), options(options) {}
 
-    void EntryStarted(const FPath& path, std::int64_t) override {
+    void EntryStarting(const EntryInfo& entry) override {
+        if (entry.type == EntryType::File || entry.type == EntryType::HardLink) {
+            ++begun;
+        }
         if (!options.quiet) {
             bar.Clear();
-            std::printf("%s\n", path.Utf8().c_str());
+            std::printf("%s\n", entry.path.Utf8().c_str());
         }
+        bar.Update(consumed, begun);
     }
     void EntryEnded(const EntryOutcome& outcome) override {
+        if (outcome.kind == OutcomeKind::Skipped && outcome.skip == SkipReason::Filtered) {
+            return;  // not chosen: neither skipped nor reported
+        }
         const std::string line = DescribeOutcome(outcome, DravikText());
         if (!line.empty() && !(options.quiet && outcome.IsWritten())) {
             bar.Clear();
@@ -65,19 +78,32 @@ public:
     void CloneFound() override {
         if (options.verbose) {
             bar.Clear();
-            Fail("a second copy of the first app begins: it goes under clone/");
+            std::fflush(stdout);
+            Fail(Tr("a second copy of the first app begins: it goes under clone/"));
         }
     }
-    void Progress(std::int64_t position, const ExtractTotals& sofar) override {
-        bar.Update(position, sofar.written);
+    void Progress(std::int64_t position, const ExtractTotals&) override {
+        consumed = position;
+        bar.Update(consumed, begun);
     }
 
 private:
     ProgressBar& bar;
     const CommandOptions& options;
+    std::int64_t consumed = 0;
+    std::int64_t begun = 0;  // files written or handed to the writer threads
 };
 
-int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options, int signal) {
+int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
+                   const EntryChoice& choice, int signal) {
+    if (!options.quiet) {
+        // The count is no complaint: it stands without the program's name.
+        const std::string count = std::to_string(totals.written);
+        std::fprintf(stderr, "%s\n", FillIn(Tr("Extracted %1 files"), {count}).c_str());
+    }
+    if (options.verbose && totals.filtered > 0) {
+        Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));
+    }
     const bool whole = totals.Whole();
     if (!whole || totals.skipped > 0 || totals.renamed > 0) {
         Fail(DescribeTotals(totals, DravikText()));
@@ -85,15 +111,50 @@ int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options, i
     if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
         Fail(end);
     }
+    // Like tar: what was asked for and not found, once the whole archive was read.
+    bool unmatched = false;
+    if (totals.end == EndReason::Complete) {
+        for (const std::string& line : choice.DescribeUnmatched()) {
+            Fail(line);
+            unmatched = true;
+        }
+    }
     if (signal != 0) {
         return 128 + signal;
     }
-    return whole ? kExitOk : kExitIncomplete;
+    return whole && !unmatched ? kExitOk : kExitIncomplete;
 }
 
 }  // namespace
 
-int RunExtract(const CommandOptions& options) {
+CLI::App& ExtractCommand::AddTo(CLI::App& dravik) {
+    CLI::App& command = *dravik.add_subcommand("extract", Tr("Unpack BACKUP into OUTDIR"));
+    command.footer(ExtractExitStatuses());
+    AddBackup(command, options);
+    command
+        .add_option("OUTDIR", options.outDir, Tr("The folder to unpack into (created if missing)"))
+        ->required()
+        ->type_name("");
+    AddChoice(command, options);
+    AddReading(command, options);
+    command
+        .add_flag("--directories", options.extractDirectories,
+                  Tr("Also create folders for directory entries, empty ones included"))
+        ->group(OptionsGroup());
+    command
+        .add_flag("-k,--keep-existing", options.keepExisting,
+                  Tr("Keep files already in OUTDIR (they are reported as skipped); without it "
+                     "they are replaced"))
+        ->group(OptionsGroup());
+    command
+        .add_flag("-q,--quiet", options.quiet,
+                  Tr("Print nothing but errors: no entry lines, no count, no progress"))
+        ->group(OptionsGroup());
+    AddVerbose(command, options);
+    return command;
+}
+
+int ExtractCommand::Run() {
     int status = kExitOk;
     std::optional<ABExtractor> backup = OpenForReading(options, status);
     if (!backup) {
@@ -105,25 +166,29 @@ int RunExtract(const CommandOptions& options) {
     FolderAlias alias;
     const std::optional<FPath> folder = OutputFolderPath(options.outDir, alias);
     if (!folder) {
-        Fail("cannot open " + options.outDir + ": " + std::strerror(errno));
+        Fail(FillIn(Tr("cannot open %1: %2"),
+                    {options.outDir, DescribeSystemError(errno, DravikText())}));
         return kExitUsage;
     }
 
-    ProgressBar bar(FileSize(options.backup), !options.quiet && isatty(STDERR_FILENO) != 0);
+    EntryChoice choice(options.patterns, options.apps);
+    ExtractOptions engine = ReadingOptions(options);
+    engine.keepExisting = options.keepExisting;
+    engine.pathFilter = choice.Filter();
+
+    ProgressBar bar(BackupSize(options.backup), !options.quiet && isatty(STDERR_FILENO) != 0);
     ExtractReport report(bar, options);
     const SignalStop stop;
     ExtractTotals totals;
     try {
-        totals = backup->Extract(*folder, ReadingOptions(options), report, stop.Token());
+        totals = backup->Extract(*folder, engine, report, stop.Token());
     } catch (const EngineError& error) {
         bar.Clear();
+        std::fflush(stdout);
         Fail(DescribeOpenFailure(error, options.backup));
         return stop.Signal() != 0 ? 128 + stop.Signal() : kExitNotOpened;
     }
     bar.Clear();
-    if (!options.quiet) {
-        std::printf("解压完成，共解压文件 %lld 个\n", static_cast<long long>(totals.written));
-    }
     std::fflush(stdout);
-    return FinishedStatus(totals, options, stop.Signal());
+    return FinishedStatus(totals, options, choice, stop.Signal());
 }

@@ -1,14 +1,18 @@
-// dravik info: what a backup's header says, one fact a line. Needs no
-// password.
+#include "cli/InfoCommand.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 
-#include "cli/Commands.h"
+#include "cli/CommonOptions.h"
 #include "cli/ExitStatus.h"
+#include "cli/Gettext.h"
+#include "cli/HelpFormat.h"
+#include "cli/JsonLines.h"
 #include "cli/OpenBackup.h"
+#include "engine/TextCatalog.h"
+#include "engine/archive/OutcomeText.h"
 #include "engine/stream/BackupInfo.h"
 
 namespace {
@@ -26,30 +30,108 @@ std::string Printable(const std::string& line) {
     return text;
 }
 
-}  // namespace
+// The app a MIUI wrapper names. The header reader tells only that there was
+// a wrapper; its package and name lines are left empty.
+std::optional<BackupFacts::Wrapper> WrapperOf(const HeaderFields& fields) {
+    if (!fields.wrapped) {
+        return std::nullopt;
+    }
+    return BackupFacts::Wrapper{};
+}
 
-int RunInfo(const CommandOptions& options) {
-    std::ifstream input(options.backup, std::ios::binary);
+BackupFacts FactsOf(const std::string& path, const BackupInfo& info) {
+    BackupFacts facts;
+    facts.path = path;
+    facts.version = Printable(std::string(1, info.fields.version));
+    facts.compressed = info.fields.compressed;
+    facts.encryption = info.fields.Aes256()        ? "AES-256"
+                       : info.fields.Unencrypted() ? "none"
+                                                   : Printable(info.fields.encryption);
+    facts.rounds = info.rounds;
+    facts.wrapper = WrapperOf(info.fields);
+    return facts;
+}
+
+void PrintFacts(const BackupFacts& facts) {
+    const auto line = [](const char* text, const std::string& value) {
+        std::printf("%s\n", FillIn(text, {value}).c_str());
+    };
+    if (facts.wrapper) {
+        line(Tr("wrapper: %1"), "MIUI BACKUP");
+        if (!facts.wrapper->package.empty()) {
+            line(Tr("package: %1"), Printable(facts.wrapper->package));
+        }
+        if (!facts.wrapper->name.empty()) {
+            line(Tr("name: %1"), Printable(facts.wrapper->name));
+        }
+    }
+    line(Tr("version: %1"), facts.version);
+    line(Tr("compressed: %1"), facts.compressed ? Tr("yes") : Tr("no"));
+    line(Tr("encryption: %1"), facts.encryption == "none" ? Tr("none") : facts.encryption);
+    if (facts.rounds) {
+        line(Tr("iterations: %1"), std::to_string(*facts.rounds));
+    }
+}
+
+// What the header of `path` says, or why it cannot be told (said on standard
+// error).
+std::optional<BackupFacts> Inspect(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        Fail(FillIn(Tr("%1 is a folder"), {path}));
+        return std::nullopt;
+    }
+    std::ifstream input(path, std::ios::binary);
     if (!input.is_open()) {
-        Fail("cannot open " + options.backup + ": " + std::strerror(errno));
-        return kExitNotOpened;
+        Fail(FillIn(Tr("cannot open %1: %2"), {path, DescribeSystemError(errno, DravikText())}));
+        return std::nullopt;
     }
     const BackupInfo info = InspectBackup(input);
     if (!info.fields.isBackup) {
-        Fail(options.backup + " is not an Android backup");
-        return kExitNotOpened;
+        Fail(FillIn(Tr("%1 is not an Android backup"), {path}));
+        return std::nullopt;
     }
-    if (info.fields.wrapped) {
-        std::printf("wrapper: MIUI BACKUP\n");
+    return FactsOf(path, info);
+}
+
+}  // namespace
+
+CLI::App& InfoCommand::AddTo(CLI::App& dravik) {
+    CLI::App& command = *dravik.add_subcommand(
+        "info", Tr("Show what each backup's header says, one fact a line; needs no password"));
+    command.footer(InfoExitStatuses());
+    command.add_option("BACKUP", options.backups, Tr("The backup files"))
+        ->required()
+        ->type_name("");
+    command
+        .add_flag("--json", options.json,
+                  Tr("One JSON object a backup: path, version, compressed, encryption, rounds, "
+                     "wrapper"))
+        ->group(OptionsGroup());
+    return command;
+}
+
+int InfoCommand::Run() {
+    int status = kExitOk;
+    const bool several = options.backups.size() > 1;
+    bool first = true;
+    for (const std::string& path : options.backups) {
+        std::fflush(stdout);
+        const std::optional<BackupFacts> facts = Inspect(path);
+        if (!facts) {
+            status = kExitNotOpened;
+            continue;
+        }
+        if (options.json) {
+            std::printf("%s\n", BackupJson(*facts).c_str());
+            continue;
+        }
+        if (several) {
+            std::printf("%s%s:\n", first ? "" : "\n", path.c_str());
+        }
+        first = false;
+        PrintFacts(*facts);
     }
-    std::printf("version: %s\n", Printable(std::string(1, info.fields.version)).c_str());
-    std::printf("compressed: %s\n", info.fields.compressed ? "yes" : "no");
-    const std::string encryption = info.fields.Aes256()        ? "AES-256"
-                                   : info.fields.Unencrypted() ? "none"
-                                                               : Printable(info.fields.encryption);
-    std::printf("encryption: %s\n", encryption.c_str());
-    if (info.rounds) {
-        std::printf("iterations: %ld\n", *info.rounds);
-    }
-    return kExitOk;
+    std::fflush(stdout);
+    return status;
 }

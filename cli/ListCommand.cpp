@@ -1,11 +1,14 @@
-// dravik list: the entries extract would write, with their sizes; nothing
-// is written.
+#include "cli/ListCommand.h"
 
 #include <cstdio>
 
-#include "cli/Commands.h"
+#include "cli/AppTally.h"
+#include "cli/CommonOptions.h"
+#include "cli/EntryChoice.h"
 #include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
+#include "cli/HelpFormat.h"
+#include "cli/JsonLines.h"
 #include "cli/OpenBackup.h"
 #include "cli/OpenFailure.h"
 #include "engine/archive/OutcomeText.h"
@@ -14,39 +17,102 @@ namespace {
 
 class ListReport : public ExtractSink {
 public:
-    void EntryStarted(const FPath& path, std::int64_t size) override {
-        std::printf("%s\t%lld\n", path.Utf8().c_str(), static_cast<long long>(size));
-    }
-    void EntryEnded(const EntryOutcome& outcome) override {
-        if (outcome.kind == OutcomeKind::Skipped) {
-            if (const std::string line = DescribeOutcome(outcome, DravikText()); !line.empty()) {
-                std::fflush(stdout);
-                Fail(line);
+    explicit ListReport(const CommandOptions& options) : options(options) {}
+
+    void EntryStarting(const EntryInfo& entry) override {
+        if (options.listApps) {
+            if (entry.type == EntryType::File || entry.type == EntryType::HardLink) {
+                tally.Add(entry.path.Utf8(), entry.size);
             }
+        } else if (options.json) {
+            std::printf("%s\n", EntryJson(entry).c_str());
+        } else {
+            std::printf("%s\t%lld\n", entry.path.Utf8().c_str(),
+                        static_cast<long long>(entry.size));
         }
     }
+    void EntryEnded(const EntryOutcome& outcome) override {
+        if (outcome.kind != OutcomeKind::Skipped || outcome.skip == SkipReason::Filtered) {
+            return;
+        }
+        if (const std::string line = DescribeOutcome(outcome, DravikText()); !line.empty()) {
+            std::fflush(stdout);
+            Fail(line);
+        }
+    }
+    void CloneFound() override {
+        if (options.verbose) {
+            std::fflush(stdout);
+            Fail(Tr("a second copy of the first app begins: it goes under clone/"));
+        }
+    }
+
+    const AppTally& Tally() const { return tally; }
+
+private:
+    const CommandOptions& options;
+    AppTally tally;
 };
 
 }  // namespace
 
-int RunList(const CommandOptions& options) {
+CLI::App& ListCommand::AddTo(CLI::App& dravik) {
+    CLI::App& command = *dravik.add_subcommand(
+        "list", Tr("List the entries extract would write, each with its size; writes nothing"));
+    command.footer(ListExitStatuses());
+    AddBackup(command, options);
+    AddChoice(command, options);
+    AddReading(command, options);
+    command
+        .add_flag("--apps", options.listApps,
+                  Tr("Instead of the entries, each app's files and bytes (a clone on a line of "
+                     "its own), and the shared storage's"))
+        ->group(OptionsGroup());
+    command
+        .add_flag("--json", options.json,
+                  Tr("One JSON object a line: path, name, type, size, mtime, modified, app, "
+                     "clone"))
+        ->group(OptionsGroup());
+    // Accepted as before, but no longer offered: folders are extract's matter.
+    command.add_flag("--directories", options.extractDirectories)->group("");
+    AddVerbose(command, options);
+    return command;
+}
+
+int ListCommand::Run() {
     int status = kExitOk;
     std::optional<ABExtractor> backup = OpenForReading(options, status);
     if (!backup) {
         return status;
     }
-    ListReport report;
+    EntryChoice choice(options.patterns, options.apps);
+    ExtractOptions engine = ReadingOptions(options);
+    engine.pathFilter = choice.Filter();
+
+    ListReport report(options);
     ExtractTotals totals;
     try {
-        totals = backup->List(ReadingOptions(options), report);
+        totals = backup->List(engine, report);
     } catch (const EngineError& error) {
+        std::fflush(stdout);
         Fail(DescribeOpenFailure(error, options.backup));
         return kExitNotOpened;
     }
+    for (const std::string& line : report.Tally().Lines(options.json)) {
+        std::printf("%s\n", line.c_str());
+    }
     std::fflush(stdout);
+    if (options.verbose && totals.filtered > 0) {
+        Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));
+    }
     if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
         Fail(end);
         return kExitIncomplete;
     }
-    return kExitOk;
+    bool unmatched = false;
+    for (const std::string& line : choice.DescribeUnmatched()) {
+        Fail(line);
+        unmatched = true;
+    }
+    return unmatched ? kExitIncomplete : kExitOk;
 }

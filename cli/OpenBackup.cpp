@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "cli/ExitStatus.h"
+#include "cli/Gettext.h"
 #include "cli/OpenFailure.h"
 #include "cli/Passwords.h"
 #include "cli/TerminalPrompt.h"
+#include "engine/TextCatalog.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provi
     if (options.passwordFile) {
         std::optional<std::string> password = ReadPasswordFile(*options.passwordFile);
         if (!password) {
-            Fail("cannot read the password file " + *options.passwordFile);
+            Fail(FillIn(Tr("cannot read the password file %1"), {*options.passwordFile}));
             return false;
         }
         auto shared = std::make_shared<std::string>(std::move(*password));
@@ -30,9 +32,9 @@ bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provi
         provider = ProviderFrom(
             [](int attempt) {
                 if (attempt > 0) {
-                    std::fputs("wrong password, try again\n", stderr);
+                    std::fprintf(stderr, "%s\n", Tr("wrong password, try again"));
                 }
-                return PromptPassword("Password: ");
+                return PromptPassword(Tr("Password: "));
             },
             kPromptTries);
     }
@@ -40,9 +42,11 @@ bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provi
 }
 
 void ShowHeader(const BackupHeader& header) {
-    std::fprintf(stderr, "dravik: version %c, %s, %s\n", header.version,
-                 header.compressed ? "compressed" : "not compressed",
-                 header.encrypted ? "encrypted with AES-256, password accepted" : "not encrypted");
+    const std::string version(1, header.version);
+    Fail(FillIn(Tr("version %1, %2, %3"),
+                {version, header.compressed ? Tr("compressed") : Tr("not compressed"),
+                 header.encrypted ? Tr("encrypted with AES-256, password accepted")
+                                  : Tr("not encrypted")}));
 }
 
 }  // namespace

@@ -1,32 +1,56 @@
 #include "cli/OpenFailure.h"
 
-#include <cstring>
+#include <sys/stat.h>
+
+#include "cli/Gettext.h"
+#include "engine/TextCatalog.h"
+#include "engine/archive/OutcomeText.h"
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
 
 std::string DescribeOpenFailure(const EngineError& error, const std::string& backup) {
+    // A folder opens as a stream on Linux and fails at the first read; it is
+    // told as what it is.
+    if ((error.Code() == EngineErrc::CannotOpen || error.Code() == EngineErrc::NotABackup) &&
+        (error.SystemError() == EISDIR || IsFolder(backup))) {
+        return FillIn(Tr("%1 is a folder"), {backup});
+    }
     switch (error.Code()) {
         case EngineErrc::CannotOpen:
-            return "cannot open " + backup + ": " +
-                   (error.SystemError() != 0 ? std::strerror(error.SystemError()) : error.what());
+            return FillIn(Tr("cannot open %1: %2"),
+                          {backup, error.SystemError() != 0
+                                       ? DescribeSystemError(error.SystemError(), DravikText())
+                                       : std::string(Tr("the file cannot be read"))});
         case EngineErrc::NotABackup:
-            return backup + " is not an Android backup";
+            return FillIn(Tr("%1 is not an Android backup"), {backup});
         case EngineErrc::UnsupportedEncryption:
-            return backup + " is encrypted in a way that is not supported";
+            return FillIn(Tr("%1 is encrypted in a way that is not supported"), {backup});
         case EngineErrc::NeedsPassword:
-            return backup +
-                   " is encrypted: give its password with --password-file or type it "
-                   "at a terminal";
+            return FillIn(Tr("%1 is encrypted: give its password with --password-file or type it "
+                             "at a terminal"),
+                          {backup});
         case EngineErrc::NoPassword:
-            return backup + " is encrypted and the password given is empty";
+            return FillIn(Tr("%1 is encrypted and the password given is empty"), {backup});
         case EngineErrc::WrongPassword:
-            return "wrong password for " + backup;
+            return FillIn(Tr("wrong password for %1"), {backup});
         case EngineErrc::KeyBlobUnreadable:
-            return backup + " is damaged: the key in its header cannot be read";
+            return FillIn(Tr("%1 is damaged: the key in its header cannot be read"), {backup});
         case EngineErrc::PayloadDamaged:
-            return backup + " is damaged: " + error.what();
+            if (DravikText().SpeaksEnglish()) {
+                return FillIn(Tr("%1 is damaged: %2"), {backup, error.what()});
+            }
+            return FillIn(Tr("%1 is damaged"), {backup});
         case EngineErrc::NoArchive:
         case EngineErrc::OutputFolder:
         case EngineErrc::Internal:
             break;
     }
-    return backup + " does not hold an archive that can be read";
+    return FillIn(Tr("%1 does not hold an archive that can be read"), {backup});
 }

@@ -1,12 +1,25 @@
 #include "cli/ProgressBar.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cinttypes>
+#include <cwchar>
+
+#include "cli/Gettext.h"
+#include "engine/TextCatalog.h"
 
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+// The rate is what the last few seconds gave.
+constexpr auto kRateWindow = std::chrono::seconds(5);
+constexpr auto kRateAtLeast = std::chrono::seconds(1);
+// Time left is a guess until the run has gone on for a while.
+constexpr auto kTimeLeftAfter = std::chrono::seconds(3);
 constexpr int kBarWidth = 20;
+constexpr int kDefaultColumns = 80;
 
 std::string Mebibytes(double bytes) {
     char text[32];
@@ -28,34 +41,97 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-ProgressBar::ProgressBar(std::int64_t total, bool enabled, std::FILE* out)
-    : total(total), enabled(enabled), out(out) {}
+ProgressBar::ProgressBar(std::optional<std::int64_t> total, bool enabled, std::FILE* out)
+    : total(total && *total > 0 ? total : std::nullopt), enabled(enabled), out(out) {}
 
-std::string ProgressBar::Format(std::int64_t position, std::int64_t total, std::int64_t files,
-                                double seconds) {
-    const double fraction =
-        total > 0 ? std::clamp(static_cast<double>(position) / static_cast<double>(total), 0.0, 1.0)
-                  : 0.0;
-    const int filled = static_cast<int>(fraction * kBarWidth);
-    std::string line = '[' + std::string(static_cast<std::size_t>(filled), '#') +
-                       std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
-    char percent[8];
-    std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
-    line += percent;
-    line += ' ' + Mebibytes(static_cast<double>(position)) + "/" +
-            Mebibytes(static_cast<double>(total)) + " MiB, " + std::to_string(files) +
-            (files == 1 ? " file" : " files");
-    if (seconds > 0.2 && position > 0) {
-        const double rate = static_cast<double>(position) / seconds;
-        line += ", " + Mebibytes(rate) + " MiB/s";
-        if (position < total) {
-            line += ", " + Duration(static_cast<double>(total - position) / rate) + " left";
+std::string ProgressBar::FitColumns(const std::string& text, int columns) {
+    // Walks the UTF-8 text character by character, counting display columns.
+    std::mbstate_t state{};
+    std::size_t at = 0;
+    int used = 0;
+    while (at < text.size()) {
+        wchar_t wide = 0;
+        const std::size_t length = std::mbrtowc(&wide, text.data() + at, text.size() - at, &state);
+        if (length == 0 || length == static_cast<std::size_t>(-1) ||
+            length == static_cast<std::size_t>(-2)) {
+            // Not a character in this locale: one column a byte.
+            state = std::mbstate_t{};
+            if (used + 1 > columns) {
+                break;
+            }
+            ++used;
+            ++at;
+            continue;
         }
+        const int width = std::max(0, wcwidth(wide));
+        if (used + width > columns) {
+            break;
+        }
+        used += width;
+        at += length;
     }
-    return line;
+    return text.substr(0, at);
 }
 
-void ProgressBar::Update(std::int64_t position, std::int64_t files) {
+std::string ProgressBar::Format(const State& state, int columns) {
+    std::string line;
+    if (state.total) {
+        const double fraction = std::clamp(
+            static_cast<double>(state.consumed) / static_cast<double>(*state.total), 0.0, 1.0);
+        const int filled = static_cast<int>(fraction * kBarWidth);
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
+        line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+               std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] " + percent +
+               " " +
+               FillIn(Tr("%1/%2 MiB"), {Mebibytes(static_cast<double>(state.consumed)),
+                                        Mebibytes(static_cast<double>(*state.total))});
+    } else {
+        line = FillIn(Tr("%1 MiB"), {Mebibytes(static_cast<double>(state.consumed))});
+    }
+    const std::string files = std::to_string(state.files);
+    line += ", " + FillIn(state.files == 1 ? Tr("%1 file") : Tr("%1 files"), {files});
+    if (state.rate) {
+        line += ", " + FillIn(Tr("%1 MiB/s"), {Mebibytes(*state.rate)});
+    }
+    if (state.secondsLeft) {
+        line += ", " + FillIn(Tr("%1 left"), {Duration(*state.secondsLeft)});
+    }
+    return FitColumns(line, columns);
+}
+
+std::optional<double> ProgressBar::SmoothedRate(std::int64_t consumed, Clock::time_point now) {
+    samples.emplace_back(now, consumed);
+    while (samples.size() > 2 && now - samples[1].first >= kRateWindow) {
+        samples.pop_front();
+    }
+    const auto span = now - samples.front().first;
+    if (span < kRateAtLeast) {
+        return std::nullopt;
+    }
+    const double seconds = std::chrono::duration<double>(span).count();
+    return static_cast<double>(consumed - samples.front().second) / seconds;
+}
+
+std::optional<double> ProgressBar::SecondsLeft(std::int64_t consumed, std::optional<double> rate,
+                                               Clock::time_point now) const {
+    if (!total || !rate || *rate <= 0 || now - start < kTimeLeftAfter || consumed >= *total) {
+        return std::nullopt;
+    }
+    const double seconds = static_cast<double>(*total - consumed) / *rate;
+    // "0:00 left" tells nothing while work remains.
+    return seconds >= 1.0 ? std::optional<double>(seconds) : std::nullopt;
+}
+
+int ProgressBar::TerminalColumns(std::FILE* out) {
+    winsize size{};
+    if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return kDefaultColumns;
+}
+
+void ProgressBar::Update(std::int64_t consumed, std::int64_t files) {
     if (!enabled) {
         return;
     }
@@ -64,8 +140,16 @@ void ProgressBar::Update(std::int64_t position, std::int64_t files) {
         return;
     }
     lastDraw = now;
-    const double seconds = std::chrono::duration<double>(now - start).count();
-    std::fprintf(out, "\r%s\x1b[K", Format(position, total, files, seconds).c_str());
+    State state;
+    state.consumed = consumed;
+    state.total = total;
+    state.files = files;
+    state.rate = SmoothedRate(consumed, now);
+    state.secondsLeft = SecondsLeft(consumed, state.rate, now);
+    // The last column stays free, so that no terminal wraps the line.
+    const std::string line = Format(state, TerminalColumns(out) - 1);
+    // Back to the line's start, the new text, and the rest of the line cleared.
+    std::fprintf(out, "\r%s\x1b[K", line.c_str());
     std::fflush(out);
     shown = true;
 }

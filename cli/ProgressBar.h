@@ -1,36 +1,61 @@
 #pragma once
 
-// A one-line progress bar on standard error: how much of the backup has been
-// read, files written, rate and time left. Redrawn at most ten times a second.
+// A one-line progress bar on standard error: how much of the backup the
+// archive reader has consumed, the files begun (written, or handed to the
+// writer threads), the rate and the time left. The rate is smoothed over the
+// last few seconds, and the time left is shown only once it means
+// something, and never without a total (a backup read from a pipe). Redrawn
+// at most ten times a second, within the terminal's width.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <optional>
 #include <string>
 
 class ProgressBar {
 public:
-    // `total` is the size of the backup file; a disabled bar draws nothing.
-    ProgressBar(std::int64_t total, bool enabled, std::FILE* out = stderr);
+    using Clock = std::chrono::steady_clock;
+
+    // `total` is the size of the backup file, when it is known; a disabled
+    // bar draws nothing.
+    ProgressBar(std::optional<std::int64_t> total, bool enabled, std::FILE* out = stderr);
     ~ProgressBar() { Clear(); }
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
-    void Update(std::int64_t position, std::int64_t files);
+    // The backup bytes consumed so far and the files begun.
+    void Update(std::int64_t consumed, std::int64_t files);
     // Removes the bar from the terminal (before other output, and at the end).
     void Clear();
 
-    // The line for the given state, without terminal controls.
-    static std::string Format(std::int64_t position, std::int64_t total, std::int64_t files,
-                              double seconds);
+    struct State {
+        std::int64_t consumed = 0;
+        std::optional<std::int64_t> total;
+        std::int64_t files = 0;
+        std::optional<double> rate;  // bytes a second, once known
+        std::optional<double> secondsLeft;
+    };
+    // The line for `state`, without terminal controls, cut to `columns`
+    // display columns (a wide character counts two).
+    static std::string Format(const State& state, int columns);
+    // `text` cut to at most `columns` display columns.
+    static std::string FitColumns(const std::string& text, int columns);
 
 private:
-    using Clock = std::chrono::steady_clock;
+    // Seconds left at the smoothed rate; empty until it means something.
+    std::optional<double> SecondsLeft(std::int64_t consumed, std::optional<double> rate,
+                                      Clock::time_point now) const;
+    std::optional<double> SmoothedRate(std::int64_t consumed, Clock::time_point now);
+    static int TerminalColumns(std::FILE* out);
 
-    std::int64_t total;
+    std::optional<std::int64_t> total;
     bool enabled;
     std::FILE* out;
     Clock::time_point start = Clock::now();
     Clock::time_point lastDraw{};
+    // (time, bytes consumed) over the last few seconds.
+    std::deque<std::pair<Clock::time_point, std::int64_t>> samples;
     bool shown = false;
 };

@@ -1,92 +1,72 @@
 // dravik: unpacks Android backup files from the command line.
 
 #include <CLI/CLI.hpp>
+#include <memory>
+#include <vector>
 
-#include "cli/Commands.h"
+#include "cli/Command.h"
 #include "cli/ExitStatus.h"
+#include "cli/ExtractCommand.h"
 #include "cli/Gettext.h"
+#include "cli/HelpFormat.h"
+#include "cli/InfoCommand.h"
+#include "cli/ListCommand.h"
+#include "cli/UsageError.h"
 #include "dravik/Version.h"
-
-namespace {
-
-constexpr const char* kExitStatuses =
-    "Exit status:\n"
-    "  0   the archive was read to its end and every file was written\n"
-    "  1   the backup opened, but an entry failed or was cut short, or the archive ended early\n"
-    "  2   the backup could not be opened: missing or unreadable, not a backup, unsupported\n"
-    "      encryption, no or wrong password, or no archive inside\n"
-    "  64  usage error\n"
-    "  130, 143  stopped by SIGINT or SIGTERM (what was done is reported first)";
-
-constexpr const char* kPasswords =
-    "An encrypted backup needs its password: the first line of --password-file FILE, or,\n"
-    "on a terminal, typed at the prompt (three tries). The password is never shown.";
-
-void AddReadingOptions(CLI::App& command, CommandOptions& options) {
-    command
-        .add_option("--password-file", options.passwordFile,
-                    "Read the backup password from the first line of FILE")
-        ->option_text("FILE");
-    command.add_flag_callback(
-        "--no-clone-separation", [&options] { options.separateClones = false; },
-        "Write a second copy of the first app over the first instead of under clone/");
-    command.add_flag("--directories", options.extractDirectories,
-                     "Also create folders for directory entries, empty ones included");
-    command.add_flag(
-        "--verbose", options.verbose,
-        "Also show the header's facts and where a cloned app begins, on standard error");
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     StartGettext();
 
-    CLI::App app{"Unpack Android backup files (.ab) into a folder of ordinary files.", "dravik"};
-    app.require_subcommand(1);
-    app.set_version_flag("--version", version::kVersion);
-    app.footer(std::string(kPasswords) + "\n\n" + kExitStatuses);
+    CLI::App dravik{Tr("Unpack Android backup files (.ab) into a folder of ordinary files."),
+                    "dravik"};
+    UseDravikHelp(dravik);
+    dravik.require_subcommand(1);
+    dravik.set_version_flag("--version", version::kVersion, Tr("Show the version and exit"))
+        ->group(OptionsGroup());
+    dravik.footer(GeneralFooter());
+    // -v before the command means the same as after it.
+    bool verbose = false;
+    dravik.add_flag("-v,--verbose", verbose, Tr("Tell more on standard error"))
+        ->group(OptionsGroup());
 
-    CommandOptions options;
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(std::make_unique<ExtractCommand>());
+    commands.push_back(std::make_unique<ListCommand>());
+    commands.push_back(std::make_unique<InfoCommand>());
+    std::vector<std::string> names;
+    std::vector<CLI::App*> subcommands;
+    for (const auto& command : commands) {
+        CLI::App& added = command->AddTo(dravik);
+        added.group(Tr("Commands"));
+        added.get_help_ptr()->group(OptionsGroup());
+        names.push_back(added.get_name());
+        subcommands.push_back(&added);
+    }
 
-    CLI::App* extract = app.add_subcommand("extract", "Unpack BACKUP into OUTDIR");
-    extract->footer(kExitStatuses);
-    extract->add_option("BACKUP", options.backup, "The backup file")->required()->type_name("");
-    extract->add_option("OUTDIR", options.outDir, "The folder to unpack into (created if missing)")
-        ->required()
-        ->type_name("");
-    AddReadingOptions(*extract, options);
-    extract->add_flag("-q,--quiet", options.quiet,
-                      "Print nothing but errors: no entry lines, no count, no progress");
-
-    CLI::App* list = app.add_subcommand(
-        "list", "List the entries extract would write, each with its size; writes nothing");
-    list->footer(kExitStatuses);
-    list->add_option("BACKUP", options.backup, "The backup file")->required()->type_name("");
-    AddReadingOptions(*list, options);
-
-    CLI::App* info = app.add_subcommand(
-        "info", "Show what the backup's header says, one fact a line; needs no password");
-    info->footer(kExitStatuses);
-    info->add_option("BACKUP", options.backup, "The backup file")->required()->type_name("");
-
+    if (const std::optional<std::string> unknown = CommandNotKnown(argc, argv, names)) {
+        return ReportUsageError(*unknown, "");
+    }
     try {
-        app.parse(argc, argv);
+        dravik.parse(argc, argv);
     } catch (const CLI::Success& success) {
-        return app.exit(success);
+        return dravik.exit(success);
     } catch (const CLI::ParseError& error) {
-        app.exit(error);
-        return kExitUsage;
+        std::string command;
+        for (const CLI::App* sub : subcommands) {
+            if (sub->parsed()) {
+                command = sub->get_name();
+            }
+        }
+        return ReportUsageError(DescribeParseError(error), command);
     }
 
-    if (extract->parsed()) {
-        return RunExtract(options);
-    }
-    if (list->parsed()) {
-        return RunList(options);
-    }
-    if (info->parsed()) {
-        return RunInfo(options);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (subcommands[i]->parsed()) {
+            if (verbose) {
+                commands[i]->BeVerbose();
+            }
+            return commands[i]->Run();
+        }
     }
     return kExitUsage;
 }

@@ -39,7 +39,12 @@ bool OutputFile::OpenIn(int folder, const char* name) {
     if (fd >= 0 && !Close()) {
         return false;
     }
-    fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A symbolic link standing where the file goes is replaced by the file,
+    // never written through.
+    fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == ELOOP && ::unlinkat(folder, name, 0) == 0) {
+        fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    }
     if (fd < 0) {
         lastError = errno;
         return false;

@@ -18,7 +18,8 @@ public:
     OutputFile& operator=(OutputFile&& other) noexcept;
 
     // Creates or truncates `path` (UTF-8), relative to the open folder
-    // `folder` when one is given. False, with `Error()` set, on failure.
+    // `folder` when one is given; a symbolic link at `path` is replaced by
+    // the file, not followed. False, with `Error()` set, on failure.
     bool Open(const std::string& path);
     bool OpenIn(int folder, const char* name);
     bool IsOpen() const { return fd >= 0; }

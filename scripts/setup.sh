@@ -13,6 +13,7 @@ packages=(
     xvfb xdotool x11-utils
     libisal-dev qpdf
     gettext locales
+    nlohmann-json3-dev
     "$@"
 )
 

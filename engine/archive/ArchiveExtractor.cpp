@@ -137,7 +137,8 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
         case EntryType::HardLink:
             return HandleHardLink(outcome, entry);
         case EntryType::Folder:
-            sink->EntryStarted(outcome.path, 0);
+            sink->EntryStarting(
+                {outcome.path, outcome.name, outcome.type, 0, archive_entry_mtime(entry)});
             if (writer) {
                 return writer->MakeFolder(std::move(outcome));
             }
@@ -173,21 +174,25 @@ bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
         outcome.kind = OutcomeKind::Renamed;
         outcome.wanted = std::move(wanted);
     }
-    // A file from before this run is kept when asked; one this run wrote is
-    // replaced by the later entry of the same name, as tar does.
-    if (options.keepExisting && writer && claim != OutputNames::Claim::Replace &&
-        writer->Exists(outcome.path)) {
+    // A file from before this run is kept when asked, also against later
+    // entries of the same name; one this run wrote is replaced by the later
+    // entry of the same name, as tar does.
+    const bool keep = options.keepExisting && writer &&
+                      (claim == OutputNames::Claim::Replace ? names->Kept(outcome.path)
+                                                            : writer->Exists(outcome.path));
+    if (keep) {
+        names->SetKept(outcome.path);
         Tell(Skipped(std::move(outcome), SkipReason::ExistingKept));
         return false;
     }
     return true;
 }
 
-bool ArchiveExtractor::StartWrite(EntryOutcome& outcome) {
+bool ArchiveExtractor::StartWrite(EntryOutcome& outcome, std::int64_t modified) {
     if (!ClaimPath(outcome)) {
         return false;
     }
-    sink->EntryStarted(outcome.path, outcome.size);
+    sink->EntryStarting({outcome.path, outcome.name, outcome.type, outcome.size, modified});
     if (!writer) {
         Tell(std::move(outcome));  // a listing: it would be written
         return false;
@@ -196,7 +201,7 @@ bool ArchiveExtractor::StartWrite(EntryOutcome& outcome) {
 }
 
 void ArchiveExtractor::HandleFile(EntryOutcome& outcome, struct archive_entry* entry) {
-    if (StartWrite(outcome)) {
+    if (StartWrite(outcome, archive_entry_mtime(entry))) {
         writer->WriteFile(*reader, std::move(outcome), TimesOf(entry));
     }
 }
@@ -216,7 +221,7 @@ void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entr
         !names->Wrote(target, EntryNameKey(NameOf(narrowTarget, wideTarget)))) {
         return Tell(Skipped(std::move(outcome), SkipReason::LinkTarget));
     }
-    if (StartWrite(outcome)) {
+    if (StartWrite(outcome, archive_entry_mtime(entry))) {
         writer->CopyFile(target, std::move(outcome), TimesOf(entry));
     }
 }
@@ -237,7 +242,9 @@ void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
             ++totals.failed;
             break;
         case OutcomeKind::Skipped:
-            ++(outcome.skip == SkipReason::Folder ? totals.foldersLeft : totals.skipped);
+            ++(outcome.skip == SkipReason::Folder     ? totals.foldersLeft
+               : outcome.skip == SkipReason::Filtered ? totals.filtered
+                                                      : totals.skipped);
             break;
     }
     // A path given out counts as written until its entry's outcome says

@@ -63,7 +63,7 @@ private:
     bool ClaimPath(EntryOutcome& outcome);
     // Gives the entry its path and tells that it begins; false when there is
     // nothing to write (skipped, or a listing, and told).
-    bool StartWrite(EntryOutcome& outcome);
+    bool StartWrite(EntryOutcome& outcome, std::int64_t modified);
     void HandleFile(EntryOutcome& outcome, struct archive_entry* entry);
     void HandleHardLink(EntryOutcome& outcome, struct archive_entry* entry);
     // Tells `outcome` now; for outcomes of the entry writer, see TellEnded.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/archive/ReaderWords.h"
+
 void ArchiveReader::Free::operator()(struct archive* handle) const {
     archive_read_close(handle);
     archive_read_free(handle);
@@ -86,6 +88,5 @@ std::string ArchiveReader::ErrorText() const {
     if (stopped) {
         return "stopped";
     }
-    const char* text = reader ? archive_error_string(reader.get()) : nullptr;
-    return text != nullptr ? text : "the archive cannot be read";
+    return PlainReaderWords(reader ? archive_error_string(reader.get()) : nullptr);
 }

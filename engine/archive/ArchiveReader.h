@@ -51,6 +51,7 @@ public:
     // Why the last read failed: the stream's error, a stop, or the library's.
     bool Stopped() const { return stopped; }
     const std::optional<EngineError>& StreamError() const { return streamError; }
+    // Why the reader stopped, in plain words (never the library's own texts).
     std::string ErrorText() const;
 
     // How far into the backup file the blocks taken so far reach.

@@ -41,7 +41,7 @@ FPath EntryWriter::Full(const FPath& relative) const {
 }
 
 bool EntryWriter::Exists(const FPath& path) const {
-    return PathExists(Full(path).Utf8());
+    return AnythingAt(Full(path).Utf8());
 }
 
 void EntryWriter::PrepareParent(const FPath& full) {

@@ -5,15 +5,28 @@
 // written on other threads are handed over to it.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/archive/EntryOutcome.h"
 #include "engine/archive/ExtractTotals.h"
 #include "paths/FPath.h"
 
+// What is known of an entry when it begins.
+struct EntryInfo {
+    const FPath& path;        // its final relative path
+    const std::string& name;  // its name as the archive gives it (UTF-8 where it is)
+    EntryType type = EntryType::File;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // modification time, seconds since 1970 (UTC)
+};
+
 class ExtractSink {
 public:
     virtual ~ExtractSink() = default;
 
+    // An entry that will be written, before it is (or, when only listing,
+    // instead). By default it is told as EntryStarted.
+    virtual void EntryStarting(const EntryInfo& entry) { EntryStarted(entry.path, entry.size); }
     // An entry's final relative path, before it is written (or, when only
     // listing, instead). `size` is the entry's size.
     virtual void EntryStarted(const FPath& /*path*/, std::int64_t /*size*/) {}

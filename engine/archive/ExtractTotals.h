@@ -19,6 +19,7 @@ struct ExtractTotals {
     std::int64_t failed = 0;
     std::int64_t skipped = 0;      // folder entries not asked for are not among them
     std::int64_t foldersLeft = 0;  // folder entries skipped because folders were not asked for
+    std::int64_t filtered = 0;     // entries the caller's filter left out (not among the skipped)
     EndReason end = EndReason::Complete;
     // The reader's or decoder's own words for an early end.
     std::string endDetail;

@@ -164,6 +164,18 @@ void OutputNames::SetWritten(const FPath& path, bool written) {
     }
 }
 
+void OutputNames::SetKept(const FPath& path) {
+    if (Given* const holder = Find(HashOf(path), FoldedHashOf(path))) {
+        holder->kept = true;
+        holder->written = false;
+    }
+}
+
+bool OutputNames::Kept(const FPath& path) const {
+    const Given* const holder = Find(HashOf(path), FoldedHashOf(path));
+    return holder != nullptr && holder->kept;
+}
+
 std::size_t OutputNames::RenameKey(std::size_t nameHash, const FPath& wanted) {
     return nameHash ^ (HashOf(wanted) * 0x9E3779B97F4A7C15ULL);
 }

@@ -41,6 +41,10 @@ public:
 
     // Notes whether the file given to `path` was written whole.
     void SetWritten(const FPath& path, bool written);
+    // Notes that a file from before this run was kept at `path`; later
+    // entries of that path find it with Kept.
+    void SetKept(const FPath& path);
+    bool Kept(const FPath& path) const;
     // Whether this run wrote `path` (as it would be given, before any
     // renaming) whole for the entry `name`; `path` becomes where it went.
     bool Wrote(FPath& path, std::string_view name) const;
@@ -53,6 +57,7 @@ private:
         std::size_t pathHash = 0;
         std::size_t nameHash = 0;
         bool written = true;
+        bool kept = false;
     };
 
     Claim TakeChecked(FPath& path, std::size_t pathHash, std::size_t nameHash, bool metOnDisk);

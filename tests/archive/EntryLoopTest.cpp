@@ -130,7 +130,7 @@ TEST_F(ExtractorFixture, TwoDamagedHeadersInARowEndTheLoop) {
                            RawTarHeader("two", 1) + RawTarData("2") + RawTarEnd()));
     EXPECT_EQ(Extract(), 1);
     EXPECT_EQ(totals.end, EndReason::ArchiveDamaged);
-    EXPECT_EQ(totals.endDetail, "Damaged tar archive");
+    EXPECT_EQ(totals.endDetail, "an entry's header is damaged");
 }
 
 TEST_F(ExtractorFixture, AWarningEndsTheLoop) {

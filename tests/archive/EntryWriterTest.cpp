@@ -1,11 +1,40 @@
 // Writing entries: data, folders, times, sparse holes and failures.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "ExtractorFixture.h"
+
+namespace {
+
+// Files of this process may not grow past `bytes` while it lives; a write
+// past it fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+}  // namespace
 
 namespace {
 
@@ -60,17 +89,39 @@ TEST_F(ExtractorFixture, SparseEntriesKeepTheirHolesAndFullSize) {
     EXPECT_EQ(ReadFile(out / "sparse.img"), expected);
 }
 
-// A file the disk refuses (here: a write into /dev/full) is reported, not
-// counted, and the entries after it are still written.
+// A file the system refuses to grow (here: past a file size limit of 4
+// bytes) is reported, not counted, and the entries after it are still
+// written.
 TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
-    std::filesystem::create_symlink("/dev/full", out / "full");
     ASSERT_TRUE(OpenTar({TarEntry::File("full", "cannot fit"), TarEntry::File("next", "n")}));
-    EXPECT_EQ(Extract(), 1);
+    {
+        const FileSizeLimit limit(4);
+        EXPECT_EQ(Extract(), 1);
+    }
     EXPECT_EQ(totals.failed, 1);
     EXPECT_EQ(ReadFile(out / "next"), "n");
     ASSERT_NE(sink.Find("full"), nullptr);
     EXPECT_EQ(sink.Find("full")->kind, OutcomeKind::Failed);
-    EXPECT_EQ(sink.Find("full")->systemError, ENOSPC);
+    EXPECT_EQ(sink.Find("full")->systemError, EFBIG);
+}
+
+// A symbolic link standing where a file goes is replaced by the file: the
+// file it leads to is never written, nor one made where it leads nowhere.
+TEST_F(ExtractorFixture, ALinkWhereAFileGoesIsReplacedNotFollowed) {
+    const std::filesystem::path outside = out.parent_path() / "outside.txt";
+    WriteFile(outside, "outside");
+    std::filesystem::create_symlink(outside, out / "link.txt");
+    std::filesystem::create_symlink(out.parent_path() / "nowhere.txt", out / "dangling.txt");
+    ASSERT_TRUE(OpenTar({TarEntry::File("link.txt", "in"), TarEntry::File("dangling.txt", "d"),
+                         TarEntry::File("big.bin", std::string(3 << 20, 'b'))}));
+    std::filesystem::create_symlink(outside, out / "big.bin");
+    EXPECT_EQ(Extract(), 3);
+    EXPECT_EQ(ReadFile(outside), "outside");
+    EXPECT_FALSE(std::filesystem::exists(out.parent_path() / "nowhere.txt"));
+    EXPECT_FALSE(std::filesystem::is_symlink(out / "link.txt"));
+    EXPECT_EQ(ReadFile(out / "link.txt"), "in");
+    EXPECT_EQ(ReadFile(out / "dangling.txt"), "d");
+    EXPECT_EQ(std::filesystem::file_size(out / "big.bin"), 3u << 20);
 }
 
 TEST_F(ExtractorFixture, AFileThatCannotBeOpenedIsNotCounted) {

@@ -43,7 +43,35 @@ struct Pipe {
 
 }  // namespace
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input) {
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+    // English unless asked otherwise, whatever the machine's language.
+    std::vector<std::string> settings{"LANGUAGE=", "LC_ALL=C.UTF-8", "LC_MESSAGES=", "LANG="};
+    settings.insert(settings.end(), changes.begin(), changes.end());
+    const auto nameOf = [](const std::string& setting) {
+        return setting.substr(0, setting.find('='));
+    };
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string setting = *variable;
+        bool replaced = false;
+        for (const std::string& change : settings) {
+            replaced = replaced || nameOf(change) == nameOf(setting);
+        }
+        if (!replaced) {
+            environment.push_back(setting);
+        }
+    }
+    for (const std::string& change : settings) {
+        std::erase_if(environment, [&](const std::string& setting) {
+            return nameOf(setting) == nameOf(change);
+        });
+        environment.push_back(change);
+    }
+    return environment;
+}
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input,
+                         const std::vector<std::string>& changes) {
     Pipe in, out, err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -59,7 +87,14 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
 
     CommandResult result;
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const std::vector<std::string> environment = EnvironmentWith(changes);
+    std::vector<char*> settings;
+    for (const std::string& setting : environment) {
+        settings.push_back(const_cast<char*>(setting.c_str()));
+    }
+    settings.push_back(nullptr);
+    const int spawned =
+        posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), settings.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         return result;

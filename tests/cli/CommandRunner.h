@@ -11,7 +11,13 @@ struct CommandResult {
     std::string err;
 };
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input = "");
+// `environment` holds "NAME=VALUE" settings that replace or add to the test's
+// own environment. The tests run dravik in English unless they say otherwise.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input = "",
+                         const std::vector<std::string>& environment = {});
+
+// The test's environment with `changes` ("NAME=VALUE") applied.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
 
 // The dravik binary under test.
 std::string DravikPath();

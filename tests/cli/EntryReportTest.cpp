@@ -87,7 +87,8 @@ TEST(EntryReportTest, EveryEntryNotWrittenAsNamedIsNamedOnStandardError) {
         EXPECT_EQ(r.status, 1) << r.err;
 
         // One line per entry not written as named (in the order their
-        // outcomes came, which writer threads may change), then the totals.
+        // outcomes came, which writer threads may change), the count, then
+        // the totals.
         std::vector<std::string> lines = Lines(r.err);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "dravik: 4 written (1 under another name), 1 failed, 1 skipped");
@@ -100,12 +101,11 @@ TEST(EntryReportTest, EveryEntryNotWrittenAsNamedIsNamedOnStandardError) {
         if (!quiet) {
             expected.push_back(
                 "dravik: a_b.txt written as a_b (2).txt: another entry has that name");
+            expected.push_back("Extracted 4 files");
         }
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(lines, expected) << r.err;
-        EXPECT_EQ(r.out, quiet ? ""
-                               : "notes.txt\na_b.txt\na_b (2).txt\ntarget.txt\nlast.txt\n"
-                                 "解压完成，共解压文件 4 个\n");
+        EXPECT_EQ(r.out, quiet ? "" : "notes.txt\na_b.txt\na_b (2).txt\ntarget.txt\nlast.txt\n");
 
         EXPECT_EQ(ListTree(out),
                   (std::vector<std::string>{"a_b (2).txt", "a_b.txt", "last.txt", "notes.txt",
@@ -201,10 +201,11 @@ TEST(EntryReportTest, SigintStopsALargeExtractionAtOnceAndNamesTheFileCut) {
     EXPECT_EQ(err,
               "dravik: cut short large.bin: the extraction was stopped (the bytes that came are "
               "kept)\n"
+              "Extracted 1 files\n"
               "dravik: 1 written, 1 cut short\n"
               "dravik: stopped before the end of " +
                   backup.string() + "\n");
-    EXPECT_EQ(ReadFile(outText), "first.txt\nlarge.bin\n解压完成，共解压文件 1 个\n");
+    EXPECT_EQ(ReadFile(outText), "first.txt\nlarge.bin\n");
     EXPECT_EQ(ReadFile(out / "first.txt"), "first\n");
     EXPECT_FALSE(fs::exists(out / "after.txt"));
 }

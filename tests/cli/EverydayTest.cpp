@@ -219,7 +219,7 @@ TEST_F(Everyday, ProgressBarOnATerminalOnly) {
 
     const CommandResult piped = RunCommand({DravikPath(), "extract", backup, (dir / "p").string()});
     EXPECT_EQ(piped.status, 0);
-    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.err, "Extracted 40 files\n");  // the count, and no bar
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kCount2 = "解压完成，共解压文件 2 个\n";
+const std::string kCount2 = "Extracted 2 files\n";
 
 class ExtractCommand : public ::testing::Test {
 protected:
@@ -47,8 +47,8 @@ protected:
 TEST_F(ExtractCommand, PrintsEachEntryAndTheCount) {
     const CommandResult r = Extract({Backup(), out});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "apps/a/_manifest\napps/a/f/x\n" + kCount2);
-    EXPECT_EQ(r.err, "");  // no terminal: no progress bar; diagnostics only on request
+    EXPECT_EQ(r.out, "apps/a/_manifest\napps/a/f/x\n");
+    EXPECT_EQ(r.err, kCount2);  // no terminal: no progress bar; diagnostics only on request
     EXPECT_EQ(ReadFile(dir / "out/apps/a/f/x"), "x");
 }
 
@@ -61,7 +61,8 @@ TEST_F(ExtractCommand, OptionsChangeWhatIsPrintedAndWritten) {
     const CommandResult verbose = Extract({"--verbose", backup, out + "1"});
     EXPECT_EQ(verbose.err,
               "dravik: version 5, compressed, not encrypted\n"
-              "dravik: a second copy of the first app begins: it goes under clone/\n");
+              "dravik: a second copy of the first app begins: it goes under clone/\n"
+              "Extracted 2 files\n");
     EXPECT_EQ(ReadFile(dir / "out1/clone/apps/a/_manifest"), "2");
 
     const CommandResult quiet = Extract({"-q", backup, out + "2"});
@@ -70,9 +71,8 @@ TEST_F(ExtractCommand, OptionsChangeWhatIsPrintedAndWritten) {
 
     const CommandResult together =
         Extract({"--no-clone-separation", "--directories", backup, out + "3"});
-    EXPECT_EQ(together.out,
-              "apps/a/_manifest\napps/a/empty/\napps/a/_manifest\n"
-              "解压完成，共解压文件 3 个\n");
+    EXPECT_EQ(together.out, "apps/a/_manifest\napps/a/empty/\napps/a/_manifest\n");
+    EXPECT_EQ(together.err, "Extracted 3 files\n");
     EXPECT_EQ(ReadFile(dir / "out3/apps/a/_manifest"), "2");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "out3/apps/a/empty"));
 }
@@ -95,8 +95,8 @@ TEST_F(ExtractCommand, EncryptedWithThePasswordFile) {
     for (const std::string content : {"pässwörd", "pässwörd\n", "pässwörd\r\nsecond line\n"}) {
         const CommandResult r = Extract({"--password-file", PasswordFile(content), backup, out});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "apps/a/_manifest\napps/a/f/x\n" + kCount2);
-        EXPECT_EQ(r.err.find("pässwörd"), std::string::npos);
+        EXPECT_EQ(r.out, "apps/a/_manifest\napps/a/f/x\n");
+        EXPECT_EQ(r.err, kCount2);
     }
 }
 
@@ -193,14 +193,17 @@ TEST_F(ExtractCommand, FailuresSayWhatWentWrong) {
     const CommandResult truncated = Extract(cases[7].args());
     const std::string& err = truncated.err;
     const std::size_t cut = err.find("dravik: cut short b: ");
+    const std::size_t count = err.find("\nExtracted 1 files\n");
     const std::size_t totals = err.find("\ndravik: 1 written, 1 cut short\n");
     const std::size_t end = err.find("\ndravik: the archive in ");
     EXPECT_EQ(cut, 0u) << err;
     EXPECT_NE(totals, std::string::npos) << err;
     EXPECT_NE(end, std::string::npos) << err;
+    EXPECT_LT(cut, count) << err;
+    EXPECT_LT(count, totals) << err;
     EXPECT_LT(totals, end) << err;
     EXPECT_NE(err.find(" ended early: ", end), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
 }
 
 TEST_F(ExtractCommand, NoSubcommandIsAUsageError) {

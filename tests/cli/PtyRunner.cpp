@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <chrono>
 
+#include "CommandRunner.h"
+
 PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::string>& answers) {
     PtyResult result;
+    const std::vector<std::string> environment = EnvironmentWith({});
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) {
@@ -21,7 +24,12 @@ PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::
             args.push_back(const_cast<char*>(arg.c_str()));
         }
         args.push_back(nullptr);
-        execvp(args[0], args.data());
+        std::vector<char*> settings;
+        for (const std::string& setting : environment) {
+            settings.push_back(const_cast<char*>(setting.c_str()));
+        }
+        settings.push_back(nullptr);
+        execvpe(args[0], args.data(), settings.data());
         _exit(127);
     }
 

@@ -11,4 +11,5 @@ struct PtyResult {
 };
 
 // Each time "Password: " appears, the next answer is typed followed by Enter.
+// The environment is the test's, in English (see EnvironmentWith).
 PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::string>& answers);

@@ -184,7 +184,7 @@ TEST_P(TarToolsTest, UnpacksTheTreeItWasMadeFrom) {
             found += item.is_directory() ? 0 : 1;
         }
         EXPECT_EQ(found, expected);
-        EXPECT_NE(r.out.find("解压完成，共解压文件 " + std::to_string(expected) + " 个\n"),
+        EXPECT_NE(r.err.find("Extracted " + std::to_string(expected) + " files\n"),
                   std::string::npos);
     }
 }

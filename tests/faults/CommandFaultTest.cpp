@@ -119,8 +119,10 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
             from = at == std::string::npos ? from : at + line.size();
         }
         if (c.status == 0) {
-            // --verbose shows the header's facts, and nothing is reported.
-            EXPECT_EQ(r.err, "dravik: version 5, compressed, not encrypted\n");
+            // --verbose shows the header's facts, and nothing is reported
+            // but the count.
+            EXPECT_EQ(r.err, "dravik: version 5, compressed, not encrypted\nExtracted " +
+                                 std::to_string(c.written.size()) + " files\n");
         }
         for (const std::string& name : c.written) {
             EXPECT_TRUE(std::filesystem::is_regular_file(scratch.out / name)) << name;

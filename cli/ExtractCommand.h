@@ -1,0 +1,13 @@
+#pragma once
+
+// dravik extract BACKUP OUTDIR [PATTERN...]: unpacks a backup into a folder.
+// Standard output carries the path of each file written; the count, what was
+// not written and why, and the progress bar go to standard error.
+
+#include "cli/Command.h"
+
+class ExtractCommand : public Command {
+public:
+    CLI::App& AddTo(CLI::App& dravik) override;
+    int Run() override;
+};

@@ -1,0 +1,27 @@
+#include "engine/archive/ReaderWords.h"
+
+#include <string_view>
+
+namespace {
+
+bool Holds(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string PlainReaderWords(const char* libraryText) {
+    const std::string_view text = libraryText != nullptr ? libraryText : "";
+    if (Holds(text, "Truncated") || Holds(text, "truncated") || Holds(text, "Premature end") ||
+        Holds(text, "Unexpected EOF") || Holds(text, "unexpected end")) {
+        return "the archive ends in the middle of an entry";
+    }
+    if (Holds(text, "Unrecognized archive format")) {
+        return "the data is not an archive that can be read";
+    }
+    if (Holds(text, "checksum") || Holds(text, "Damaged") || Holds(text, "damaged") ||
+        Holds(text, "header")) {
+        return "an entry's header is damaged";
+    }
+    return "the archive is damaged at this point";
+}
