@@ -1,11 +1,11 @@
 // dravik info: what a backup's header says, one fact a line. Needs no
 // password.
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
+#include "cli/BackupInput.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/OpenBackup.h"
@@ -29,12 +29,15 @@ std::string Printable(const std::string& line) {
 }  // namespace
 
 int RunInfo(const CommandOptions& options) {
-    std::ifstream input(options.backup, std::ios::binary);
-    if (!input.is_open()) {
-        Fail("cannot open " + options.backup + ": " + std::strerror(errno));
+    const std::unique_ptr<DescriptorStream> input = OpenBackupInput(options.backup);
+    if (!input) {
         return kExitNotOpened;
     }
-    const BackupInfo info = InspectBackup(input);
+    const BackupInfo info = InspectBackup(*input);
+    if (input->bad()) {
+        Fail("cannot read " + options.backup + ": " + std::strerror(input->Error()));
+        return kExitNotOpened;
+    }
     if (!info.fields.isBackup) {
         Fail(options.backup + " is not an Android backup");
         return kExitNotOpened;

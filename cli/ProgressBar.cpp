@@ -33,18 +33,23 @@ ProgressBar::ProgressBar(std::int64_t total, bool enabled, std::FILE* out)
 
 std::string ProgressBar::Format(std::int64_t position, std::int64_t total, std::int64_t files,
                                 double seconds) {
-    const double fraction =
-        total > 0 ? std::clamp(static_cast<double>(position) / static_cast<double>(total), 0.0, 1.0)
-                  : 0.0;
-    const int filled = static_cast<int>(fraction * kBarWidth);
-    std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                       std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
-    char percent[8];
-    std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
-    line += percent;
-    line += " " + Mebibytes(static_cast<double>(position)) + "/" +
-            Mebibytes(static_cast<double>(total)) + " MiB, " + std::to_string(files) +
-            (files == 1 ? " file" : " files");
+    std::string line;
+    if (total > 0) {
+        const double fraction =
+            std::clamp(static_cast<double>(position) / static_cast<double>(total), 0.0, 1.0);
+        const int filled = static_cast<int>(fraction * kBarWidth);
+        line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+               std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
+        line += percent;
+        line += " " + Mebibytes(static_cast<double>(position)) + "/" +
+                Mebibytes(static_cast<double>(total)) + " MiB, ";
+    } else {
+        // A pipe: its size is not known, so neither is what is left.
+        line = Mebibytes(static_cast<double>(position)) + " MiB, ";
+    }
+    line += std::to_string(files) + (files == 1 ? " file" : " files");
     if (seconds > 0.2 && position > 0) {
         const double rate = static_cast<double>(position) / seconds;
         line += ", " + Mebibytes(rate) + " MiB/s";

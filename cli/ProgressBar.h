@@ -10,7 +10,8 @@
 
 class ProgressBar {
 public:
-    // `total` is the size of the backup file; a disabled bar draws nothing.
+    // `total` is the size of the backup file, 0 when it is not known (a
+    // pipe): then only what has been read shows. A disabled bar draws nothing.
     ProgressBar(std::int64_t total, bool enabled, std::FILE* out = stderr);
     ~ProgressBar() { Clear(); }
     ProgressBar(const ProgressBar&) = delete;
