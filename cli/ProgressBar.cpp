@@ -6,7 +6,7 @@
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-constexpr int kBarWidth = 20;
+constexpr std::size_t kBarWidth = 20;
 
 std::string Mebibytes(double bytes) {
     char text[32];
@@ -37,17 +37,15 @@ std::string ProgressBar::Format(std::int64_t position, std::int64_t total, std::
     if (total > 0) {
         const double fraction =
             std::clamp(static_cast<double>(position) / static_cast<double>(total), 0.0, 1.0);
-        const int filled = static_cast<int>(fraction * kBarWidth);
-        line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-               std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
+        const auto filled = static_cast<std::size_t>(fraction * kBarWidth);
+        line.append("[").append(filled, '#').append(kBarWidth - filled, '-').append("] ");
         char percent[8];
         std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
-        line += percent;
-        line += " " + Mebibytes(static_cast<double>(position)) + "/" +
-                Mebibytes(static_cast<double>(total)) + " MiB, ";
+        line.append(percent).append(" ").append(Mebibytes(static_cast<double>(position)));
+        line.append("/").append(Mebibytes(static_cast<double>(total))).append(" MiB, ");
     } else {
         // A pipe: its size is not known, so neither is what is left.
-        line = Mebibytes(static_cast<double>(position)) + " MiB, ";
+        line.append(Mebibytes(static_cast<double>(position))).append(" MiB, ");
     }
     line += std::to_string(files) + (files == 1 ? " file" : " files");
     if (seconds > 0.2 && position > 0) {

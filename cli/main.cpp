@@ -24,7 +24,7 @@ constexpr const char* kPasswords =
 void AddReadingOptions(CLI::App& command, CommandOptions& options) {
     command
         .add_option("--password-file", options.passwordFile,
-                    "Read the backup password from the first line of FILE")
+                    "Read the backup password from the first line of FILE (-: standard input)")
         ->option_text("FILE");
     command.add_flag_callback(
         "--no-clone-separation", [&options] { options.separateClones = false; },

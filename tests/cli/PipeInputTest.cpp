@@ -135,8 +135,8 @@ protected:
                 // (cat's complaint, when info leaves the rest unread, is not dravik's.)
                 std::string script = "exec";
                 for (std::size_t i = 0; i < argv.size(); ++i) {
-                    script +=
-                        " " + (i == at ? "<(cat " + Quoted(path.string()) + " 2>/dev/null)" : Quoted(argv[i]));
+                    script += " " + (i == at ? "<(cat " + Quoted(path.string()) + " 2>/dev/null)"
+                                             : Quoted(argv[i]));
                 }
                 return RunCommand({"bash", "-c", script});
             }
@@ -260,6 +260,22 @@ TEST_F(PipeInput, ThePasswordIsTypedAtTheTerminalWhileThePipeBringsTheBackup) {
     EXPECT_NE(r.screen.find("wrong password, try again"), std::string::npos) << r.screen;
     EXPECT_EQ(r.screen.find("hunter2"), std::string::npos) << "echoed: " << r.screen;
     EXPECT_EQ(ReadFile(dir / "out/apps/a/f/notes.txt"), "three");
+}
+
+TEST_F(PipeInput, TheProgressBarOfAPipeShowsWhatWasReadWithoutATotal) {
+    std::vector<TarEntry> entries;
+    for (int i = 0; i < 40; ++i) {
+        entries.push_back(TarEntry::File("f/" + std::to_string(i), RandomBytes(100000, i)));
+    }
+    BackupLayout layout;
+    layout.compression = Compression::None;
+    const PtyResult r = RunInPty({DravikPath(), "extract", "-", (dir / "out").string()}, {},
+                                 BuildBackup(layout, BuildTar(TarFormat::Pax, entries)));
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_NE(r.screen.find(" MiB, "), std::string::npos) << r.screen;
+    // No share of an unknown size, and no size of 0.
+    EXPECT_EQ(r.screen.find('%'), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.find("/0.0 MiB"), std::string::npos) << r.screen;
 }
 
 TEST_F(PipeInput, PasswordFileDashReadsStandardInput) {
