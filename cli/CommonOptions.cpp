@@ -10,7 +10,7 @@ void AddBackup(CLI::App& command, CommandOptions& options) {
 void AddReading(CLI::App& command, CommandOptions& options) {
     command
         .add_option("--password-file", options.passwordFile,
-                    Tr("Read the backup password from the first line of FILE"))
+                    Tr("Read the backup password from the first line of FILE (-: standard input)"))
         ->option_text("FILE")
         ->group(OptionsGroup());
     command

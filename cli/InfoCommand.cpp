@@ -1,10 +1,9 @@
 #include "cli/InfoCommand.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 
+#include "cli/BackupInput.h"
 #include "cli/CommonOptions.h"
 #include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
@@ -30,13 +29,12 @@ std::string Printable(const std::string& line) {
     return text;
 }
 
-// The app a MIUI wrapper names. The header reader tells only that there was
-// a wrapper; its package and name lines are left empty.
+// The app a MIUI wrapper names.
 std::optional<BackupFacts::Wrapper> WrapperOf(const HeaderFields& fields) {
-    if (!fields.wrapped) {
+    if (!fields.wrapper) {
         return std::nullopt;
     }
-    return BackupFacts::Wrapper{};
+    return BackupFacts::Wrapper{fields.wrapper->package, fields.wrapper->name};
 }
 
 BackupFacts FactsOf(const std::string& path, const BackupInfo& info) {
@@ -76,17 +74,16 @@ void PrintFacts(const BackupFacts& facts) {
 // What the header of `path` says, or why it cannot be told (said on standard
 // error).
 std::optional<BackupFacts> Inspect(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        Fail(FillIn(Tr("%1 is a folder"), {path}));
+    const std::unique_ptr<DescriptorStream> input = OpenBackupInput(path);
+    if (!input) {
         return std::nullopt;
     }
-    std::ifstream input(path, std::ios::binary);
-    if (!input.is_open()) {
-        Fail(FillIn(Tr("cannot open %1: %2"), {path, DescribeSystemError(errno, DravikText())}));
+    const BackupInfo info = InspectBackup(*input);
+    if (input->bad()) {
+        Fail(FillIn(Tr("cannot read %1: %2"),
+                    {path, DescribeSystemError(input->Error(), DravikText())}));
         return std::nullopt;
     }
-    const BackupInfo info = InspectBackup(input);
     if (!info.fields.isBackup) {
         Fail(FillIn(Tr("%1 is not an Android backup"), {path}));
         return std::nullopt;

@@ -1,9 +1,12 @@
 #include "cli/OpenBackup.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <utility>
 
+#include "cli/BackupInput.h"
 #include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
 #include "cli/OpenFailure.h"
@@ -15,24 +18,47 @@ namespace {
 
 constexpr int kPromptTries = 3;
 
-// Where the password comes from: the file, else the terminal, else nowhere.
+constexpr const char* kStandardInput = "-";
+
+// A provider that hands out `password` once.
+PasswordProvider OnePassword(std::string password) {
+    auto shared = std::make_shared<std::string>(std::move(password));
+    return ProviderFrom([shared](int) -> std::optional<std::string> { return std::move(*shared); },
+                        1);
+}
+
+// Where the password comes from: the file ("-": standard input), else the
+// controlling terminal, else nowhere. A file is read now; a terminal is
+// asked only when the backup turns out to be encrypted.
 bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provider) {
+    if (options.passwordFile == kStandardInput) {
+        if (isatty(STDIN_FILENO) != 0) {
+            provider = ProviderFrom(
+                [](int) { return PromptPasswordOnStandardInput(Tr("Password: ")); }, 1);
+            return true;
+        }
+        std::optional<std::string> password = ReadPasswordLine();
+        if (!password) {
+            Fail(Tr("cannot read the password from standard input"));
+            return false;
+        }
+        provider = OnePassword(std::move(*password));
+        return true;
+    }
     if (options.passwordFile) {
         std::optional<std::string> password = ReadPasswordFile(*options.passwordFile);
         if (!password) {
             Fail(FillIn(Tr("cannot read the password file %1"), {*options.passwordFile}));
             return false;
         }
-        auto shared = std::make_shared<std::string>(std::move(*password));
-        provider = ProviderFrom(
-            [shared](int) -> std::optional<std::string> { return std::move(*shared); }, 1);
+        provider = OnePassword(std::move(*password));
         return true;
     }
     if (CanPrompt()) {
         provider = ProviderFrom(
             [](int attempt) {
                 if (attempt > 0) {
-                    std::fprintf(stderr, "%s\n", Tr("wrong password, try again"));
+                    TellTerminal((std::string(Tr("wrong password, try again")) + "\n").c_str());
                 }
                 return PromptPassword(Tr("Password: "));
             },
@@ -56,13 +82,25 @@ void Fail(const std::string& message) {
 }
 
 std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& status) {
+    if (options.passwordFile == kStandardInput && NamesStandardInput(options.backup)) {
+        Fail(
+            Tr("--password-file - reads standard input, which brings the backup: give the "
+               "password in a file, or leave the option out to type it at the terminal"));
+        status = kExitUsage;
+        return std::nullopt;
+    }
     PasswordProvider provider;
     if (!MakePasswordProvider(options, provider)) {
         status = kExitUsage;
         return std::nullopt;
     }
+    std::unique_ptr<DescriptorStream> input = OpenBackupInput(options.backup);
+    if (!input) {
+        status = kExitNotOpened;
+        return std::nullopt;
+    }
     try {
-        ABExtractor backup = ABExtractor::Open(options.backup, provider);
+        ABExtractor backup = ABExtractor::Open(std::move(input), provider);
         if (options.verbose) {
             ShowHeader(backup.Header());
         }

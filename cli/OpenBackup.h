@@ -13,8 +13,9 @@
 // Prints "dravik: <message>" on standard error.
 void Fail(const std::string& message);
 
-// Opens `options.backup`. Empty, with the exit status in `status`, after
-// saying why the backup could not be opened.
+// Opens `options.backup` (a file, a pipe, or "-" for standard input; see
+// BackupInput.h). Empty, with the exit status in `status`, after saying why
+// the backup could not be opened.
 std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& status);
 
 // The engine's options as the command line gives them.

@@ -1,7 +1,9 @@
 #include "cli/Passwords.h"
 
 #include <openssl/crypto.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -82,6 +84,31 @@ std::optional<std::string> ReadPasswordFile(const std::string& path) {
     if (file.bad()) {
         Wipe(line);
         return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+std::optional<std::string> ReadPasswordLine() {
+    // One byte at a time: whatever follows the line stays for others to read.
+    std::string line;
+    line.reserve(256);  // no reallocation leaves a copy behind for ordinary passwords
+    for (;;) {
+        char c = 0;
+        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            Wipe(line);
+            return std::nullopt;
+        }
+        if (n == 0 || c == '\n') {
+            break;
+        }
+        line.push_back(c);
     }
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();

@@ -24,3 +24,7 @@ PasswordProvider ProviderFrom(PasswordSource source, int maxAsks);
 // The first line of `path`, without its line end; empty optional when the
 // file cannot be read.
 std::optional<std::string> ReadPasswordFile(const std::string& path);
+
+// The first line of standard input, without its line end, taking nothing
+// after it; empty optional on a read error.
+std::optional<std::string> ReadPasswordLine();

@@ -1,14 +1,23 @@
 #pragma once
 
-// Asking for a password on the terminal, without echo.
+// Asking for a password on a terminal, without echo. Like ssh and gpg, the
+// prompt goes to the controlling terminal (/dev/tty), so that it works while
+// standard input brings the backup and standard error goes to a file.
 
 #include <optional>
 #include <string>
 
-// Whether standard input is a terminal that can be asked.
+// Whether there is a controlling terminal to ask.
 bool CanPrompt();
 
-// Writes `prompt` to standard error, reads one line from standard input
-// with echo off and restores the terminal (also on SIGINT, SIGTERM, SIGHUP).
-// Empty optional at the end of input.
+// Writes `prompt` to the controlling terminal, reads one line from it with
+// echo off and restores the terminal (also on SIGINT, SIGTERM, SIGHUP).
+// Empty optional at the end of input, or when there is no terminal.
 std::optional<std::string> PromptPassword(const char* prompt);
+
+// The same on the terminal that standard input is: the prompt goes to
+// standard error, the line comes from standard input.
+std::optional<std::string> PromptPasswordOnStandardInput(const char* prompt);
+
+// Writes `text` to the controlling terminal (a notice between prompts).
+void TellTerminal(const char* text);

@@ -8,7 +8,7 @@ packages=(
     libarchive-dev zlib1g-dev libssl-dev libboost-filesystem-dev libcli11-dev
     qt6-base-dev fonts-noto-cjk
     libgtest-dev
-    tar libarchive-tools
+    tar libarchive-tools time
     desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils python3 openssl
     xvfb xdotool x11-utils
     libisal-dev qpdf

@@ -36,11 +36,13 @@ BlockStream& ABExtractor::TakePayload() {
 ExtractTotals ABExtractor::Extract(const FPath& outDir, const ExtractOptions& options,
                                    ExtractSink& sink, std::stop_token stop) {
     ArchiveExtractor archive(TakePayload(), options);
+    const std::stop_callback interrupt(stop, [this] { payload->Interrupt(); });
     return archive.Extract(outDir, sink, std::move(stop));
 }
 
 ExtractTotals ABExtractor::List(const ExtractOptions& options, ExtractSink& sink,
                                 std::stop_token stop) {
     ArchiveExtractor archive(TakePayload(), options);
+    const std::stop_callback interrupt(stop, [this] { payload->Interrupt(); });
     return archive.List(sink, std::move(stop));
 }

@@ -38,8 +38,10 @@ public:
     const BackupHeader& Header() const;
 
     // Unpacks every entry under `outDir` (an existing folder), telling each
-    // outcome to `sink`. Throws EngineError when the payload holds no
-    // archive, or when the payload was read already.
+    // outcome to `sink`. A stop request also ends a read that waits on a
+    // silent pipe (see BackupPayload::Interrupt); what it cuts short is
+    // reported as stopped, never as damage. Throws EngineError when the
+    // payload holds no archive, or when the payload was read already.
     ExtractTotals Extract(const FPath& outDir, const ExtractOptions& options, ExtractSink& sink,
                           std::stop_token stop = {});
     // Tells every entry as Extract would, writing nothing.

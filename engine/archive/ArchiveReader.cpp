@@ -30,6 +30,12 @@ la_ssize_t ArchiveReader::Read(struct archive*, void* client, const void** block
         *block = next.bytes.data();
         return static_cast<la_ssize_t>(next.bytes.size());
     } catch (const EngineError& error) {
+        // A read that fails once a stop was asked for was ended by the stop
+        // (a read waiting on a pipe is interrupted): it is no damage.
+        if (self.stop.stop_requested()) {
+            self.stopped = true;
+            return ARCHIVE_FATAL;
+        }
         self.streamError = error;
     } catch (const std::exception& error) {
         self.streamError = EngineError(EngineErrc::Internal, error.what());

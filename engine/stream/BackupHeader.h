@@ -1,13 +1,24 @@
 #pragma once
 
 // BackupHeader: what the header of an opened backup said, for a front end to
-// show (the version, whether compressed, whether the password was accepted).
+// show (the version, whether compressed, whether the password was accepted,
+// the app a MIUI wrapper names).
 
 #include <optional>
+#include <string>
+
+// The lines of a MIUI wrapper ("MIUI BACKUP" and a few text lines before
+// "ANDROID BACKUP") that name the app, as the header holds them: bytes
+// without their line end, at most 126 of them, not checked to be UTF-8.
+struct MiuiWrapper {
+    std::string package;  // the wrapper's third line, e.g. "com.miui.notes"
+    std::string name;     // its fourth line, the app's name
+};
 
 struct BackupHeader {
-    bool wrapped = false;  // MIUI wrapper lines came before the backup header
-    char version = 0;      // the first byte of the version line, '5' for "5"
+    bool wrapped = false;                // MIUI wrapper lines came before the backup header
+    std::optional<MiuiWrapper> wrapper;  // set when wrapped
+    char version = 0;                    // the first byte of the version line, '5' for "5"
     bool compressed = false;
     bool encrypted = false;  // AES-256
     // The PBKDF2 iteration count of an encrypted backup, as its header says.

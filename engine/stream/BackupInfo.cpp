@@ -6,9 +6,10 @@
 
 BackupInfo InspectBackup(std::istream& input) {
     BackupInfo info;
-    info.fields = ReadHeaderFields(input);
+    HeaderLineReader lines(input);
+    info.fields = ReadHeaderFields(lines);
     if (info.fields.isBackup && info.fields.Aes256()) {
-        info.rounds = std::atol(ReadKeyLines(input).rounds.c_str());
+        info.rounds = std::atol(ReadKeyLines(lines).rounds.c_str());
     }
     return info;
 }

@@ -13,4 +13,6 @@ struct BackupInfo {
     std::optional<long> rounds;
 };
 
+// Reads the header from the start of `input`, front to back, and nothing
+// after it; a read error leaves `input` bad.
 BackupInfo InspectBackup(std::istream& input);

@@ -1,9 +1,10 @@
 #include "engine/stream/BackupPayload.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 #include "engine/EngineError.h"
@@ -12,25 +13,9 @@
 #include "engine/stream/FileSource.h"
 #include "engine/stream/HeaderFields.h"
 #include "engine/stream/InflateStream.h"
+#include "platform/DescriptorStream.h"
 
 namespace {
-
-// Where the payload starts. Stepping over a header line's end can move past
-// the end of a file whose last header line has none: the payload then starts
-// (empty) at the end, never beyond it.
-std::int64_t PayloadStart(std::istream& input) {
-    input.clear();
-    const std::streampos start = input.tellg();
-    input.seekg(0, std::ios_base::end);
-    const std::streampos end = input.tellg();
-    if (start < 0 || end < 0) {
-        input.clear();
-        return 0;
-    }
-    const std::streampos at = start < end ? start : end;
-    input.seekg(at);
-    return static_cast<std::int64_t>(at);
-}
 
 void CheckReadable(const std::istream& input) {
     if (input.bad()) {
@@ -44,7 +29,7 @@ void CheckReadable(const std::istream& input) {
 
 // Unwraps the master key from the key lines at `input`; fills `header` with
 // what it learns, throws when the key stays locked.
-void UnlockKey(std::istream& input, const PasswordProvider& provider, BackupHeader& header,
+void UnlockKey(HeaderLineReader& lines, const PasswordProvider& provider, BackupHeader& header,
                MasterKey& key) {
     // Refused before the key lines: nothing more of the input is read when
     // there is nobody to ask.
@@ -52,10 +37,10 @@ void UnlockKey(std::istream& input, const PasswordProvider& provider, BackupHead
         throw EngineError(EngineErrc::NeedsPassword,
                           "the backup is encrypted and there is nobody to ask for a password");
     }
-    const KeyLines lines = ReadKeyLines(input);
-    CheckReadable(input);
-    header.rounds = std::atol(lines.rounds.c_str());
-    const UnwrapOutcome outcome = UnwrapMasterKey(lines, provider, key);
+    const KeyLines keyLines = ReadKeyLines(lines);
+    CheckReadable(lines.Stream());
+    header.rounds = std::atol(keyLines.rounds.c_str());
+    const UnwrapOutcome outcome = UnwrapMasterKey(keyLines, provider, key);
     header.wrongPasswords = outcome.wrongPasswords;
     switch (outcome.result) {
         case UnwrapResult::Unwrapped:
@@ -79,7 +64,9 @@ void UnlockKey(std::istream& input, const PasswordProvider& provider, BackupHead
 BackupPayload::BackupPayload() = default;
 
 BackupPayload::~BackupPayload() {
-    // The decode-ahead thread first: it reads the layers below.
+    // The decode-ahead thread first: it reads the layers below, and may be
+    // waiting on a pipe that says nothing more.
+    Interrupt();
     ahead.reset();
     inflate.reset();
     decrypt.reset();
@@ -96,24 +83,31 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
     BackupHeader& header = payload->header;
 
     errno = 0;
-    const HeaderFields fields = ReadHeaderFields(*input);
+    HeaderLineReader lines(*input);
+    const HeaderFields fields = ReadHeaderFields(lines);
     CheckReadable(*input);
     if (!fields.isBackup) {
         throw EngineError(EngineErrc::NotABackup, "no ANDROID BACKUP line where one belongs");
     }
     header.wrapped = fields.wrapped;
+    header.wrapper = fields.wrapper;
     header.version = fields.version;
     header.compressed = fields.compressed;
     MasterKey key;
     if (fields.Aes256()) {
         header.encrypted = true;
-        UnlockKey(*input, provider, header, key);
+        UnlockKey(lines, provider, header, key);
     } else if (!fields.Unencrypted()) {
         throw EngineError(EngineErrc::UnsupportedEncryption,
                           "the encryption is neither none nor AES-256");
     }
 
-    const std::int64_t payloadStart = PayloadStart(*input);
+    // The payload starts where the header lines end, counted rather than
+    // asked of the stream, which may not seek. A header whose last line has
+    // no line end leaves the stream failed at its end: the payload is empty.
+    const std::int64_t payloadStart = lines.Taken();
+    input->clear();
+    payload->interruptible = dynamic_cast<DescriptorStream*>(input.get());
     payload->source =
         std::make_unique<FileSource>(std::move(input), options.chunkSize, payloadStart);
     payload->top = payload->source.get();
@@ -136,14 +130,17 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
 std::unique_ptr<BackupPayload> BackupPayload::OpenFile(const std::string& path,
                                                        const PasswordProvider& provider,
                                                        const PayloadOptions& options) {
-    errno = 0;
-    auto input = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!input->is_open()) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
         const int error = errno;
-        throw EngineError(
-            EngineErrc::CannotOpen,
-            "cannot open " + path + ": " + (error != 0 ? std::strerror(error) : "unknown error"),
-            error);
+        throw EngineError(EngineErrc::CannotOpen,
+                          "cannot open " + path + ": " + std::strerror(error), error);
     }
-    return Open(std::move(input), provider, options);
+    return Open(std::make_unique<DescriptorStream>(descriptor), provider, options);
+}
+
+void BackupPayload::Interrupt() {
+    if (interruptible != nullptr) {
+        interruptible->Interrupt();
+    }
 }

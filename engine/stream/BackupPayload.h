@@ -20,6 +20,7 @@
 
 class DecodeAheadStream;
 class DecryptStream;
+class DescriptorStream;
 class FileSource;
 class InflateStream;
 
@@ -37,9 +38,12 @@ struct PayloadOptions {
 class BackupPayload {
 public:
     // Reads the header from the start of `input` (MIUI wrapper, magic line,
-    // version, compression, encryption, key lines), unwraps the master key of
-    // an encrypted backup with passwords from `provider`, and sets up the
-    // layers over the rest of `input`. Throws EngineError:
+    // version, compression, encryption, key lines), front to back and never
+    // seeking, so that `input` may be a pipe; unwraps the master key of an
+    // encrypted backup with passwords from `provider`, and sets up the layers
+    // over the rest of `input`. The decode-ahead thread starts reading at
+    // once. When `input` is a DescriptorStream, Interrupt can end a read that
+    // waits on it. Throws EngineError:
     //   CannotOpen             `input` reports a read error
     //   NotABackup             no "ANDROID BACKUP" line where one belongs
     //   UnsupportedEncryption  the encryption is neither "none" nor "AES-256"
@@ -51,8 +55,9 @@ public:
     static std::unique_ptr<BackupPayload> Open(std::unique_ptr<std::istream> input,
                                                const PasswordProvider& provider,
                                                const PayloadOptions& options = {});
-    // The same over the file at `path`; CannotOpen, with errno, when it
-    // cannot be opened.
+    // The same over the file at `path` (a FIFO or /dev/stdin as well), read
+    // through a DescriptorStream; CannotOpen, with errno, when it cannot be
+    // opened.
     static std::unique_ptr<BackupPayload> OpenFile(const std::string& path,
                                                    const PasswordProvider& provider,
                                                    const PayloadOptions& options = {});
@@ -67,10 +72,17 @@ public:
     // the file (header included) reading had come when they were made.
     BlockStream& Blocks() { return *top; }
 
+    // Ends a read of the backup that waits for data (a pipe that says
+    // nothing), and every later read, as a read error (CannotOpen, with
+    // ECANCELED); a no-op unless the input is a DescriptorStream. Safe from
+    // any thread, for a stop request.
+    void Interrupt();
+
 private:
     BackupPayload();
 
     BackupHeader header;
+    DescriptorStream* interruptible = nullptr;  // the input, owned by `source`
     // In the order they stack; destroyed the other way round, the decode
     // ahead thread first.
     std::unique_ptr<FileSource> source;

@@ -4,12 +4,17 @@
 // line, version, compression and encryption lines. Every test is a prefix
 // test on the raw bytes of its line.
 
-#include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/stream/BackupHeader.h"
+#include "engine/stream/HeaderLine.h"
+
 struct HeaderFields {
-    bool wrapped = false;   // a line beginning "MIUI BACKUP" came first
+    bool wrapped = false;  // a line beginning "MIUI BACKUP" came first
+    // Set when wrapped: the wrapper's lines that name the app.
+    std::optional<MiuiWrapper> wrapper;
     bool isBackup = false;  // "ANDROID BACKUP" stood where it belongs
     char version = 0;       // first byte of the version line
     bool compressed = false;
@@ -25,4 +30,4 @@ struct HeaderFields {
 
 // Reads from the start of a backup through its encryption line; stops right
 // after the line where the magic line was expected when it is not there.
-HeaderFields ReadHeaderFields(std::istream& input);
+HeaderFields ReadHeaderFields(HeaderLineReader& lines);

@@ -72,13 +72,13 @@ MasterKey::~MasterKey() {
     OPENSSL_cleanse(iv.data(), iv.size());
 }
 
-KeyLines ReadKeyLines(std::istream& input) {
+KeyLines ReadKeyLines(HeaderLineReader& header) {
     KeyLines lines;
-    lines.userSalt = ReadHeaderLine(input, kKeyLineLimit);
-    lines.checksumSalt = ReadHeaderLine(input, kKeyLineLimit);
-    lines.rounds = ReadHeaderLine(input, kKeyLineLimit);
-    lines.userIv = ReadHeaderLine(input, kKeyLineLimit);
-    lines.masterKeyBlob = ReadHeaderLine(input, kKeyLineLimit);
+    lines.userSalt = header.Read(kKeyLineLimit);
+    lines.checksumSalt = header.Read(kKeyLineLimit);
+    lines.rounds = header.Read(kKeyLineLimit);
+    lines.userIv = header.Read(kKeyLineLimit);
+    lines.masterKeyBlob = header.Read(kKeyLineLimit);
     return lines;
 }
 

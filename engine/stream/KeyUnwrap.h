@@ -10,8 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <istream>
 #include <string>
+
+#include "engine/stream/HeaderLine.h"
 
 using PasswordProvider = std::function<std::string()>;
 
@@ -24,7 +25,7 @@ struct KeyLines {
 };
 
 // Reads the five lines that follow the encryption line.
-KeyLines ReadKeyLines(std::istream& input);
+KeyLines ReadKeyLines(HeaderLineReader& header);
 
 // Key material that wipes itself when it goes away.
 struct MasterKey {

@@ -93,9 +93,15 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
         settings.push_back(const_cast<char*>(setting.c_str()));
     }
     settings.push_back(nullptr);
+    // A session of its own: no controlling terminal to ask for a password,
+    // whatever terminal the tests run from.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     const int spawned =
-        posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), settings.data());
+        posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), settings.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         return result;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs a program with arguments (no shell) and collects what it printed.
+// Runs a program with arguments (no shell), in a session of its own without a
+// controlling terminal, and collects what it printed.
 
 #include <string>
 #include <vector>

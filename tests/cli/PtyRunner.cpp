@@ -1,24 +1,36 @@
 #include "PtyRunner.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "CommandRunner.h"
 
-PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::string>& answers) {
+PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::string>& answers,
+                   const std::optional<std::string>& piped) {
     PtyResult result;
     const std::vector<std::string> environment = EnvironmentWith({});
+    int pipeEnds[2] = {-1, -1};
+    if (piped && pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return result;
+    }
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) {
         return result;
     }
     if (pid == 0) {
+        if (piped) {
+            dup2(pipeEnds[0], STDIN_FILENO);
+        }
+        signal(SIGPIPE, SIG_DFL);
         std::vector<char*> args;
         for (const auto& arg : argv) {
             args.push_back(const_cast<char*>(arg.c_str()));
@@ -31,6 +43,24 @@ PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::
         settings.push_back(nullptr);
         execvpe(args[0], args.data(), settings.data());
         _exit(127);
+    }
+    std::thread feeder;
+    if (piped) {
+        close(pipeEnds[0]);
+        signal(SIGPIPE, SIG_IGN);  // a program that stops reading gives EPIPE instead
+        feeder = std::thread([bytes = *piped, fd = pipeEnds[1]] {
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n <= 0) {
+                    break;
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            close(fd);
+        });
     }
 
     std::size_t answered = 0;
@@ -62,6 +92,9 @@ PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (feeder.joinable()) {
+        feeder.join();
+    }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

@@ -2,6 +2,7 @@
 
 // Runs a program on a pseudo-terminal, answering its password prompts.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,5 +12,9 @@ struct PtyResult {
 };
 
 // Each time "Password: " appears, the next answer is typed followed by Enter.
-// The environment is the test's, in English (see EnvironmentWith).
-PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::string>& answers);
+// The environment is the test's, in English (see EnvironmentWith). The
+// terminal is the program's controlling terminal and, unless `piped` is
+// given, its standard input; with `piped`, standard input is a pipe that
+// brings those bytes.
+PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::string>& answers,
+                   const std::optional<std::string>& piped = std::nullopt);

@@ -58,6 +58,9 @@ TEST(BackupPayload, TheHeaderSaysWhatTheFrontEndShows) {
     const auto payload = OpenBytes(dir, BuildBackup(layout, "tar bytes"), answers.Provider());
     const BackupHeader& h = payload->Header();
     EXPECT_TRUE(h.wrapped);
+    ASSERT_TRUE(h.wrapper);
+    EXPECT_EQ(h.wrapper->package, "com.example");
+    EXPECT_EQ(h.wrapper->name, "Example");
     EXPECT_EQ(h.version, '4');
     EXPECT_TRUE(h.compressed);
     EXPECT_TRUE(h.encrypted);

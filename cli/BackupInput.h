@@ -1,0 +1,20 @@
+#pragma once
+
+// The backup named on the command line, opened to be read front to back:
+// "-" is standard input, and any other name is opened as it is, so that a
+// FIFO, /dev/stdin or a process substitution (<(...)) reads as a file does.
+// A terminal is refused at once: nothing typed there is a backup, and
+// waiting for it would look like a hang.
+
+#include <memory>
+#include <string>
+
+#include "platform/DescriptorStream.h"
+
+// Whether `name` reads standard input: "-", or a name for the very file that
+// standard input is (/dev/stdin, /dev/fd/0).
+bool NamesStandardInput(const std::string& name);
+
+// The backup's stream; empty after saying on standard error why it cannot
+// be read (the command then ends with kExitNotOpened).
+std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name);

@@ -1,0 +1,54 @@
+#pragma once
+
+// A program started in a session of its own (no controlling terminal), its
+// standard input a pipe that the test feeds while it runs, its output
+// collected: for backups piped into dravik, and signals sent part way.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CommandRunner.h"
+
+class RunningCommand {
+public:
+    explicit RunningCommand(const std::vector<std::string>& argv);
+    ~RunningCommand();  // kills a program still running
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+
+    bool Started() const { return pid > 0; }
+
+    // Writes `bytes` to the program's standard input; false when it stopped
+    // reading (it ended, or closed its input).
+    bool Feed(const std::string& bytes);
+    void CloseInput();
+    void Signal(int signal);
+    // Whether standard output holds `text` within `timeout`.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+
+    // Closes the input, waits for the end (killing the program after
+    // `timeout`) and gives what it printed and its status.
+    CommandResult Wait(std::chrono::seconds timeout = std::chrono::seconds(60));
+
+private:
+    void Collect();
+    std::string Out();
+
+    pid_t pid = -1;
+    int input = -1;
+    int outRead = -1;
+    int errRead = -1;
+    std::string out;
+    std::string err;
+    std::mutex outputMutex;  // over `out` and `err` while the collector runs
+    std::thread collector;
+};
+
+// Starts `argv` with `bytes` fed to its standard input as it reads them, and
+// waits for its end.
+CommandResult RunPiped(const std::vector<std::string>& argv, const std::string& bytes);

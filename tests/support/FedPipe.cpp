@@ -1,0 +1,66 @@
+#include "FedPipe.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+FedPipe::FedPipe(std::string bytes, After after) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return;
+    }
+    readEnd = ends[0];
+    writeEnd = ends[1];
+    // A reader that goes early gives EPIPE, not the end of the test.
+    signal(SIGPIPE, SIG_IGN);
+    feeder = std::thread([this, bytes = std::move(bytes), after] { Feed(bytes, after); });
+}
+
+FedPipe::~FedPipe() {
+    Close();
+    if (feeder.joinable()) {
+        feeder.join();
+    }
+    if (readEnd >= 0) {
+        close(readEnd);
+    }
+}
+
+int FedPipe::TakeReadEnd() {
+    const int taken = readEnd;
+    readEnd = -1;
+    return taken;
+}
+
+void FedPipe::Close() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        closing = true;
+    }
+    closeAsked.notify_all();
+}
+
+void FedPipe::Feed(std::string bytes, After after) {
+    constexpr std::size_t kPieces[] = {7, 100, 4096, 65536};
+    std::size_t done = 0;
+    for (int i = 0; done < bytes.size(); ++i) {
+        const std::size_t piece = std::min(bytes.size() - done, kPieces[i % 4]);
+        const ssize_t n = write(writeEnd, bytes.data() + done, piece);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;  // the reader has gone
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    allWritten.store(done == bytes.size());
+    if (after == After::KeepOpen) {
+        std::unique_lock<std::mutex> lock(mutex);
+        closeAsked.wait(lock, [this] { return closing; });
+    }
+    close(writeEnd);
+}
