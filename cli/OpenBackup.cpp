@@ -8,6 +8,7 @@
 #include "cli/OpenFailure.h"
 #include "cli/Passwords.h"
 #include "cli/TerminalPrompt.h"
+#include "engine/stream/PasswordTries.h"
 
 namespace {
 
