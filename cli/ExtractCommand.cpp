@@ -9,6 +9,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/Gettext.h"
 #include "cli/OpenBackup.h"
 #include "cli/OpenFailure.h"
 #include "cli/ProgressBar.h"
@@ -54,7 +55,7 @@ public:
         }
     }
     void EntryEnded(const EntryOutcome& outcome) override {
-        const std::string line = DescribeOutcome(outcome);
+        const std::string line = DescribeOutcome(outcome, DravikText());
         if (!line.empty() && !(options.quiet && outcome.IsWritten())) {
             bar.Clear();
             std::fflush(stdout);
@@ -79,9 +80,9 @@ private:
 int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options, int signal) {
     const bool whole = totals.Whole();
     if (!whole || totals.skipped > 0 || totals.renamed > 0) {
-        Fail(DescribeTotals(totals));
+        Fail(DescribeTotals(totals, DravikText()));
     }
-    if (const std::string end = DescribeEnd(totals, options.backup); !end.empty()) {
+    if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
         Fail(end);
     }
     if (signal != 0) {

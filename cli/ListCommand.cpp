@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/Gettext.h"
 #include "cli/OpenBackup.h"
 #include "cli/OpenFailure.h"
 #include "engine/archive/OutcomeText.h"
@@ -18,7 +19,7 @@ public:
     }
     void EntryEnded(const EntryOutcome& outcome) override {
         if (outcome.kind == OutcomeKind::Skipped) {
-            if (const std::string line = DescribeOutcome(outcome); !line.empty()) {
+            if (const std::string line = DescribeOutcome(outcome, DravikText()); !line.empty()) {
                 std::fflush(stdout);
                 Fail(line);
             }
@@ -43,7 +44,7 @@ int RunList(const CommandOptions& options) {
         return kExitNotOpened;
     }
     std::fflush(stdout);
-    if (const std::string end = DescribeEnd(totals, options.backup); !end.empty()) {
+    if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
         Fail(end);
         return kExitIncomplete;
     }

@@ -1,10 +1,10 @@
 // dravik: unpacks Android backup files from the command line.
 
 #include <CLI/CLI.hpp>
-#include <clocale>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/Gettext.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void AddReadingOptions(CLI::App& command, CommandOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+    StartGettext();
 
     CLI::App app{"Unpack Android backup files (.ab) into a folder of ordinary files.", "dravik"};
     app.require_subcommand(1);

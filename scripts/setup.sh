@@ -10,6 +10,7 @@ packages=(
     libgtest-dev
     tar libarchive-tools
     libisal-dev qpdf
+    gettext locales
     "$@"
 )
 
@@ -30,3 +31,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The locales the language tests run under, where the system lacks them.
+for locale in zh_CN en_US; do
+    if ! locale -a 2>/dev/null | grep -qix "$locale.utf-\?8"; then
+        sudo=()
+        if [ "$(id -u)" -ne 0 ]; then
+            sudo=(sudo)
+        fi
+        "${sudo[@]}" localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+    fi
+done

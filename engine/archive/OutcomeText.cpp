@@ -1,5 +1,6 @@
 #include "engine/archive/OutcomeText.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -8,92 +9,162 @@ std::string Shown(const EntryOutcome& outcome) {
     return outcome.path.empty() ? outcome.name : outcome.path.Utf8();
 }
 
-std::string SkipText(const EntryOutcome& outcome) {
+// Words that came from a library (the reader's or the inflater's own
+// message) fit only into an English sentence; elsewhere the general phrase
+// stands in for them.
+std::string Damage(const std::string& detail, const TextCatalog& catalog) {
+    if (!detail.empty() && catalog.SpeaksEnglish()) {
+        return detail;
+    }
+    return catalog.Translate("outcome", "the backup ends damaged");
+}
+
+std::string SkipText(const EntryOutcome& outcome, const TextCatalog& catalog) {
     switch (outcome.skip) {
         case SkipReason::NotRegular:
-            return std::string("it is a ") + EntryTypeName(outcome.type);
+            return FillIn(catalog.Translate("outcome", "it is a %1"),
+                          {DescribeEntryType(outcome.type, catalog)});
         case SkipReason::LeavesFolder:
-            return "the name would lead out of the output folder";
+            return catalog.Translate("outcome", "the name would lead out of the output folder");
         case SkipReason::NoPath:
-            return "the name cannot be made into a path";
+            return catalog.Translate("outcome", "the name cannot be made into a path");
         case SkipReason::ExistingKept:
-            return "a file of that name is there already and is kept";
+            return catalog.Translate("outcome", "a file of that name is there already and is kept");
         case SkipReason::LinkTarget:
-            return "it is a hard link to a file that was not written";
+            return catalog.Translate("outcome", "it is a hard link to a file that was not written");
         case SkipReason::Filtered:
-            return "left out by the filter";
+            return catalog.Translate("outcome", "left out by the filter");
         case SkipReason::Folder:
-            return "it is a folder";
+            return catalog.Translate("outcome", "it is a folder");
         case SkipReason::None:
             break;
     }
-    return "skipped";
+    return catalog.Translate("outcome", "skipped");
 }
 
-std::string CutText(const EntryOutcome& outcome) {
+std::string CutText(const EntryOutcome& outcome, const TextCatalog& catalog) {
     switch (outcome.cut) {
         case CutReason::Stopped:
-            return "the extraction was stopped";
+            return catalog.Translate("outcome", "the extraction was stopped");
         case CutReason::PayloadDamaged:
         case CutReason::ArchiveDamaged:
-            return outcome.detail.empty() ? std::string("the backup ends damaged") : outcome.detail;
+            return Damage(outcome.detail, catalog);
         case CutReason::None:
             break;
     }
-    return "the data ended early";
+    return catalog.Translate("outcome", "the data ended early");
 }
 
 }  // namespace
 
-std::string DescribeOutcome(const EntryOutcome& outcome) {
+std::string DescribeOutcome(const EntryOutcome& outcome, const TextCatalog& catalog) {
     switch (outcome.kind) {
         case OutcomeKind::Written:
             return std::string();
         case OutcomeKind::Renamed:
-            return outcome.wanted.Utf8() + " written as " + outcome.path.Utf8() +
-                   ": another entry has that name";
+            return FillIn(
+                catalog.Translate("outcome", "%1 written as %2: another entry has that name"),
+                {outcome.wanted.Utf8(), outcome.path.Utf8()});
         case OutcomeKind::CutShort:
-            return "cut short " + Shown(outcome) + ": " + CutText(outcome) +
-                   " (the bytes that came are kept)";
+            return FillIn(
+                catalog.Translate("outcome", "cut short %1: %2 (the bytes that came are kept)"),
+                {Shown(outcome), CutText(outcome, catalog)});
         case OutcomeKind::Failed:
-            return "cannot write " + Shown(outcome) + ": " +
-                   (outcome.systemError != 0 ? std::strerror(outcome.systemError)
-                                             : "unknown error");
+            return FillIn(catalog.Translate("outcome", "cannot write %1: %2"),
+                          {Shown(outcome), DescribeSystemError(outcome.systemError, catalog)});
         case OutcomeKind::Skipped:
             if (outcome.skip == SkipReason::Folder) {
                 return std::string();
             }
-            return "skipped " + Shown(outcome) + ": " + SkipText(outcome);
+            return FillIn(catalog.Translate("outcome", "skipped %1: %2"),
+                          {Shown(outcome), SkipText(outcome, catalog)});
     }
     return std::string();
 }
 
-std::string DescribeTotals(const ExtractTotals& totals) {
-    std::string text = std::to_string(totals.written) + " written";
+std::string DescribeTotals(const ExtractTotals& totals, const TextCatalog& catalog) {
+    const auto count = [](const std::string& text, std::int64_t value) {
+        return FillIn(text, {std::to_string(value)});
+    };
+    std::string text = count(catalog.Translate("outcome", "%1 written"), totals.written);
     if (totals.renamed > 0) {
-        text += " (" + std::to_string(totals.renamed) + " under another name)";
+        text += count(catalog.Translate("outcome", " (%1 under another name)"), totals.renamed);
     }
     if (totals.cutShort > 0) {
-        text += ", " + std::to_string(totals.cutShort) + " cut short";
+        text += count(catalog.Translate("outcome", ", %1 cut short"), totals.cutShort);
     }
     if (totals.failed > 0) {
-        text += ", " + std::to_string(totals.failed) + " failed";
+        text += count(catalog.Translate("outcome", ", %1 failed"), totals.failed);
     }
     if (totals.skipped > 0) {
-        text += ", " + std::to_string(totals.skipped) + " skipped";
+        text += count(catalog.Translate("outcome", ", %1 skipped"), totals.skipped);
     }
     return text;
 }
 
-std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup) {
+std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup,
+                        const TextCatalog& catalog) {
     switch (totals.end) {
         case EndReason::Complete:
             return std::string();
         case EndReason::Stopped:
-            return "stopped before the end of " + backup;
+            return FillIn(catalog.Translate("outcome", "stopped before the end of %1"), {backup});
         case EndReason::ArchiveDamaged:
         case EndReason::PayloadDamaged:
-            return "the archive in " + backup + " ended early: " + totals.endDetail;
+            return FillIn(catalog.Translate("outcome", "the archive in %1 ended early: %2"),
+                          {backup, Damage(totals.endDetail, catalog)});
     }
     return std::string();
+}
+
+std::string DescribeSystemError(int systemError, const TextCatalog& catalog) {
+    switch (systemError) {
+        case 0:
+            return catalog.Translate("system error", "unknown error");
+        case EACCES:
+            return catalog.Translate("system error", "Permission denied");
+        case EPERM:
+            return catalog.Translate("system error", "Operation not permitted");
+        case ENOENT:
+            return catalog.Translate("system error", "No such file or directory");
+        case ENOTDIR:
+            return catalog.Translate("system error", "Not a directory");
+        case EISDIR:
+            return catalog.Translate("system error", "Is a directory");
+        case EEXIST:
+            return catalog.Translate("system error", "File exists");
+        case ENOSPC:
+            return catalog.Translate("system error", "No space left on device");
+        case EDQUOT:
+            return catalog.Translate("system error", "Disk quota exceeded");
+        case EROFS:
+            return catalog.Translate("system error", "Read-only file system");
+        case ENAMETOOLONG:
+            return catalog.Translate("system error", "File name too long");
+        case EFBIG:
+            return catalog.Translate("system error", "File too large");
+        case EIO:
+            return catalog.Translate("system error", "Input/output error");
+        case EMFILE:
+            return catalog.Translate("system error", "Too many open files");
+        case ENFILE:
+            return catalog.Translate("system error", "Too many open files in system");
+        case ELOOP:
+            return catalog.Translate("system error", "Too many levels of symbolic links");
+        case EINVAL:
+            return catalog.Translate("system error", "Invalid argument");
+        case ENOMEM:
+            return catalog.Translate("system error", "Cannot allocate memory");
+        default:
+            break;
+    }
+    if (catalog.SpeaksEnglish()) {
+        return std::strerror(systemError);
+    }
+    return FillIn(catalog.Translate("system error", "system error %1"),
+                  {std::to_string(systemError)});
+}
+
+std::string DescribeEntryType(EntryType type, const TextCatalog& catalog) {
+    return catalog.Translate("entry type", EntryTypeName(type));
 }

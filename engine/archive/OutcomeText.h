@@ -1,20 +1,31 @@
 #pragma once
 
-// English words for what became of entries and of a whole run, for the
-// front ends' logs and messages. The engine itself prints nothing.
+// Words for what became of entries and of a whole run, for the front ends'
+// logs and messages, in the language of the catalog given (English by
+// default). The engine itself prints nothing.
 
 #include <string>
 
+#include "engine/TextCatalog.h"
 #include "engine/archive/EntryOutcome.h"
 #include "engine/archive/ExtractTotals.h"
 
 // The line for an entry that was not written as it was named (failed, cut
 // short, skipped, renamed); empty for one written as named, and for folder
 // entries skipped because folders were not asked for.
-std::string DescribeOutcome(const EntryOutcome& outcome);
+std::string DescribeOutcome(const EntryOutcome& outcome,
+                            const TextCatalog& catalog = EnglishText());
 
 // "5 written (1 under another name), 1 failed, 2 skipped".
-std::string DescribeTotals(const ExtractTotals& totals);
+std::string DescribeTotals(const ExtractTotals& totals, const TextCatalog& catalog = EnglishText());
 
 // Why the run ended before the end of the archive; empty when it did not.
-std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup);
+std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup,
+                        const TextCatalog& catalog = EnglishText());
+
+// The reason behind an errno value, in the catalog's language: the common
+// ones have words of their own, so that a sentence never mixes languages.
+std::string DescribeSystemError(int systemError, const TextCatalog& catalog = EnglishText());
+
+// An entry type's name ("symbolic link", ...) in the catalog's language.
+std::string DescribeEntryType(EntryType type, const TextCatalog& catalog = EnglishText());

@@ -1,0 +1,85 @@
+#include "cli/Gettext.h"
+
+#include <libintl.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kDomain = "dravik";
+
+// The engine runs its entry loop under a thread locale of its own (for its
+// names); messages follow the process's locale, set from the environment.
+class ProcessLocale {
+public:
+    ProcessLocale() : previous(uselocale(LC_GLOBAL_LOCALE)) {}
+    ~ProcessLocale() { uselocale(previous); }
+    ProcessLocale(const ProcessLocale&) = delete;
+    ProcessLocale& operator=(const ProcessLocale&) = delete;
+
+private:
+    locale_t previous;
+};
+
+// Where the catalogues are: locale/ beside the program in the build tree,
+// ../share/locale when installed.
+std::filesystem::path CatalogueFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    const std::filesystem::path folder = program.parent_path();
+    for (const std::filesystem::path& candidate :
+         {folder / "locale", folder.parent_path() / "share" / "locale"}) {
+        if (std::filesystem::exists(candidate / "zh_CN" / "LC_MESSAGES" / "dravik.mo", error)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+class GettextCatalog : public TextCatalog {
+public:
+    std::string Translate(const char* context, const char* english) const override {
+        // gettext keeps a context in front of the text, split off by EOT.
+        const ProcessLocale processLocale;
+        std::string key = std::string(context) + '\004' + english;
+        const char* translated = dcgettext(kDomain, key.c_str(), LC_MESSAGES);
+        return translated == key.c_str() || std::strcmp(translated, key.c_str()) == 0
+                   ? std::string(english)
+                   : std::string(translated);
+    }
+
+    // A catalogue in use has a header; English has no catalogue.
+    bool SpeaksEnglish() const override {
+        const ProcessLocale processLocale;
+        return *dcgettext(kDomain, "", LC_MESSAGES) == '\0';
+    }
+};
+
+}  // namespace
+
+void StartGettext() {
+    std::setlocale(LC_ALL, "");
+    if (const std::filesystem::path folder = CatalogueFolder(); !folder.empty()) {
+        bindtextdomain(kDomain, folder.c_str());
+    }
+    bind_textdomain_codeset(kDomain, "UTF-8");
+    textdomain(kDomain);
+}
+
+const char* Tr(const char* english) {
+    const ProcessLocale processLocale;
+    return dgettext(kDomain, english);
+}
+
+const TextCatalog& DravikText() {
+    static const GettextCatalog catalog;
+    return catalog;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// dravik's words in the user's language, through gettext. The texts in the
+// code are English; the zh_CN catalogue (cli/po and the engine's words from
+// engine/po, merged at build time into dravik.mo) gives the Chinese.
+//
+//   StartGettext();                          // once, first thing in main
+//   Tr("cannot open %1: %2")                 // dravik's own texts
+//   DescribeOutcome(outcome, DravikText());  // the engine's words
+
+#include <string>
+
+#include "engine/TextCatalog.h"
+
+// Sets the locale from the environment and binds the catalogue found beside
+// the program (the build tree's locale/ or the installed share/locale).
+void StartGettext();
+
+// `english` in the user's language (a string literal).
+const char* Tr(const char* english);
+
+// The engine's words, from the same catalogue.
+const TextCatalog& DravikText();
