@@ -8,6 +8,7 @@ if(DRAVIK_BUILD_DIALOG)
     install(TARGETS qelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${PROJECT_SOURCE_DIR}/app/res/qelvor.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${DRAVIK_QM_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/dravik/translations)
     foreach(size 16 24 32 48 128 256)
         install(FILES ${PROJECT_SOURCE_DIR}/app/res/icons/dravik-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
