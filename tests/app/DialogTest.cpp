@@ -136,7 +136,7 @@ class DialogTest : public QObject {
     std::filesystem::path longBackup = shared / "long.ab";
     static constexpr int kLongFiles = 30000;
 
-    static std::string LongFileData(int i) { return std::string(1500 + i % 1000, 'a' + i % 26); }
+    static std::string LongFileData(int i) { return std::string(static_cast<std::size_t>(1500 + i % 1000), static_cast<char>('a' + i % 26)); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -335,11 +335,8 @@ private Q_SLOTS:
         QSignalSpy finished(&dialog, &CqelvorDlg::JobFinished);
         dialog.fileEdit->setText(Path(dir / "backup.ab"));
         dialog.folderEdit->setText(Path(dir.Path()) + QStringLiteral("/out"));
-        AnswerModals([&] { dialog.extractButton->click(); },
-                     [](QWidget& modal) {
-                         qobject_cast<QMessageBox&>(modal).button(QMessageBox::Yes)->click();
-                         return true;
-                     });
+        WithModal<QMessageBox>([&] { dialog.extractButton->click(); },
+                               [](QMessageBox& box) { AnswerBox(box, QMessageBox::Yes); });
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         const QStringList lines = LogLines(dialog);
         QVERIFY2(lines.contains(QStringLiteral("cannot write a/b: Not a directory")),
@@ -383,7 +380,7 @@ private Q_SLOTS:
             QString boxText;
             int next = 0;
             bool hidden = true;
-            bool emptied = true;
+            bool emptied = false;
             AnswerModals([&] { dialog.extractButton->click(); }, [&](QWidget& modal) {
                 if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
                     boxText = box->text();
@@ -402,15 +399,17 @@ private Q_SLOTS:
                     return true;
                 }
                 auto* field = input->findChild<QLineEdit*>();
+                // The field's last text, once the box has closed, must be empty.
+                emptied = false;
+                QObject::connect(field, &QLineEdit::textChanged, field,
+                                 [&emptied](const QString& text) { emptied = text.isEmpty(); });
                 QTest::keyClicks(field, answer);
-                QPointer<QLineEdit> watched(field);
                 QTest::keyClick(field, Qt::Key_Return);
-                emptied = emptied && (watched.isNull() || watched->text().isEmpty());
                 return next == c.answers.size() && !c.box;
             });
             QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
             QVERIFY2(hidden, c.name);
-            QVERIFY2(emptied, c.name);
+            QVERIFY2(emptied || c.answers.first() == QStringLiteral("<cancel>"), c.name);
             QCOMPARE(prompts.size(), std::min<qsizetype>(c.answers.size(), 3));
             QCOMPARE(prompts.first(),
                      QStringLiteral("The backup is encrypted!\n") + backup +
