@@ -15,7 +15,8 @@ QString StartFolder(const QString& typed, bool typedIsFolder) {
         return QString();
     }
     QFileInfo info(typed);
-    QDir folder = typedIsFolder && info.isDir() ? QDir(info.absoluteFilePath()) : info.absoluteDir();
+    QDir folder =
+        typedIsFolder && info.isDir() ? QDir(info.absoluteFilePath()) : info.absoluteDir();
     while (!folder.exists() && folder.cdUp()) {
     }
     return folder.exists() ? folder.absolutePath() : QString();

@@ -218,8 +218,8 @@ void CqelvorDlg::AppendLog(const QString& text) {
 void CqelvorDlg::ShowWarning(const QString& text) {
     // Owned by the dialog; if the dialog goes while the box is open, the box
     // goes with it and is not deleted twice.
-    const QPointer<QMessageBox> box = new QMessageBox(
-        QMessageBox::Warning, Tr(messages::kCaption), text, QMessageBox::Ok, this);
+    const QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Warning, Tr(messages::kCaption), text, QMessageBox::Ok, this);
     box->exec();
     delete box.data();
 }
@@ -277,8 +277,8 @@ void CqelvorDlg::OnExtract() {
 void CqelvorDlg::JobStarted(std::shared_ptr<JobStatus> started) {
     status = std::move(started);
     jobFolder = folderEdit->text();
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             fileEdit, folderEdit, browseFileButton, browseFolderButton}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{fileEdit, folderEdit, browseFileButton,
+                                                            browseFolderButton}) {
         control->setEnabled(false);
     }
     openFolderButton->hide();
@@ -296,8 +296,8 @@ void CqelvorDlg::JobEnded(JobEnd end) {
         progressBar->setValue(kProgressSteps);
     }
     status.reset();
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             fileEdit, folderEdit, browseFileButton, browseFolderButton}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{fileEdit, folderEdit, browseFileButton,
+                                                            browseFolderButton}) {
         control->setEnabled(true);
     }
     extractButton->setText(Tr(kExtract));

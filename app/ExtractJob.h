@@ -140,10 +140,9 @@ PasswordProvider PasswordBox(JobWindow<Text>& window, const std::string& backup,
     const TextCatalog& words = window.Words();
     return ProviderFrom(
         [&window, &words, &answers, backup](int attempt) -> std::optional<std::string> {
-            const Text prompt =
-                FromUtf8<Text>(Say(words, attempt == 0 ? messages::kEncrypted
-                                                       : messages::kWrongPassword) +
-                               "\n" + backup + "\n\n" + Say(words, messages::kPasswordPrompt));
+            const Text prompt = FromUtf8<Text>(
+                Say(words, attempt == 0 ? messages::kEncrypted : messages::kWrongPassword) + "\n" +
+                backup + "\n\n" + Say(words, messages::kPasswordPrompt));
             std::string password;
             if (!window.AskPassword(prompt, password)) {
                 WipeText(password);
@@ -185,7 +184,8 @@ JobEnd RunJob(const Text& file, const Text& folder, JobWindow<Text>& window, Job
     FolderAlias alias;
     const std::optional<FPath> outDir = OutputFolderPath(folderPath, alias);
     if (!outDir) {
-        window.ShowWarning(FromUtf8<Text>(Say(words, messages::kCannotUseFolder) + "\n" + folderPath));
+        window.ShowWarning(
+            FromUtf8<Text>(Say(words, messages::kCannotUseFolder) + "\n" + folderPath));
         return JobEnd::NotOpened;
     }
 
@@ -234,8 +234,8 @@ void ExtractJob(Text file, Text folder, std::shared_ptr<JobWindow<Text>> window,
         // Anything escaping the engine or a thread that cannot start ends
         // like a backup that cannot be opened.
         try {
-            window->ShowWarning(FromUtf8<Text>(Say(window->Words(), messages::kOpenFailed) +
-                                               "\n" + Utf8(file)));
+            window->ShowWarning(
+                FromUtf8<Text>(Say(window->Words(), messages::kOpenFailed) + "\n" + Utf8(file)));
         } catch (...) {
         }
     }
@@ -256,7 +256,8 @@ void OnExtract(const std::shared_ptr<JobWindow<Text>>& window) {
     using namespace extract_job_detail;
     const TextCatalog& words = window->Words();
     const auto warn = [&](const char* english, const std::string& path) {
-        window->ShowWarning(FromUtf8<Text>(Say(words, english) + (path.empty() ? "" : "\n") + path));
+        window->ShowWarning(
+            FromUtf8<Text>(Say(words, english) + (path.empty() ? "" : "\n") + path));
     };
     window->ClearLog();
     Text file = window->FieldText(JobField::BackupFile);
@@ -285,8 +286,8 @@ void OnExtract(const std::shared_ptr<JobWindow<Text>>& window) {
             return;
         }
         if (!window->AskYesNo(FromUtf8<Text>(Say(words, messages::kFolderMissing) + "\n" +
-                                              folderPath + "\n\n" +
-                                              Say(words, messages::kCreateFolder)))) {
+                                             folderPath + "\n\n" +
+                                             Say(words, messages::kCreateFolder)))) {
             return;
         }
         if (const int error = CreateFolders(folderPath); error != 0) {

@@ -136,7 +136,10 @@ class DialogTest : public QObject {
     std::filesystem::path longBackup = shared / "long.ab";
     static constexpr int kLongFiles = 30000;
 
-    static std::string LongFileData(int i) { return std::string(static_cast<std::size_t>(1500 + i % 1000), static_cast<char>('a' + i % 26)); }
+    static std::string LongFileData(int i) {
+        return std::string(static_cast<std::size_t>(1500 + i % 1000),
+                           static_cast<char>('a' + i % 26));
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -144,9 +147,8 @@ private Q_SLOTS:
         std::vector<TarEntry> entries;
         entries.reserve(kLongFiles);
         for (int i = 0; i < kLongFiles; ++i) {
-            entries.push_back(
-                TarEntry::File("d" + std::to_string(i / 1000) + "/f" + std::to_string(i),
-                               LongFileData(i)));
+            entries.push_back(TarEntry::File(
+                "d" + std::to_string(i / 1000) + "/f" + std::to_string(i), LongFileData(i)));
         }
         WriteFile(longBackup, BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries)));
     }
@@ -206,12 +208,11 @@ private Q_SLOTS:
             }
             QVERIFY2(labels.contains(c.label), qPrintable(labels.join(u',')));
             QCOMPARE(Tr("Choose the backup file"), c.chooseBackup);
-            QCOMPARE(Tr("Cannot open the backup file: it is damaged or encrypted"),
-                     c.openFailed);
+            QCOMPARE(Tr("Cannot open the backup file: it is damaged or encrypted"), c.openFailed);
             QCOMPARE(Tr("Done: %1 files extracted"), c.done);
-            QCOMPARE(QString::fromStdString(
-                         QtTextCatalog().Translate("outcome", "cannot write %1: %2")),
-                     c.engineWord);
+            QCOMPARE(
+                QString::fromStdString(QtTextCatalog().Translate("outcome", "cannot write %1: %2")),
+                c.engineWord);
             QCOMPARE(QtTextCatalog().SpeaksEnglish(), *c.language == '\0');
 
             // The folder question: its caption and Qt's own Yes button.
@@ -231,7 +232,8 @@ private Q_SLOTS:
         }
         // The old Chinese texts, exactly.
         Translations chinese;
-        QVERIFY(chinese.Install(QStringLiteral("zh_CN"), {QStringLiteral(DRAVIK_TRANSLATIONS_DIR)}));
+        QVERIFY(
+            chinese.Install(QStringLiteral("zh_CN"), {QStringLiteral(DRAVIK_TRANSLATIONS_DIR)}));
         const std::pair<const char*, const char*> old[] = {
             {"Extract to", "解压路径"},
             {"Choose the output folder", "请选择保存目录"},
@@ -325,11 +327,11 @@ private Q_SLOTS:
 
     void AFailedEntryIsShownInTheLog() {
         TempDir dir;
-        WriteFile(dir / "backup.ab",
-                  BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax,
-                                                       {TarEntry::File("a", "file"),
-                                                        TarEntry::File("a/b", "blocked"),
-                                                        TarEntry::File("c", "c")})));
+        WriteFile(
+            dir / "backup.ab",
+            BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("a", "file"),
+                                                                  TarEntry::File("a/b", "blocked"),
+                                                                  TarEntry::File("c", "c")})));
         CqelvorDlg dialog;
         dialog.show();
         QSignalSpy finished(&dialog, &CqelvorDlg::JobFinished);
@@ -381,39 +383,40 @@ private Q_SLOTS:
             int next = 0;
             bool hidden = true;
             bool emptied = false;
-            AnswerModals([&] { dialog.extractButton->click(); }, [&](QWidget& modal) {
-                if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
-                    boxText = box->text();
-                    box->button(QMessageBox::Ok)->click();
-                    return true;
-                }
-                auto* input = qobject_cast<QInputDialog*>(&modal);
-                if (input == nullptr) {
-                    return false;
-                }
-                prompts.append(input->labelText());
-                hidden = hidden && input->textEchoMode() == QLineEdit::Password;
-                const QString answer = c.answers.value(next++);
-                if (answer == QStringLiteral("<cancel>")) {
-                    input->reject();
-                    return true;
-                }
-                auto* field = input->findChild<QLineEdit*>();
-                // The field's last text, once the box has closed, must be empty.
-                emptied = false;
-                QObject::connect(field, &QLineEdit::textChanged, field,
+            AnswerModals([&] { dialog.extractButton->click(); },
+                         [&](QWidget& modal) {
+                             if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+                                 boxText = box->text();
+                                 box->button(QMessageBox::Ok)->click();
+                                 return true;
+                             }
+                             auto* input = qobject_cast<QInputDialog*>(&modal);
+                             if (input == nullptr) {
+                                 return false;
+                             }
+                             prompts.append(input->labelText());
+                             hidden = hidden && input->textEchoMode() == QLineEdit::Password;
+                             const QString answer = c.answers.value(next++);
+                             if (answer == QStringLiteral("<cancel>")) {
+                                 input->reject();
+                                 return true;
+                             }
+                             auto* field = input->findChild<QLineEdit*>();
+                             // The field's last text, once the box has closed, must be empty.
+                             emptied = false;
+                             QObject::connect(
+                                 field, &QLineEdit::textChanged, field,
                                  [&emptied](const QString& text) { emptied = text.isEmpty(); });
-                QTest::keyClicks(field, answer);
-                QTest::keyClick(field, Qt::Key_Return);
-                return next == c.answers.size() && !c.box;
-            });
+                             QTest::keyClicks(field, answer);
+                             QTest::keyClick(field, Qt::Key_Return);
+                             return next == c.answers.size() && !c.box;
+                         });
             QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
             QVERIFY2(hidden, c.name);
             QVERIFY2(emptied || c.answers.first() == QStringLiteral("<cancel>"), c.name);
             QCOMPARE(prompts.size(), std::min<qsizetype>(c.answers.size(), 3));
-            QCOMPARE(prompts.first(),
-                     QStringLiteral("The backup is encrypted!\n") + backup +
-                         QStringLiteral("\n\nPassword:"));
+            QCOMPARE(prompts.first(), QStringLiteral("The backup is encrypted!\n") + backup +
+                                          QStringLiteral("\n\nPassword:"));
             for (qsizetype i = 1; i < prompts.size(); ++i) {
                 QCOMPARE(prompts[i], QStringLiteral("The password is wrong.\n") + backup +
                                          QStringLiteral("\n\nPassword:"));
@@ -445,9 +448,9 @@ private Q_SLOTS:
         dialog.extractButton->click();
         QVERIFY(dialog.JobRunning());
         QCOMPARE(dialog.extractButton->text(), QStringLiteral("Cancel"));
-        for (QWidget* control : std::initializer_list<QWidget*>{
-                 dialog.fileEdit, dialog.folderEdit, dialog.browseFileButton,
-                 dialog.browseFolderButton}) {
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{dialog.fileEdit, dialog.folderEdit,
+                                             dialog.browseFileButton, dialog.browseFolderButton}) {
             QVERIFY(!control->isEnabled());
         }
         QVERIFY(dialog.progressBar->isVisible());
@@ -485,9 +488,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.progressBar->value() > 0, 20000);
 
         QString question;
-        WithModal<QMessageBox>([&] { dialog.close(); }, [&](QMessageBox& box) {
-            question = AnswerBox(box, QMessageBox::No).text;
-        });
+        WithModal<QMessageBox>(
+            [&] { dialog.close(); },
+            [&](QMessageBox& box) { question = AnswerBox(box, QMessageBox::No).text; });
         QCOMPARE(question,
                  QStringLiteral("An extraction is running. Stop it and close the window?"));
         QVERIFY(dialog.isVisible());
@@ -508,9 +511,9 @@ private Q_SLOTS:
     // closes the window.
     void EnterStartsTheJobAndEscapeCloses() {
         TempDir dir;
-        WriteFile(dir / "backup.ab",
-                  BuildBackup(BackupLayout(),
-                              BuildTar(TarFormat::Pax, {TarEntry::File("x", "x")})));
+        WriteFile(
+            dir / "backup.ab",
+            BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("x", "x")})));
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             for (const bool inFolderField : {false, true}) {
                 CqelvorDlg dialog;
@@ -535,9 +538,9 @@ private Q_SLOTS:
     // goes on; No leaves everything as it was.
     void AMissingFolderIsCreatedOnYes() {
         TempDir dir;
-        WriteFile(dir / "backup.ab",
-                  BuildBackup(BackupLayout(),
-                              BuildTar(TarFormat::Pax, {TarEntry::File("x", "x")})));
+        WriteFile(
+            dir / "backup.ab",
+            BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("x", "x")})));
         const auto deep = dir / "a" / "b";
         for (const bool yes : {false, true}) {
             CqelvorDlg dialog;
@@ -546,14 +549,13 @@ private Q_SLOTS:
             dialog.fileEdit->setText(Path(dir / "backup.ab"));
             dialog.folderEdit->setText(Path(deep));
             QString question;
-            WithModal<QMessageBox>([&] { dialog.extractButton->click(); },
-                                   [&](QMessageBox& box) {
-                                       question = AnswerBox(box, yes ? QMessageBox::Yes
-                                                                     : QMessageBox::No)
-                                                      .text;
-                                   });
-            QCOMPARE(question, QStringLiteral("The output folder does not exist\n") +
-                                   Path(deep) + QStringLiteral("\n\nCreate it?"));
+            WithModal<QMessageBox>(
+                [&] { dialog.extractButton->click(); },
+                [&](QMessageBox& box) {
+                    question = AnswerBox(box, yes ? QMessageBox::Yes : QMessageBox::No).text;
+                });
+            QCOMPARE(question, QStringLiteral("The output folder does not exist\n") + Path(deep) +
+                                   QStringLiteral("\n\nCreate it?"));
             if (yes) {
                 QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
                 QCOMPARE(ReadFile(deep / "x"), "x");
@@ -583,9 +585,9 @@ private Q_SLOTS:
     // made without a question when the extraction starts.
     void PresetFieldsExtractWithoutQuestions() {
         TempDir dir;
-        WriteFile(dir / "backup.ab",
-                  BuildBackup(BackupLayout(),
-                              BuildTar(TarFormat::Pax, {TarEntry::File("x", "x")})));
+        WriteFile(
+            dir / "backup.ab",
+            BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("x", "x")})));
         CqelvorDlg dialog;
         dialog.Preset(Path(dir / "backup.ab"), Path(dir / "new" / "out"));
         dialog.show();
@@ -686,8 +688,7 @@ private Q_SLOTS:
             TarEntry::File("shared/0/DCIM/Camera/IMG_0002.jpg", RandomBytes(80000, 3)),
             TarEntry::File("shared/0/Documents/照片说明.txt", "text"),
         };
-        WriteFile(dir / "phone.ab",
-                  BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries)));
+        WriteFile(dir / "phone.ab", BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries)));
         entries.insert(entries.begin() + 3,
                        TarEntry::File("apps/com.example.notes/sp/settings.xml/x", "blocked"));
         WriteFile(dir / "damaged.ab",
@@ -718,8 +719,8 @@ private Q_SLOTS:
                 const QString name = std::string_view(run) == "phone"
                                          ? QStringLiteral("dialog-%1.png")
                                          : QStringLiteral("dialog-failed-entry-%1.png");
-                QVERIFY(dialog.grab().save(folder + u'/' +
-                                           name.arg(QString::fromLatin1(language))));
+                QVERIFY(
+                    dialog.grab().save(folder + u'/' + name.arg(QString::fromLatin1(language))));
             }
         }
     }

@@ -95,9 +95,9 @@ protected:
     }
 
     // A backup large enough that a job on it can be stopped midway.
-    std::u16string LongBackup() {
+    std::u16string LongBackup(int files = 64) {
         std::vector<TarEntry> entries;
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < files; ++i) {
             entries.push_back(TarEntry::File("f/" + std::to_string(i), RandomBytes(1 << 20, i)));
         }
         return Backup(entries);
@@ -239,11 +239,13 @@ TEST_F(ExtractJobTest, EncryptedBackupsAskForThePassword) {
         {"right", "secret", Answers{"secret"}, {first}, kAccepted},
         {"wrong, then right", "secret", Answers{"Secret", "secret"}, {first, again}, kAccepted},
         {"old phone form", "caf\xE9", Answers{"caf\xC3\xA9"}, {first}, kAccepted},
-        {"three wrong", "secret", Answers{"a1", "a2", "a3", "secret"}, {first, again, again},
+        {"three wrong",
+         "secret",
+         Answers{"a1", "a2", "a3", "secret"},
+         {first, again, again},
          "box The password is wrong.\n" + backupText},
         {"cancel", "secret", Answers{std::nullopt}, {first}, cancelled},
-        {"wrong, then cancel", "secret", Answers{"wrong", std::nullopt}, {first, again},
-         cancelled},
+        {"wrong, then cancel", "secret", Answers{"wrong", std::nullopt}, {first, again}, cancelled},
         {"empty", "secret", Answers{""}, {first}, "box The password is empty\n" + backupText},
     };
     for (const auto& c : cases) {
@@ -331,14 +333,11 @@ TEST_F(ExtractJobTest, ACutBackupSaysWhatWasNotWrittenAfterTheCount) {
 // Progress while a long job runs, drawn from the status the window holds:
 // the bytes the archive reader has consumed grow towards the file's size.
 TEST_F(ExtractJobTest, TheStatusShowsProgressDuringTheJob) {
-    window->backupFile = LongBackup();
+    window->backupFile = LongBackup(24);
     window->outputFolder = outText;
     OnExtract<std::u16string>(window);
     const std::shared_ptr<JobStatus> status = window->Status();
     ASSERT_NE(status, nullptr);
-    const std::int64_t size = status->backupSize.load() > 0 ? status->backupSize.load()
-                                                            : static_cast<std::int64_t>(
-                                                                  file_size(backupPath));
     std::vector<std::int64_t> seen;
     while (RunningJobs().load() > 0) {
         const std::int64_t bytes = status->backupBytes.load();
@@ -348,11 +347,13 @@ TEST_F(ExtractJobTest, TheStatusShowsProgressDuringTheJob) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     WaitForJobs();
+    const auto size = static_cast<std::int64_t>(file_size(backupPath));
+    EXPECT_EQ(status->backupSize.load(), size);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_GT(seen.size(), 2u) << "the figures changed during the run";
     EXPECT_LE(status->backupBytes.load(), size);
     EXPECT_GT(status->backupBytes.load(), size * 9 / 10);
-    EXPECT_EQ(status->filesWritten.load(), 64);
+    EXPECT_EQ(status->filesWritten.load(), 24);
 }
 
 // Cancel through the job's own stop request, and the application stopping

@@ -1,13 +1,13 @@
 // The forms a password is tried in and the provider that asks a front end
 // for answers: how often it asks, what it hands out, when it stops.
 
-#include "engine/stream/PasswordTries.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/stream/PasswordTries.h"
 
 namespace {
 
