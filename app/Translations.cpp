@@ -31,15 +31,17 @@ bool Translations::Install(const QString& language, const QStringList& folders) 
     if (!found) {
         return false;
     }
-    QCoreApplication::installTranslator(own.get());
-    installed.push_back(std::move(own));
-    // Qt's own words; without them the standard buttons stay in English.
+    // Qt's own words too, or the standard buttons and the file choosers would
+    // stay in English beside the dialog's translated texts.
     auto qt = std::make_unique<QTranslator>();
-    if (qt->load(QStringLiteral("qtbase_") + language,
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(qt.get());
-        installed.push_back(std::move(qt));
+    if (!qt->load(QStringLiteral("qtbase_") + language,
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return false;
     }
+    QCoreApplication::installTranslator(own.get());
+    QCoreApplication::installTranslator(qt.get());
+    installed.push_back(std::move(own));
+    installed.push_back(std::move(qt));
     return true;
 }
 

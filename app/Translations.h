@@ -19,8 +19,8 @@ public:
     Translations& operator=(const Translations&) = delete;
 
     // Installs the translations of `language` ("zh_CN"; empty for English)
-    // from the first of `folders` that holds the dialog's .qm. False when
-    // the dialog has no translation for it: it then stays in English.
+    // from the first of `folders` that holds the dialog's .qm, with Qt's
+    // own. False when either is missing: the dialog then stays in English.
     bool Install(const QString& language, const QStringList& folders);
 
     // Where the dialog's .qm files are looked for: beside the program

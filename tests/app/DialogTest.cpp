@@ -185,19 +185,25 @@ private Q_SLOTS:
     void SpeaksTheUsersLanguage() {
         const struct {
             const char* language;
+            bool installs;
             QString extract, label, caption, yes, engineWord, chooseBackup, openFailed, done;
         } cases[] = {
-            {"", "Extract", "Backup", "Notice", "&Yes", "cannot write %1: %2",
+            {"", false, "Extract", "Backup", "Notice", "&Yes", "cannot write %1: %2",
              "Choose the backup file", "Cannot open the backup file: it is damaged or encrypted",
              "Done: %1 files extracted"},
-            {"zh_CN", "解压", "文件路径", "提示", "是(&Y)", "无法写入 %1：%2", "请选择AB文件",
+            // A language the dialog has no words for stays wholly English,
+            // Qt's buttons included.
+            {"fr_FR", false, "Extract", "Backup", "Notice", "&Yes", "cannot write %1: %2",
+             "Choose the backup file", "Cannot open the backup file: it is damaged or encrypted",
+             "Done: %1 files extracted"},
+            {"zh_CN", true, "解压", "文件路径", "提示", "是(&Y)", "无法写入 %1：%2", "请选择AB文件",
              "打开AB文件失败，文件错误或已加密", "解压完成，共解压文件 %1 个"},
         };
         for (const auto& c : cases) {
             Translations translations;
             QCOMPARE(translations.Install(QString::fromLatin1(c.language),
                                           {QStringLiteral(DRAVIK_TRANSLATIONS_DIR)}),
-                     *c.language != '\0');
+                     c.installs);
             CqelvorDlg dialog;
             dialog.show();
             QCOMPARE(dialog.extractButton->text(), c.extract);
@@ -213,7 +219,7 @@ private Q_SLOTS:
             QCOMPARE(
                 QString::fromStdString(QtTextCatalog().Translate("outcome", "cannot write %1: %2")),
                 c.engineWord);
-            QCOMPARE(QtTextCatalog().SpeaksEnglish(), *c.language == '\0');
+            QCOMPARE(QtTextCatalog().SpeaksEnglish(), !c.installs);
 
             // The folder question: its caption and Qt's own Yes button.
             TempDir dir;
