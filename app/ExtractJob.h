@@ -143,14 +143,16 @@ PasswordProvider PasswordBox(JobWindow<Text>& window, const std::string& backup,
             const Text prompt = FromUtf8<Text>(
                 Say(words, attempt == 0 ? messages::kEncrypted : messages::kWrongPassword) + "\n" +
                 backup + "\n\n" + Say(words, messages::kPasswordPrompt));
+            // One named result, so that it is not moved from (a short string
+            // moved from keeps its bytes); the provider wipes it.
+            std::optional<std::string> answer;
             std::string password;
-            if (!window.AskPassword(prompt, password)) {
-                WipeText(password);
+            if (window.AskPassword(prompt, password)) {
+                answers.lastEmpty = password.empty();
+                answer.emplace(password);
+            } else {
                 answers.cancelled = true;
-                return std::nullopt;
             }
-            answers.lastEmpty = password.empty();
-            std::optional<std::string> answer(password);
             WipeText(password);
             return answer;
         },

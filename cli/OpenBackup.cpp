@@ -22,9 +22,17 @@ bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provi
             Fail("cannot read the password file " + *options.passwordFile);
             return false;
         }
-        auto shared = std::make_shared<std::string>(std::move(*password));
+        auto shared = std::make_shared<std::string>(*password);
+        WipeText(*password);
         provider = ProviderFrom(
-            [shared](int) -> std::optional<std::string> { return std::move(*shared); }, 1);
+            [shared](int) {
+                // A copy, then the original wiped: a short string moved from
+                // would keep its bytes.
+                std::optional<std::string> answer(*shared);
+                WipeText(*shared);
+                return answer;
+            },
+            1);
         return true;
     }
     if (CanPrompt()) {

@@ -39,11 +39,11 @@ std::vector<std::string> PasswordForms(const std::string& utf8) {
         legacy.push_back(static_cast<char>(unit & 0xFF));
     }
     OPENSSL_cleanse(wide.data(), wide.size() * sizeof(char16_t));
+    // Copies, then wipes: a short string moved from keeps its bytes in place.
     if (legacy != utf8) {
-        forms.push_back(std::move(legacy));
-    } else {
-        WipeText(legacy);
+        forms.push_back(legacy);
     }
+    WipeText(legacy);
     return forms;
 }
 
@@ -59,7 +59,8 @@ PasswordProvider ProviderFrom(PasswordSource source, int maxAsks) {
             std::optional<std::string> answer = pending->source(pending->asked++);
             if (answer && !answer->empty()) {
                 for (std::string& form : PasswordForms(*answer)) {
-                    pending->forms.push_back(std::move(form));
+                    pending->forms.push_back(form);
+                    WipeText(form);
                 }
             }
             if (answer) {
@@ -70,7 +71,8 @@ PasswordProvider ProviderFrom(PasswordSource source, int maxAsks) {
             pending->ended = true;
             return std::string();
         }
-        std::string next = std::move(pending->forms.front());
+        std::string next = pending->forms.front();
+        WipeText(pending->forms.front());
         pending->forms.pop_front();
         return next;
     };
