@@ -31,7 +31,11 @@ void WipeText(std::string& text) {
 }
 
 std::vector<std::string> PasswordForms(const std::string& utf8) {
-    std::vector<std::string> forms{utf8};
+    // Room for both forms at once: a vector that grew would move its strings
+    // and leave their bytes in the storage it frees.
+    std::vector<std::string> forms;
+    forms.reserve(2);
+    forms.push_back(utf8);
     std::u16string wide = Utf8ToUtf16(utf8);
     std::string legacy;
     legacy.reserve(wide.size());
@@ -52,8 +56,9 @@ PasswordProvider ProviderFrom(PasswordSource source, int maxAsks) {
     pending->source = std::move(source);
     pending->maxAsks = maxAsks;
     return [pending]() -> std::string {
+        std::string next;  // the one result, never moved from
         if (pending->ended) {
-            return std::string();
+            return next;
         }
         if (pending->forms.empty() && pending->asked < pending->maxAsks) {
             std::optional<std::string> answer = pending->source(pending->asked++);
@@ -69,9 +74,9 @@ PasswordProvider ProviderFrom(PasswordSource source, int maxAsks) {
         }
         if (pending->forms.empty()) {
             pending->ended = true;
-            return std::string();
+            return next;
         }
-        std::string next = pending->forms.front();
+        next = pending->forms.front();
         WipeText(pending->forms.front());
         pending->forms.pop_front();
         return next;
