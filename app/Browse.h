@@ -1,14 +1,14 @@
 #pragma once
 
-// The two browse commands' choosers. Each returns an empty text when the
-// user cancels.
+// The two browse commands' choosers. Each opens where the path already in
+// its field points, and returns an empty text when the user cancels.
 
 #include <QString>
 
 class QWidget;
 
-// A file to open, any name, with the filter "All Files (*.*)".
-QString SelectBackupFile(QWidget* owner);
+// A backup file to open: "Android backups (*.ab)" first, "All files (*)".
+QString SelectBackupFile(QWidget* owner, const QString& current);
 
-// A folder, titled "请选择目录"; the result ends in "/".
-QString SelectFolder(QWidget* owner);
+// A folder; the result ends in "/".
+QString SelectFolder(QWidget* owner, const QString& current);

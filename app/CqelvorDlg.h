@@ -1,12 +1,17 @@
 #pragma once
 
 // CqelvorDlg: the Dravik dialog. Two path fields with browse buttons, the
-// extract button and the log pane, laid out in dialog units on a window of
-// fixed size. Enter or Escape closes it; there is no default button.
+// extract button (the default button: Enter in a field starts the
+// extraction; during a job it is Cancel), a progress bar, an "Open folder"
+// button after a run, and the log pane, laid out in dialog units on a window
+// of fixed size. Escape or closing the window during a job asks whether to
+// stop it; on yes the window closes once the job has stopped. A backup file
+// or a folder dropped on the window fills its field.
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <memory>
@@ -16,19 +21,35 @@
 class DialogWindow;
 
 class CqelvorDlg : public QDialog {
+    Q_OBJECT
+
 public:
     explicit CqelvorDlg(QWidget* parent = nullptr);
     ~CqelvorDlg() override;
+
+    // The fields as `qelvor FILE [FOLDER]` gives them. A folder given here
+    // is created without asking when the extraction starts.
+    void Preset(const QString& backup, const QString& folder);
 
     // Appends text that holds its own "\r\n" line breaks at the end of the
     // log pane, clearing the pane first when it holds more than 20000 code
     // units (line breaks counting two), and brings the last line into view.
     void AppendLog(const QString& text);
 
-    // A warning box owned by the dialog: caption "提示", OK alone.
+    // A warning box owned by the dialog: caption "Notice", OK alone.
     void ShowWarning(const QString& text);
+    // A question box owned by the dialog: Yes and No, No the default.
+    bool AskYesNo(const QString& question);
+    // The password box: hidden echo, OK and Cancel. The answer's UTF-8
+    // bytes go into `password`; the box's copies are overwritten.
+    bool AskPassword(const QString& prompt, std::string& password);
 
     QString FieldText(JobField field) const;
+
+    // A job's life as the window shows it (user-interface thread).
+    void JobStarted(std::shared_ptr<JobStatus> status);
+    void JobEnded(JobEnd end);
+    bool JobRunning() const { return status != nullptr; }
 
     // The dialog as its jobs see it.
     const std::shared_ptr<DialogWindow>& Window() const { return window; }
@@ -39,19 +60,39 @@ public:
     QPushButton* const extractButton;
     QPushButton* const browseFileButton;
     QPushButton* const browseFolderButton;
+    QPushButton* const openFolderButton;
+    QProgressBar* const progressBar;
+
+Q_SIGNALS:
+    // A job has ended and the window is ready for the next one.
+    void JobFinished();
+
+public Q_SLOTS:
+    // Escape and the window's close button: with a job running, asks
+    // whether to stop it, and closes once it has stopped.
+    void reject() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OnExtract();
     void OnBrowseFile();
     void OnBrowseFolder();
+    void OnOpenFolder();
+    void DrawProgress();
     void LayOut();
 
     std::shared_ptr<DialogWindow> window;
     // While lines pour in, the log pane is repainted at most this often
     // instead of after every append.
     QTimer* const logRepaint;
+    // Draws the running job's figures.
+    QTimer* const progressTimer;
+    std::shared_ptr<JobStatus> status;  // the running job's; null between jobs
+    QString jobFolder;                  // the output folder of the last job
+    QString presetFolder;               // the folder given on the command line
+    bool closeWhenStopped = false;
 };

@@ -40,10 +40,26 @@ void DialogWindow::AppendLog(const QString& text) {
     OnUiThread([&](CqelvorDlg& dlg) { dlg.AppendLog(text); });
 }
 
-void DialogWindow::SetExtractEnabled(bool enabled) {
-    OnUiThread([enabled](CqelvorDlg& dlg) { dlg.extractButton->setEnabled(enabled); });
-}
-
 void DialogWindow::ShowWarning(const QString& text) {
     OnUiThread([&](CqelvorDlg& dlg) { dlg.ShowWarning(text); });
+}
+
+bool DialogWindow::AskYesNo(const QString& question) {
+    bool yes = false;
+    OnUiThread([&](CqelvorDlg& dlg) { yes = dlg.AskYesNo(question); });
+    return yes;
+}
+
+bool DialogWindow::AskPassword(const QString& prompt, std::string& password) {
+    bool given = false;
+    OnUiThread([&](CqelvorDlg& dlg) { given = dlg.AskPassword(prompt, password); });
+    return given;
+}
+
+void DialogWindow::JobStarted(std::shared_ptr<JobStatus> status) {
+    OnUiThread([&](CqelvorDlg& dlg) { dlg.JobStarted(std::move(status)); });
+}
+
+void DialogWindow::JobEnded(JobEnd end) {
+    OnUiThread([end](CqelvorDlg& dlg) { dlg.JobEnded(end); });
 }

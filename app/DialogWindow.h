@@ -3,12 +3,14 @@
 // DialogWindow: the dialog as its jobs see it. A call from a job or pump
 // thread is carried out by the user-interface thread while the caller waits
 // (a blocking queued call); a call on the user-interface thread runs at once.
-// Once the dialog is gone every call does nothing, so a job that outlives
-// its window never touches it.
+// Once the dialog is gone every call does nothing (a question is answered
+// No, the password box Cancel), so a job that outlives its window never
+// touches it.
 
 #include <QString>
 
 #include "app/JobWindow.h"
+#include "app/QtTextCatalog.h"
 
 class CqelvorDlg;
 
@@ -19,15 +21,22 @@ public:
     // User-interface thread only: the dialog is going away.
     void Detach();
 
+    // Any thread, at once.
+    const TextCatalog& Words() override { return words; }
+
     QString FieldText(JobField field) override;
     void ClearLog() override;
     void AppendLog(const QString& text) override;
-    void SetExtractEnabled(bool enabled) override;
     void ShowWarning(const QString& text) override;
+    bool AskYesNo(const QString& question) override;
+    bool AskPassword(const QString& prompt, std::string& password) override;
+    void JobStarted(std::shared_ptr<JobStatus> status) override;
+    void JobEnded(JobEnd end) override;
 
 private:
     template <typename Call>
     void OnUiThread(const Call& call);
 
     CqelvorDlg* dialog;  // read and written on the user-interface thread only
+    const QtTextCatalog words;
 };

@@ -1,21 +1,69 @@
 #pragma once
 
-// The five window operations that the extract command and its job need. The
-// dialog implements them; tests use a recording fake. Calls may come from any
-// thread; an implementation carries them out on its own user-interface thread
-// while the caller waits.
+// What the extract command and its job need of a window. The dialog
+// implements it; tests use a recording fake. Calls may come from any thread;
+// an implementation carries them out on its own user-interface thread while
+// the caller waits.
+//
+//   FieldText, ClearLog, AppendLog   the two path fields and the log pane
+//   ShowWarning, AskYesNo            message boxes
+//   AskPassword                      a modal box with hidden echo
+//   JobStarted, JobEnded             a job's life: the window draws its
+//                                    progress on its own timer and offers
+//                                    to stop it meanwhile
+//   Words                            the catalog of the user's language
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "engine/TextCatalog.h"
 
 enum class JobField { BackupFile, OutputFolder };
+
+// What a running job shares with its window: the figures the window draws
+// (stored by the job, read on the window's timer, never a call per block)
+// and the stop request behind the window's Cancel.
+struct JobStatus {
+    std::stop_source stop;
+    std::atomic<std::int64_t> backupSize{0};   // bytes of the backup file
+    std::atomic<std::int64_t> backupBytes{0};  // of them, consumed by the archive reader
+    std::atomic<std::int64_t> filesWritten{0};
+};
+
+enum class JobEnd {
+    Extracted,  // the archive was read (entries may have failed)
+    Stopped,    // stopped on request before the end
+    NotOpened,  // the backup could not be opened, or no password was given
+};
 
 template <typename Text>
 class JobWindow {
 public:
     virtual ~JobWindow() = default;
 
+    virtual const TextCatalog& Words() = 0;
+
     virtual Text FieldText(JobField field) = 0;
     virtual void ClearLog() = 0;
     virtual void AppendLog(const Text& text) = 0;
-    virtual void SetExtractEnabled(bool enabled) = 0;
-    // A warning box with the caption "提示" and a single OK button.
+
+    // A warning box with the caption "Notice" and a single OK button.
     virtual void ShowWarning(const Text& text) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool AskYesNo(const Text& question) = 0;
+    // A modal box asking for a password with hidden echo. True with the
+    // answer's UTF-8 bytes in `password` when the user accepts; false when
+    // the user cancels. The window wipes its own copies of the answer (the
+    // caller wipes `password`).
+    virtual bool AskPassword(const Text& prompt, std::string& password) = 0;
+
+    // A job begins: the extract button becomes Cancel (which asks `status`
+    // to stop), the fields and browse buttons are disabled, and the
+    // progress is drawn from `status` until the job ends.
+    virtual void JobStarted(std::shared_ptr<JobStatus> status) = 0;
+    // The job has ended and will make no more calls.
+    virtual void JobEnded(JobEnd end) = 0;
 };

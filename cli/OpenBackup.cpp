@@ -13,6 +13,7 @@
 #include "cli/Passwords.h"
 #include "cli/TerminalPrompt.h"
 #include "engine/TextCatalog.h"
+#include "engine/stream/PasswordTries.h"
 
 namespace {
 
@@ -21,10 +22,18 @@ constexpr int kPromptTries = 3;
 constexpr const char* kStandardInput = "-";
 
 // A provider that hands out `password` once.
-PasswordProvider OnePassword(std::string password) {
-    auto shared = std::make_shared<std::string>(std::move(password));
-    return ProviderFrom([shared](int) -> std::optional<std::string> { return std::move(*shared); },
-                        1);
+PasswordProvider OnePassword(std::string& password) {
+    auto shared = std::make_shared<std::string>(password);
+    WipeText(password);
+    return ProviderFrom(
+        [shared](int) {
+            // A copy, then the original wiped: a short string moved from
+            // would keep its bytes.
+            std::optional<std::string> answer(*shared);
+            WipeText(*shared);
+            return answer;
+        },
+        1);
 }
 
 // Where the password comes from: the file ("-": standard input), else the
@@ -42,7 +51,7 @@ bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provi
             Fail(Tr("cannot read the password from standard input"));
             return false;
         }
-        provider = OnePassword(std::move(*password));
+        provider = OnePassword(*password);
         return true;
     }
     if (options.passwordFile) {
@@ -51,7 +60,7 @@ bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provi
             Fail(FillIn(Tr("cannot read the password file %1"), {*options.passwordFile}));
             return false;
         }
-        provider = OnePassword(std::move(*password));
+        provider = OnePassword(*password);
         return true;
     }
     if (CanPrompt()) {

@@ -1,94 +1,28 @@
 #include "cli/Passwords.h"
 
-#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <deque>
 #include <fstream>
-#include <memory>
-
-#include "platform/TextConvert.h"
-
-namespace {
-
-void Wipe(std::string& text) {
-    OPENSSL_cleanse(text.data(), text.size());
-}
-
-// The provider's state, shared by its copies and wiped when the last goes.
-struct Pending {
-    PasswordSource source;
-    int maxAsks = 0;
-    int asked = 0;
-    std::deque<std::string> forms;
-
-    ~Pending() {
-        for (std::string& form : forms) {
-            Wipe(form);
-        }
-    }
-};
-
-}  // namespace
-
-std::vector<std::string> PasswordForms(const std::string& utf8) {
-    std::vector<std::string> forms{utf8};
-    std::u16string wide = Utf8ToUtf16(utf8);
-    std::string legacy;
-    legacy.reserve(wide.size());
-    for (const char16_t unit : wide) {
-        legacy.push_back(static_cast<char>(unit & 0xFF));
-    }
-    OPENSSL_cleanse(wide.data(), wide.size() * sizeof(char16_t));
-    if (legacy != utf8) {
-        forms.push_back(std::move(legacy));
-    } else {
-        Wipe(legacy);
-    }
-    return forms;
-}
-
-PasswordProvider ProviderFrom(PasswordSource source, int maxAsks) {
-    auto pending = std::make_shared<Pending>();
-    pending->source = std::move(source);
-    pending->maxAsks = maxAsks;
-    return [pending]() -> std::string {
-        if (pending->forms.empty() && pending->asked < pending->maxAsks) {
-            std::optional<std::string> answer = pending->source(pending->asked++);
-            if (answer && !answer->empty()) {
-                for (std::string& form : PasswordForms(*answer)) {
-                    pending->forms.push_back(std::move(form));
-                }
-            }
-            if (answer) {
-                Wipe(*answer);
-            }
-        }
-        if (pending->forms.empty()) {
-            return std::string();
-        }
-        std::string next = std::move(pending->forms.front());
-        pending->forms.pop_front();
-        return next;
-    };
-}
 
 std::optional<std::string> ReadPasswordFile(const std::string& path) {
+    // One named result: a short string moved into an optional would leave
+    // its bytes behind.
+    std::optional<std::string> password;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        return std::nullopt;
+        return password;
     }
     std::string line;
     std::getline(file, line);
-    if (file.bad()) {
-        Wipe(line);
-        return std::nullopt;
+    if (!file.bad()) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        password.emplace(line);
     }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return line;
+    WipeText(line);
+    return password;
 }
 
 std::optional<std::string> ReadPasswordLine() {
@@ -102,7 +36,7 @@ std::optional<std::string> ReadPasswordLine() {
             continue;
         }
         if (n < 0) {
-            Wipe(line);
+            WipeText(line);
             return std::nullopt;
         }
         if (n == 0 || c == '\n') {
@@ -113,5 +47,8 @@ std::optional<std::string> ReadPasswordLine() {
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
-    return line;
+    // A copy, then the line wiped: a short string moved from keeps its bytes.
+    std::optional<std::string> password(line);
+    WipeText(line);
+    return password;
 }

@@ -1,25 +1,12 @@
 #pragma once
 
-// Where dravik's passwords come from and the forms each one is tried in.
+// Where dravik's passwords come from; the forms each one is tried in and
+// the provider that asks for them are the engine's (PasswordTries.h).
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "engine/stream/KeyUnwrap.h"
-
-// The byte strings one password is tried as: its UTF-8 bytes, then, when it
-// holds characters beyond ASCII, the low 8 bits of each UTF-16 code unit
-// (how phones before Android 4.4 derived the key).
-std::vector<std::string> PasswordForms(const std::string& utf8);
-
-// Gives the password for attempt 0, 1, ...; empty optional when there is none.
-using PasswordSource = std::function<std::optional<std::string>(int attempt)>;
-
-// A provider that asks `source` at most `maxAsks` times and hands out every
-// form of each answer before asking again; then it has nothing more.
-PasswordProvider ProviderFrom(PasswordSource source, int maxAsks);
+#include "engine/stream/PasswordTries.h"
 
 // The first line of `path`, without its line end; empty optional when the
 // file cannot be read.

@@ -41,6 +41,7 @@ if(DRAVIK_BUILD_DIALOG)
     install(TARGETS qelvor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${PROJECT_SOURCE_DIR}/app/res/io.github.dravik.qelvor.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${DRAVIK_QM_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/dravik/translations)
     foreach(size 16 24 32 48 128 256)
         install(FILES ${PROJECT_SOURCE_DIR}/app/res/icons/dravik-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -83,6 +84,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${DRAVIK_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The dialog's texts are Chinese; without a CJK font they show as boxes.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
+# In Chinese the dialog's texts need a CJK font (else they show as boxes), and
+# Qt's own buttons and file choosers need Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n")
 include(CPack)

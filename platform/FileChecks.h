@@ -1,6 +1,7 @@
 #pragma once
 
-// Existence checks on paths given as UTF-8 text; failures read as "no".
+// Checks on paths given as UTF-8 text (failures read as "no"), and making
+// a folder with its parents.
 
 #include <string>
 
@@ -13,3 +14,10 @@ bool AnythingAt(const std::string& path);
 
 // Whether `path` names an existing folder.
 bool IsFolder(const std::string& path);
+
+// The size in bytes of the file at `path`; -1 when it cannot be told.
+long long FileSize(const std::string& path);
+
+// Creates the folder `path` with any missing parents; 0 on success (also
+// when it exists as a folder already), else the errno of the failure.
+int CreateFolders(const std::string& path);

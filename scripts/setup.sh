@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config dpkg-dev file
     libarchive-dev zlib1g-dev libssl-dev libboost-filesystem-dev libcli11-dev
-    qt6-base-dev fonts-noto-cjk
+    qt6-base-dev fonts-noto-cjk qt6-l10n-tools qt6-translations-l10n
     libgtest-dev
     tar libarchive-tools time
     desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils python3 openssl

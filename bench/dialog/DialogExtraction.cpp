@@ -1,7 +1,6 @@
 #include "DialogExtraction.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
@@ -10,33 +9,6 @@
 
 #include "app/CqelvorDlg.h"
 #include "app/RunningJobs.h"
-
-namespace {
-
-// Quits an event loop when the watched widget becomes enabled.
-class EnabledAgain : public QObject {
-public:
-    EnabledAgain(QWidget& watched, QEventLoop& loop) : loop(&loop) {
-        watched.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled()) {
-            when = std::chrono::steady_clock::now();
-            loop->quit();
-        }
-        return false;
-    }
-
-public:
-    std::chrono::steady_clock::time_point when;
-
-private:
-    QEventLoop* loop;
-};
-
-}  // namespace
 
 DialogExtraction ExtractThroughDialog(const QString& backup, const QString& folder) {
     DialogExtraction result;
@@ -47,7 +19,11 @@ DialogExtraction ExtractThroughDialog(const QString& backup, const QString& fold
     dialog.folderEdit->setText(folder);
 
     QEventLoop loop;
-    EnabledAgain enabled(*dialog.extractButton, loop);
+    std::chrono::steady_clock::time_point ended;
+    QObject::connect(&dialog, &CqelvorDlg::JobFinished, &loop, [&] {
+        ended = std::chrono::steady_clock::now();
+        loop.quit();
+    });
     // A message box means the extraction did not happen: note it and close
     // it, so that the job can end.
     QTimer boxWatch;
@@ -61,17 +37,17 @@ DialogExtraction ExtractThroughDialog(const QString& backup, const QString& fold
 
     const auto start = std::chrono::steady_clock::now();
     dialog.extractButton->click();
-    if (!dialog.extractButton->isEnabled()) {
+    if (dialog.JobRunning()) {
         loop.exec();
     } else {
-        enabled.when = std::chrono::steady_clock::now();
+        ended = std::chrono::steady_clock::now();
     }
-    result.seconds = std::chrono::duration<double>(enabled.when - start).count();
+    result.seconds = std::chrono::duration<double>(ended - start).count();
     boxWatch.stop();
 
     const QStringList lines = dialog.logEdit->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     result.lastLogLine = lines.isEmpty() ? QString() : lines.last();
-    // The job thread returns right after enabling the button.
+    // The job thread returns right after telling the window that it ended.
     while (RunningJobs().load() != 0) {
         std::this_thread::yield();
     }

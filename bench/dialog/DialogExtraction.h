@@ -1,8 +1,8 @@
 #pragma once
 
 // One extraction through the real dialog, timed as a user sees it: from the
-// click on the extract button to the button being enabled again, which the
-// job does after it has appended the count line to the log.
+// click on the extract button to the dialog's JobFinished, which comes after
+// the job has appended the count line to the log.
 
 #include <QString>
 

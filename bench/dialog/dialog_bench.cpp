@@ -90,7 +90,7 @@ std::uint64_t RegularFiles(const fs::path& root) {
 
 // The number in the dialog's count line, or -1 when the line is not one.
 long long CountInLine(const QString& line) {
-    static const QRegularExpression countLine(QStringLiteral("^解压完成，共解压文件 (\\d+) 个$"));
+    static const QRegularExpression countLine(QStringLiteral("^Done: (\\d+) files extracted$"));
     const QRegularExpressionMatch match = countLine.match(line);
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
-// A window that records every operation asked of it, in order, as text.
+// A window that records every operation asked of it, in order, as text, and
+// answers its questions from lists the test fills in.
 
+#include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,18 +17,58 @@ class FakeWindow : public JobWindow<std::u16string> {
 public:
     std::u16string backupFile;
     std::u16string outputFolder;
+    const TextCatalog* words = &EnglishText();
+    // Answers to AskYesNo in turn; Yes once they run out.
+    std::deque<bool> yesNo;
+    // Answers to AskPassword in turn (empty optional: Cancel); Cancel once
+    // they run out.
+    std::deque<std::optional<std::string>> passwords;
 
+    const TextCatalog& Words() override { return *words; }
     std::u16string FieldText(JobField field) override {
         return field == JobField::BackupFile ? backupFile : outputFolder;
     }
     void ClearLog() override { Record("clear"); }
     void AppendLog(const std::u16string& text) override { Record("log " + Utf16ToUtf8(text)); }
-    void SetExtractEnabled(bool enabled) override { Record(enabled ? "enable" : "disable"); }
     void ShowWarning(const std::u16string& text) override { Record("box " + Utf16ToUtf8(text)); }
+    bool AskYesNo(const std::u16string& question) override {
+        const std::lock_guard lock(mutex);
+        events.push_back("ask " + Utf16ToUtf8(question));
+        const bool yes = yesNo.empty() || yesNo.front();
+        if (!yesNo.empty()) {
+            yesNo.pop_front();
+        }
+        return yes;
+    }
+    bool AskPassword(const std::u16string& prompt, std::string& password) override {
+        const std::lock_guard lock(mutex);
+        events.push_back("password " + Utf16ToUtf8(prompt));
+        if (passwords.empty() || !passwords.front()) {
+            passwords.clear();
+            return false;
+        }
+        password = *passwords.front();
+        passwords.pop_front();
+        return true;
+    }
+    void JobStarted(std::shared_ptr<JobStatus> started) override {
+        const std::lock_guard lock(mutex);
+        events.push_back("started");
+        status = std::move(started);
+    }
+    void JobEnded(JobEnd end) override {
+        Record(end == JobEnd::Extracted ? "ended extracted"
+               : end == JobEnd::Stopped ? "ended stopped"
+                                        : "ended not opened");
+    }
 
     std::vector<std::string> Events() {
         const std::lock_guard lock(mutex);
         return events;
+    }
+    std::shared_ptr<JobStatus> Status() {
+        const std::lock_guard lock(mutex);
+        return status;
     }
 
 private:
@@ -35,4 +79,5 @@ private:
 
     std::mutex mutex;
     std::vector<std::string> events;
+    std::shared_ptr<JobStatus> status;
 };

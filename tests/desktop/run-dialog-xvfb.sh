@@ -181,12 +181,7 @@ run_dialog() {
     # command line; the backup is encrypted, so a password box comes up.
     keys "$main" Return
     local box
-    box=$(new_window 30 "$main") || {
-        dialog_running || skip "$lang: Return closed the dialog without asking for a password:" \
-            "this dialog does not start an extraction on Return with the fields filled" \
-            "from its command line"
-        fail "$lang: no password box after Return"
-    }
+    box=$(new_window 30 "$main") || fail "$lang: no password box after Return"
     local title
     title=$(xdotool getwindowname "$box")
     echo "the password box: $box, \"$title\""
