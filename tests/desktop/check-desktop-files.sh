@@ -4,11 +4,12 @@
 # are installed into a temporary XDG_DATA_HOME, and GIO is asked what type a
 # few files built here have, and which application opens the type.
 #
-# Usage: check-desktop-files.sh SOURCE_DIR METAINFO QELVOR DRAVIK
-#   SOURCE_DIR  the source tree (app/res, tests/desktop)
-#   METAINFO    the configured io.github.dravik.qelvor.metainfo.xml
-#   QELVOR      the built dialog (GIO offers an entry only when its command is found)
-#   DRAVIK      the built command (to make sure the backups built here open)
+# Usage: check-desktop-files.sh SOURCE_DIR METAINFO QELVOR DRAVIK VERSION_HEADER
+#   SOURCE_DIR      the source tree (app/res, tests/desktop)
+#   METAINFO        the configured io.github.dravik.qelvor.metainfo.xml
+#   QELVOR          the built dialog (GIO offers an entry only when its command is found)
+#   DRAVIK          the built command (to make sure the backups built here open)
+#   VERSION_HEADER  the generated dravik/Version.h, with the desktop id the dialog gives
 # Exits 77 (skipped) when one of the tools is missing.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ source_dir=$1
 metainfo=$2
 qelvor=$3
 dravik=$4
+version_header=$5
 res="$source_dir/app/res"
 desktop_id=io.github.dravik.qelvor
 mime_type=application/x-android-backup
@@ -49,8 +51,8 @@ appstreamcli validate-tree --no-net --pedantic --strict "$work/tree" ||
 grep -qx "MimeType=$mime_type;" "$res/$desktop_id.desktop" || fail "the entry does not name $mime_type"
 grep -qx "Exec=qelvor %f" "$res/$desktop_id.desktop" || fail "the entry does not pass the file"
 # The dialog tells the window system the entry's name, for matching its windows.
-grep -q "kDesktopId\[\] = \"$desktop_id\";" "$res/Version.h" ||
-    fail "the dialog's kDesktopId (app/res/Version.h) is not $desktop_id"
+grep -q "kDesktopId\[\] = \"$desktop_id\";" "$version_header" ||
+    fail "the dialog's kDesktopId ($version_header) is not $desktop_id"
 
 # The MIME type into a temporary data folder. update-mime-database names on
 # standard error what is wrong with a package, but exits 0 all the same.
