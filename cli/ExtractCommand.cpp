@@ -99,7 +99,8 @@ int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
     if (!options.quiet) {
         // The count is no complaint: it stands without the program's name.
         const std::string count = std::to_string(totals.written);
-        std::fprintf(stderr, "%s\n", FillIn(Tr("Extracted %1 files"), {count}).c_str());
+        const char* text = totals.written == 1 ? Tr("Extracted %1 file") : Tr("Extracted %1 files");
+        std::fprintf(stderr, "%s\n", FillIn(text, {count}).c_str());
     }
     if (options.verbose && totals.filtered > 0) {
         Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));

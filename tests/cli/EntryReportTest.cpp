@@ -201,7 +201,7 @@ TEST(EntryReportTest, SigintStopsALargeExtractionAtOnceAndNamesTheFileCut) {
     EXPECT_EQ(err,
               "dravik: cut short large.bin: the extraction was stopped (the bytes that came are "
               "kept)\n"
-              "Extracted 1 files\n"
+              "Extracted 1 file\n"
               "dravik: 1 written, 1 cut short\n"
               "dravik: stopped before the end of " +
                   backup.string() + "\n");

@@ -93,7 +93,7 @@ TEST_F(Everyday, InfoTellsWhatTheHeaderSays) {
     BackupLayout plain;
     plain.compression = Compression::None;
     BackupLayout miui;
-    miui.wrapperLines = {"MIUI BACKUP", "com.example", "Notes", "x", "0"};
+    miui.wrapperLines = {"MIUI BACKUP", "2", "com.example.notes", "Notes", "0"};
     miui.versionLine = "4";
     BackupLayout encrypted;
     encrypted.encryption = Encryption{};
@@ -107,7 +107,9 @@ TEST_F(Everyday, InfoTellsWhatTheHeaderSays) {
         std::string out;
     } cases[] = {
         {"plain", plain, "version: 5\ncompressed: no\nencryption: none\n"},
-        {"miui", miui, "wrapper: MIUI BACKUP\nversion: 4\ncompressed: yes\nencryption: none\n"},
+        {"miui", miui,
+         "wrapper: MIUI BACKUP\npackage: com.example.notes\nname: Notes\nversion: 4\ncompressed: "
+         "yes\nencryption: none\n"},
         {"encrypted", encrypted,
          "version: 5\ncompressed: yes\nencryption: AES-256\niterations: 2500\n"},
         {"unsupported", odd, "version: 5\ncompressed: yes\nencryption: AES-128\n"},

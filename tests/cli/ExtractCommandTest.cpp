@@ -193,7 +193,7 @@ TEST_F(ExtractCommand, FailuresSayWhatWentWrong) {
     const CommandResult truncated = Extract(cases[7].args());
     const std::string& err = truncated.err;
     const std::size_t cut = err.find("dravik: cut short b: ");
-    const std::size_t count = err.find("\nExtracted 1 files\n");
+    const std::size_t count = err.find("\nExtracted 1 file\n");
     const std::size_t totals = err.find("\ndravik: 1 written, 1 cut short\n");
     const std::size_t end = err.find("\ndravik: the archive in ");
     EXPECT_EQ(cut, 0u) << err;

@@ -367,9 +367,10 @@ TEST_F(PipeInput, AStopEndsARunWaitingOnASilentPipe) {
         EXPECT_EQ(r.err,
                   "dravik: cut short large.bin: the extraction was stopped (the bytes that came "
                   "are kept)\n"
+                  "Extracted 1 file\n"
                   "dravik: 1 written, 1 cut short\n"
                   "dravik: stopped before the end of -\n");
-        EXPECT_EQ(r.out, "before.txt\nlarge.bin\n解压完成，共解压文件 1 个\n");
+        EXPECT_EQ(r.out, "before.txt\nlarge.bin\n");
         const std::string kept = ReadFile(out / "large.bin");
         EXPECT_LT(kept.size(), large.size());
         EXPECT_EQ(kept, large.substr(0, kept.size()));
