@@ -17,6 +17,18 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The payload is read in chunks of a megabyte. A pipe that holds one lets
+// the writer fill the next chunk while the last one is decoded, instead of
+// stopping at 64 KiB and trading places with the reader for every piece:
+// with `cat` into dravik on the mixed benchmark backup it took about a
+// quarter less system time. A pipe that cannot grow stays as it is.
+void WidenPipe(int descriptor) {
+    constexpr int kPipeSize = 1 << 20;
+    if (fcntl(descriptor, F_GETPIPE_SZ) < kPipeSize) {
+        (void)fcntl(descriptor, F_SETPIPE_SZ, kPipeSize);
+    }
+}
+
 }  // namespace
 
 bool NamesStandardInput(const std::string& name) {
@@ -38,6 +50,9 @@ std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name) {
     }
     auto input = std::make_unique<DescriptorStream>(descriptor);
     struct stat info {};
+    if (fstat(descriptor, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        WidenPipe(descriptor);
+    }
     if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
         Fail(FillIn(Tr("%1 is a folder"), {name}));
         return nullptr;
