@@ -88,6 +88,11 @@ std::optional<BackupFacts> Inspect(const std::string& path) {
         Fail(FillIn(Tr("%1 is not an Android backup"), {path}));
         return std::nullopt;
     }
+    // The file ended before the encryption line: there is no header to tell.
+    if (input->eof() && info.fields.encryption.empty()) {
+        Fail(FillIn(Tr("%1 ends inside its header"), {path}));
+        return std::nullopt;
+    }
     return FactsOf(path, info);
 }
 

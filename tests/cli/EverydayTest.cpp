@@ -125,6 +125,16 @@ TEST_F(Everyday, InfoTellsWhatTheHeaderSays) {
     EXPECT_EQ(notBackup.status, 2);
     EXPECT_EQ(notBackup.err,
               "dravik: " + (dir / "notes.txt").string() + " is not an Android backup\n");
+
+    // A header cut before its encryption line tells nothing: a failure, not "version: ?".
+    for (const char* cut : {"ANDROID BACKUP\n", "ANDROID BACKUP\n5\n1\n"}) {
+        WriteFile(dir / "cut.ab", cut);
+        const CommandResult r = RunCommand({DravikPath(), "info", (dir / "cut.ab").string()});
+        EXPECT_EQ(r.status, 2) << cut;
+        EXPECT_EQ(r.out, "") << cut;
+        EXPECT_EQ(r.err, "dravik: " + (dir / "cut.ab").string() + " ends inside its header\n")
+            << cut;
+    }
 }
 
 TEST_F(Everyday, EveryCommandHasHelpAndTheExitStatuses) {
