@@ -81,11 +81,15 @@ std::string ProgressBar::Format(const State& state, int columns) {
         const int filled = static_cast<int>(fraction * kBarWidth);
         char percent[8];
         std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
-        line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-               std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] " + percent +
-               " " +
-               FillIn(Tr("%1/%2 MiB"), {Mebibytes(static_cast<double>(state.consumed)),
-                                        Mebibytes(static_cast<double>(*state.total))});
+        // Appended piece by piece: GCC's -Wrestrict misreads a chain of + here.
+        line += '[';
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(kBarWidth - filled), '-');
+        line += "] ";
+        line += percent;
+        line += ' ';
+        line += FillIn(Tr("%1/%2 MiB"), {Mebibytes(static_cast<double>(state.consumed)),
+                                         Mebibytes(static_cast<double>(*state.total))});
     } else {
         line = FillIn(Tr("%1 MiB"), {Mebibytes(static_cast<double>(state.consumed))});
     }
