@@ -1,6 +1,6 @@
 #pragma once
 
-// Existence checks on paths given as UTF-8 text; failures read as "no".
+// Checks on paths given as UTF-8 text; failures read as "no".
 
 #include <string>
 
@@ -9,3 +9,7 @@ bool PathExists(const std::string& path);
 
 // Whether `path` names an existing folder.
 bool IsFolder(const std::string& path);
+
+// Whether `a` and `b` both exist and name one file (as two spellings do on a
+// folder that ignores case).
+bool SameFile(const std::string& a, const std::string& b);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config dpkg-dev file
-    libarchive-dev zlib1g-dev libssl-dev libboost-filesystem-dev libcli11-dev
+    libarchive-dev zlib1g-dev libssl-dev libcli11-dev
     qt6-base-dev fonts-noto-cjk
     libgtest-dev
     tar libarchive-tools

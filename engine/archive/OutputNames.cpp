@@ -1,11 +1,11 @@
 #include "engine/archive/OutputNames.h"
 
-#include <sys/stat.h>
-
 #include <cwctype>
 #include <functional>
 #include <string>
 #include <utility>
+
+#include "platform/FileChecks.h"
 
 namespace {
 
@@ -34,13 +34,6 @@ char16_t SwapCase(char16_t c) {
     const std::wint_t lower = std::towlower(wide);
     const std::wint_t swapped = lower != wide ? lower : std::towupper(wide);
     return swapped <= 0xFFFF ? static_cast<char16_t>(swapped) : c;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace

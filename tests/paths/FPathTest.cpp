@@ -291,7 +291,7 @@ TEST_F(FPathFileSystemTest, FailuresAreReportedNotRaised) {
     EXPECT_FALSE(FPath().IsDirectory());
     EXPECT_TRUE(belowFile.CreateDirectories());
     EXPECT_FALSE(belowFile.IsDirectory());
-    EXPECT_EQ(FPath().CreateDirectories(), boost::system::errc::invalid_argument);
+    EXPECT_EQ(FPath().CreateDirectories(), std::errc::invalid_argument);
 }
 
 }  // namespace
