@@ -38,7 +38,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00")
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00")
 
-find_program(DRAVIK_WINE NAMES wine64 wine)
+find_program(DRAVIK_WINE NAMES wine64 wine HINTS /usr/lib/wine)
 if(DRAVIK_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${DRAVIK_WINE})
 endif()

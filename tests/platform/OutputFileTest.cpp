@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "TestFiles.h"
 #include "platform/FolderHandle.h"
 #include "platform/OutputFile.h"
 
@@ -17,11 +20,7 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dravik-outputfile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
+    void SetUp() override { dir = MakeTempFolder("dravik-outputfile"); }
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(dir, ignored);
@@ -105,6 +104,9 @@ TEST_F(OutputFileTest, OpenFailuresReportErrno) {
 }
 
 TEST_F(OutputFileTest, WriteFailureIsReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/full";
+#else
     if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "/dev/full is not available";
     }
@@ -112,6 +114,7 @@ TEST_F(OutputFileTest, WriteFailureIsReported) {
     ASSERT_TRUE(file.Open("/dev/full"));
     EXPECT_FALSE(file.WriteAt("abc", 3, 0));
     EXPECT_EQ(file.Error(), ENOSPC);
+#endif
 }
 
 TEST_F(OutputFileTest, OperationsOnClosedFileFail) {

@@ -1,11 +1,11 @@
 #include "TestFiles.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -29,13 +29,27 @@ void OpenUpTree(const fs::path& dir) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "dravik-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+fs::path MakeTempFolder(const std::string& prefix) {
+    // A new folder of a random name, made with create_directory, which fails
+    // rather than reusing a folder that exists.
+    std::random_device random;
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", random());
+        const fs::path candidate = base / (prefix + "-" + suffix);
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            return candidate;
+        }
+        if (error) {
+            throw std::system_error(error, "cannot make " + candidate.string());
+        }
     }
-    path = pattern;
+    throw std::runtime_error("no free temporary folder name under " + base.string());
 }
+
+TempDir::TempDir() : path(MakeTempFolder("dravik-test")) {}
 
 TempDir::~TempDir() {
     OpenUpTree(path);

@@ -20,6 +20,10 @@ private:
     std::filesystem::path path;
 };
 
+// Makes a new, empty folder "<prefix>-<random>" in the system's temporary
+// folder; throws when it cannot.
+std::filesystem::path MakeTempFolder(const std::string& prefix);
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Every path under `root`, relative, "/"-separated, folders ending in "/",
