@@ -62,10 +62,10 @@ ensure_source_entries() {
     as_root apt-get update -qq
 }
 
-# The newest source version apt offers for a source package.
-source_version() {
+# The source versions apt offers for a source package, newest first.
+source_versions() {
     apt-cache showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ {print $2}' |
-        sort -V | tail -n 1
+        sort -rV | uniq
 }
 
 installed_version() {
@@ -85,55 +85,23 @@ fi
 
 ensure_source_entries
 
-libarchive_version=$(source_version libarchive)
-openssl_version=$(source_version openssl)
-isal_version=$(source_version libisal)
-gtest_version=$(source_version googletest)
-for name in libarchive_version openssl_version isal_version gtest_version; do
-    if [ -z "${!name}" ]; then
-        echo "windows-deps: no source version for ${name%_version}" >&2
-        exit 1
-    fi
-done
 compiler_version=$($host-g++-posix -dumpfullversion 2>/dev/null || $host-g++-posix -dumpversion)
 zlib_version=$(installed_version libz-mingw-w64-dev)
-recipe_version=1
+# Raised whenever the way a library is built changes.
+recipe_version=2
 
-key_text="recipe=$recipe_version gcc=$compiler_version zlib=$zlib_version"
-key_text+=" libarchive=$libarchive_version openssl=$openssl_version isa-l=$isal_version"
-key_text+=" googletest=$gtest_version"
-key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
-prefix="$cache_root/$key"
-
-if [ -f "$prefix/.complete" ]; then
-    say "reusing $prefix"
-    echo "$prefix"
-    exit 0
-fi
-
-say "building into $prefix ($key_text)"
 started=$(date +%s)
-mkdir -p "$cache_root"
+mkdir -p "$cache_root/parts"
 work=$(mktemp -d "$cache_root/.work-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-stage="$work/prefix"
-mkdir -p "$stage/include" "$stage/lib"
 
-fetch_source() { # package version -> prints the unpacked folder
-    local package=$1 version=$2
-    (cd "$work" && apt-get source -qq "$package=$version" >/dev/null 2>&1 ||
-        apt-get source "$package=$version" >&2)
-    local dir
-    dir=$(find "$work" -maxdepth 1 -type d -name "$package-*" | sort | head -n 1)
-    if [ -z "$dir" ]; then
-        echo "windows-deps: apt-get source $package=$version gave no folder" >&2
-        exit 1
-    fi
-    echo "$dir"
-}
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 toolchain_file="$work/toolchain.cmake"
-cat >"$toolchain_file" <<EOF
+cat >"$toolchain_file" <<TOOLCHAIN
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER $host-gcc-posix)
@@ -144,67 +112,158 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-EOF
+TOOLCHAIN
 
-# --- zlib: Debian's prebuilt static library, copied so that one prefix holds
-# everything (and libarchive never sees the DLL import library).
-cp "$mingw_root/include/zlib.h" "$mingw_root/include/zconf.h" "$stage/include/"
-cp "$mingw_root/lib/libz.a" "$stage/lib/"
+log_or_fail() { # LOG COMMAND...: runs the command into LOG, showing its end on failure
+    local log=$1
+    shift
+    if ! "$@" >>"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        echo "windows-deps: failed: $* (log: $log)" >&2
+        exit 1
+    fi
+}
+
+# Each library is built once per version into a part of its own
+# (parts/<name>-<version>-r<recipe>-gcc<version>), so that a failure later on
+# keeps what was built. The newest source version apt can fetch is used (a
+# security archive may list a version whose sources are gone).
+# build_part NAME SOURCE-PACKAGE BUILDER: sets part_dir and part_version.
+build_part() {
+    local name=$1 package=$2 builder=$3 version dir src stage
+    for version in $(source_versions "$package"); do
+        dir="$cache_root/parts/$name-$version-r$recipe_version-gcc$compiler_version"
+        if [ -f "$dir/.complete" ]; then
+            part_dir=$dir part_version=$version
+            say "$name $version: built before"
+            return
+        fi
+        rm -rf "$work/src-$name"
+        mkdir -p "$work/src-$name"
+        if ! (cd "$work/src-$name" &&
+            apt-get source -qq "$package=$version" >"$work/fetch-$name.log" 2>&1); then
+            say "$name $version: its source cannot be fetched, trying an older one"
+            continue
+        fi
+        src=$(find "$work/src-$name" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+        if [ -z "$src" ]; then
+            continue
+        fi
+        say "$name $version: building"
+        stage="$dir.partial"
+        rm -rf "$stage"
+        mkdir -p "$stage/include" "$stage/lib"
+        "$builder" "$src" "$stage"
+        touch "$stage/.complete"
+        rm -rf "$dir"
+        mv "$stage" "$dir"
+        part_dir=$dir part_version=$version
+        return
+    done
+    echo "windows-deps: no source of $package could be fetched" >&2
+    exit 1
+}
 
 # --- libarchive: zlib only, no tools, tests, regex library or other codecs.
 # Its configure step would run a test program to see whether zlib was built
 # with ZLIB_WINAPI; cross-built it cannot (CMake 3.25 crashes trying), and
 # Debian's mingw zlib is not, so the answer is given.
-say "libarchive $libarchive_version"
-src=$(fetch_source libarchive "$libarchive_version")
-cmake -S "$src" -B "$work/libarchive-build" -G "Unix Makefiles" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$stage" \
-    -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_TEST=OFF \
-    -DENABLE_COVERAGE=OFF -DENABLE_INSTALL=OFF \
-    -DENABLE_ZLIB=ON -DZLIB_LIBRARY="$stage/lib/libz.a" -DZLIB_INCLUDE_DIR="$stage/include" \
-    -DENABLE_BZip2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_LZ4=OFF -DENABLE_LZO=OFF \
-    -DENABLE_LIBB2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_PCREPOSIX=OFF \
-    -DENABLE_PCRE2POSIX=OFF -DENABLE_LIBGCC=OFF -DENABLE_CNG=OFF -DENABLE_MBEDTLS=OFF \
-    -DENABLE_NETTLE=OFF -DENABLE_OPENSSL=OFF -DENABLE_XATTR=OFF -DENABLE_ACL=OFF \
-    -DENABLE_ICONV=OFF -DPOSIX_REGEX_LIB=NONE -DCMAKE_DISABLE_FIND_PACKAGE_LibXml2=ON \
-    -DZLIB_WINAPI_EXITCODE=1 -DZLIB_WINAPI_EXITCODE__TRYRUN_OUTPUT= \
-    >"$work/libarchive-configure.log" 2>&1 || { tail -n 40 "$work/libarchive-configure.log" >&2; exit 1; }
-cmake --build "$work/libarchive-build" --target archive_static -j "$jobs" \
-    >"$work/libarchive-build.log" 2>&1 || { tail -n 40 "$work/libarchive-build.log" >&2; exit 1; }
-static=$(find "$work/libarchive-build" -name 'libarchive_static.a' -o -name 'libarchive.a' | head -n 1)
-cp "$static" "$stage/lib/libarchive.a"
-cp "$src/libarchive/archive.h" "$src/libarchive/archive_entry.h" "$stage/include/"
+build_libarchive() {
+    local src=$1 stage=$2 log="$work/libarchive.log" static
+    log_or_fail "$log" cmake -S "$src" -B "$work/libarchive-build" -G "Unix Makefiles" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+        -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_TEST=OFF \
+        -DENABLE_COVERAGE=OFF -DENABLE_INSTALL=OFF \
+        -DENABLE_ZLIB=ON -DZLIB_LIBRARY="$mingw_root/lib/libz.a" \
+        -DZLIB_INCLUDE_DIR="$mingw_root/include" \
+        -DENABLE_BZip2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_LZ4=OFF -DENABLE_LZO=OFF \
+        -DENABLE_LIBB2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_PCREPOSIX=OFF \
+        -DENABLE_PCRE2POSIX=OFF -DENABLE_LIBGCC=OFF -DENABLE_CNG=OFF -DENABLE_MBEDTLS=OFF \
+        -DENABLE_NETTLE=OFF -DENABLE_OPENSSL=OFF -DENABLE_XATTR=OFF -DENABLE_ACL=OFF \
+        -DENABLE_ICONV=OFF -DPOSIX_REGEX_LIB=NONE -DCMAKE_DISABLE_FIND_PACKAGE_LibXml2=ON \
+        -DZLIB_WINAPI_EXITCODE=1 -DZLIB_WINAPI_EXITCODE__TRYRUN_OUTPUT=
+    log_or_fail "$log" cmake --build "$work/libarchive-build" --target archive_static -j "$jobs"
+    static=$(find "$work/libarchive-build" -name 'libarchive_static.a' -o -name 'libarchive.a' |
+        head -n 1)
+    cp "$static" "$stage/lib/libarchive.a"
+    cp "$src/libarchive/archive.h" "$src/libarchive/archive_entry.h" "$stage/include/"
+}
 
-# --- OpenSSL: libcrypto only.
-say "openssl $openssl_version"
-src=$(fetch_source openssl "$openssl_version")
-(
-    cd "$src"
-    ./Configure mingw64 --cross-compile-prefix=$host- no-shared no-tests no-engine \
-        no-dso no-module --prefix="$stage" --libdir=lib \
-        CC=gcc-posix CXX=g++-posix >"$work/openssl-configure.log" 2>&1 ||
-        { tail -n 40 "$work/openssl-configure.log" >&2; exit 1; }
-    make -j "$jobs" build_generated >"$work/openssl-build.log" 2>&1 &&
-        make -j "$jobs" libcrypto.a >>"$work/openssl-build.log" 2>&1 ||
-        { tail -n 40 "$work/openssl-build.log" >&2; exit 1; }
-)
-mkdir -p "$stage/include/openssl"
-cp "$src"/include/openssl/*.h "$stage/include/openssl/"
-cp "$src/libcrypto.a" "$stage/lib/"
+# --- OpenSSL: libcrypto only, and of it what the engine and its tests use
+# (AES, SHA-1, HMAC, PBKDF2, random bytes) with the core they need.
+build_openssl() {
+    local src=$1 stage=$2 log="$work/openssl.log"
+    (
+        cd "$src"
+        log_or_fail "$log" ./Configure mingw64 --cross-compile-prefix=$host- \
+            no-shared no-tests no-engine no-dso no-module no-legacy \
+            no-aria no-bf no-blake2 no-camellia no-cast no-cms no-comp no-ct no-des no-dh \
+            no-dsa no-ec no-idea no-md4 no-mdc2 no-ocsp no-rc2 no-rc4 no-rc5 no-rmd160 \
+            no-scrypt no-seed no-siphash no-sm2 no-sm3 no-sm4 no-srp no-ts no-whirlpool \
+            --prefix="$stage" --libdir=lib CC=gcc-posix CXX=g++-posix
+        log_or_fail "$log" make -j "$jobs" build_generated
+        log_or_fail "$log" make -j "$jobs" libcrypto.a
+    )
+    mkdir -p "$stage/include/openssl"
+    cp "$src"/include/openssl/*.h "$stage/include/openssl/"
+    cp "$src/libcrypto.a" "$stage/lib/"
+}
 
 # --- ISA-L: igzip only.
-say "isa-l $isal_version"
-src=$(fetch_source libisal "$isal_version")
-make -C "$src" -f Makefile.unx -j "$jobs" arch=mingw units=igzip \
-    CC=$host-gcc-posix AR=$host-ar host_cpu=x86_64 >"$work/isal-build.log" 2>&1 ||
-    { tail -n 40 "$work/isal-build.log" >&2; exit 1; }
-cp "$src/bin/isa-l.a" "$stage/lib/libisal.a"
-mkdir -p "$stage/include/isa-l" "$stage/lib/pkgconfig"
-cp "$src"/include/*.h "$stage/include/isa-l/"
-cp "$src/isa-l.h" "$stage/include/" 2>/dev/null || true
+build_isal() {
+    local src=$1 stage=$2 log="$work/isal.log"
+    log_or_fail "$log" make -C "$src" -f Makefile.unx -j "$jobs" arch=mingw units=igzip \
+        CC=$host-gcc-posix AR=$host-ar AS=nasm host_cpu=x86_64
+    cp "$src/bin/isa-l.a" "$stage/lib/libisal.a"
+    mkdir -p "$stage/include/isa-l"
+    cp "$src"/include/*.h "$stage/include/isa-l/"
+    cp "$src/isa-l.h" "$stage/include/" 2>/dev/null || true
+}
+
+# --- GoogleTest (and GoogleMock).
+build_gtest() {
+    local src=$1 stage=$2 log="$work/gtest.log"
+    log_or_fail "$log" cmake -S "$src" -B "$work/gtest-build" -G "Unix Makefiles" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+        -DCMAKE_INSTALL_PREFIX="$stage" -Dgtest_disable_pthreads=OFF
+    log_or_fail "$log" cmake --build "$work/gtest-build" -j "$jobs"
+    log_or_fail "$log" cmake --install "$work/gtest-build"
+}
+
+build_part googletest googletest build_gtest
+gtest_dir=$part_dir gtest_version=$part_version
+build_part isa-l libisal build_isal
+isal_dir=$part_dir isal_version=$part_version
+build_part libarchive libarchive build_libarchive
+libarchive_dir=$part_dir libarchive_version=$part_version
+build_part openssl openssl build_openssl
+openssl_dir=$part_dir openssl_version=$part_version
+
+# One prefix holding every part, keyed by all the versions.
+key_text="recipe=$recipe_version gcc=$compiler_version zlib=$zlib_version"
+key_text+=" libarchive=$libarchive_version openssl=$openssl_version isa-l=$isal_version"
+key_text+=" googletest=$gtest_version"
+key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
+prefix="$cache_root/$key"
+if [ -f "$prefix/.complete" ]; then
+    say "reusing $prefix ($key_text)"
+    echo "$prefix"
+    exit 0
+fi
+stage="$prefix.partial"
+rm -rf "$stage"
+mkdir -p "$stage"
+for part in "$gtest_dir" "$isal_dir" "$libarchive_dir" "$openssl_dir"; do
+    cp -a "$part"/. "$stage"/
+done
+rm -f "$stage/.complete"
+mkdir -p "$stage/include" "$stage/lib/pkgconfig"
+# zlib: Debian's prebuilt static library, copied so that one prefix holds
+# everything (and nothing links the DLL's import library by mistake).
+cp "$mingw_root/include/zlib.h" "$mingw_root/include/zconf.h" "$stage/include/"
+cp "$mingw_root/lib/libz.a" "$stage/lib/"
 isal_upstream=${isal_version#*:}
-cat >"$stage/lib/pkgconfig/libisal.pc" <<EOF
+cat >"$stage/lib/pkgconfig/libisal.pc" <<PC
 prefix=$prefix
 libdir=\${prefix}/lib
 includedir=\${prefix}/include
@@ -214,20 +273,7 @@ Description: ISA-L igzip (static, mingw-w64)
 Version: ${isal_upstream%-*}
 Libs: -L\${libdir} -lisal
 Cflags: -I\${includedir}
-EOF
-
-# --- GoogleTest (and GoogleMock).
-say "googletest $gtest_version"
-src=$(fetch_source googletest "$gtest_version")
-cmake -S "$src" -B "$work/gtest-build" -G "Unix Makefiles" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$stage" -Dgtest_disable_pthreads=OFF \
-    >"$work/gtest-configure.log" 2>&1 || { tail -n 40 "$work/gtest-configure.log" >&2; exit 1; }
-cmake --build "$work/gtest-build" -j "$jobs" >"$work/gtest-build.log" 2>&1 ||
-    { tail -n 40 "$work/gtest-build.log" >&2; exit 1; }
-cmake --install "$work/gtest-build" >"$work/gtest-install.log" 2>&1 ||
-    { tail -n 40 "$work/gtest-install.log" >&2; exit 1; }
-
+PC
 printf '%s\n' "$key_text" >"$stage/versions.txt"
 touch "$stage/.complete"
 rm -rf "$prefix"

@@ -1,5 +1,6 @@
 #include "engine/archive/OutputNames.h"
 
+#include <cstdint>
 #include <cwctype>
 #include <functional>
 #include <string>
@@ -33,7 +34,8 @@ char16_t SwapCase(char16_t c) {
     const auto wide = static_cast<std::wint_t>(c);
     const std::wint_t lower = std::towlower(wide);
     const std::wint_t swapped = lower != wide ? lower : std::towupper(wide);
-    return swapped <= 0xFFFF ? static_cast<char16_t>(swapped) : c;
+    // (wint_t is 16 bits wide on Windows, 32 on Linux.)
+    return static_cast<std::uint32_t>(swapped) <= 0xFFFF ? static_cast<char16_t>(swapped) : c;
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ char16_t FoldUnit(char16_t c) {
         return c;
     }
     const std::wint_t lower = std::towlower(static_cast<std::wint_t>(c));
-    return lower <= 0xFFFF ? static_cast<char16_t>(lower) : c;
+    return static_cast<std::uint32_t>(lower) <= 0xFFFF ? static_cast<char16_t>(lower) : c;
 }
 
 }  // namespace

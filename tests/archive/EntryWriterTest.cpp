@@ -1,7 +1,8 @@
 // Writing entries: data, folders, times, sparse holes and failures.
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -15,9 +16,9 @@ struct Times {
 };
 
 Times TimesOf(const std::filesystem::path& path) {
-    struct stat info {};
-    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-    return {info.st_atim.tv_sec, info.st_mtim.tv_sec};
+    const FileStamp stamp = StampOf(path);
+    EXPECT_GE(stamp.size, 0) << path;
+    return {stamp.accessSeconds, stamp.modifySeconds};
 }
 
 TEST_F(ExtractorFixture, WritesDataFoldersAndTimes) {
@@ -63,6 +64,9 @@ TEST_F(ExtractorFixture, SparseEntriesKeepTheirHolesAndFullSize) {
 // A file the disk refuses (here: a write into /dev/full) is reported, not
 // counted, and the entries after it are still written.
 TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/full to fail a write";
+#endif
     std::filesystem::create_symlink("/dev/full", out / "full");
     ASSERT_TRUE(OpenTar({TarEntry::File("full", "cannot fit"), TarEntry::File("next", "n")}));
     EXPECT_EQ(Extract(), 1);
@@ -114,6 +118,9 @@ TEST_F(ExtractorFixture, ADirectoryThatCannotBeCreatedIsNotCounted) {
 // Each refusal of the file system is the entry's outcome, with the system's
 // reason, and the entries after it are still written.
 TEST_F(ExtractorFixture, EachRefusalIsReportedWithTheSystemsReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder permissions here are POSIX modes";
+#else
     std::filesystem::create_directories(out / "a-folder");
     std::filesystem::create_directories(out / "locked");
     std::filesystem::permissions(
@@ -145,6 +152,7 @@ TEST_F(ExtractorFixture, EachRefusalIsReportedWithTheSystemsReason) {
     EXPECT_EQ(ReadFile(out / "last"), "written");
     EXPECT_EQ(totals.failed, privileged ? 2 : 3);
     EXPECT_FALSE(totals.Whole());
+#endif
 }
 
 // Keeping what is there: a file from before the run is kept and the entry

@@ -110,8 +110,10 @@ TEST_F(ExtractorFixture, ARenamedEntryNamesBothPaths) {
 // "A.txt" names one file, as on a FAT memory card. The meeting is found by
 // the file's identity, with no guess about the file system.
 TEST_F(ExtractorFixture, NamesThatDifferInCaseMeetOnAFolderThatIgnoresCase) {
+#ifndef _WIN32  // Windows folders ignore case as they are
     std::filesystem::create_symlink("A.txt", out / "a.txt");
     std::filesystem::create_symlink("A.txt", out / "A.TXT");
+#endif
     for (const std::size_t lanes : {std::size_t{0}, std::size_t{2}}) {
         options.writerThreads = lanes;
         RecordingSink runSink;

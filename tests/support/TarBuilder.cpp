@@ -188,7 +188,7 @@ void TarWriter::Add(const TarEntry& entry) {
     }
     archive_entry_copy_pathname(e, entry.name.c_str());
     archive_entry_set_filetype(e, FileType(entry.type));
-    archive_entry_set_perm(e, entry.permissions);
+    archive_entry_set_perm(e, static_cast<decltype(archive_entry_perm(e))>(entry.permissions));
     archive_entry_set_mtime(e, entry.mtime, 0);
     if (entry.atime != 0) {
         archive_entry_set_atime(e, entry.atime, 0);

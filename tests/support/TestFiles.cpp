@@ -9,6 +9,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -92,3 +98,32 @@ std::vector<std::string> ListTree(const std::filesystem::path& root) {
     std::sort(paths.begin(), paths.end());
     return paths;
 }
+
+#ifdef _WIN32
+
+FileStamp StampOf(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(fs::absolute(path).wstring().c_str(), GetFileExInfoStandard, &data)) {
+        return {};
+    }
+    const auto seconds = [](const FILETIME& time) {
+        const auto ticks = static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) |
+                                                     time.dwLowDateTime);
+        return ticks / 10'000'000 - 11'644'473'600;  // 100 ns units since 1601
+    };
+    return {
+        static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow),
+        seconds(data.ftLastAccessTime), seconds(data.ftLastWriteTime)};
+}
+
+#else
+
+FileStamp StampOf(const fs::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return {info.st_size, info.st_atim.tv_sec, info.st_mtim.tv_sec};
+}
+
+#endif

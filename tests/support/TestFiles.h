@@ -2,6 +2,7 @@
 
 // File-system helpers for tests: temporary folders, whole-file reads and writes.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,3 +31,12 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // sorted; empty when `root` is not a folder.
 std::vector<std::string> ListTree(const std::filesystem::path& root);
 std::string ReadFile(const std::filesystem::path& path);
+
+// What the file system keeps of a file: size and whole seconds since 1970 of
+// the last access and modification; all -1 when it cannot be read.
+struct FileStamp {
+    std::int64_t size = -1;
+    std::int64_t accessSeconds = -1;
+    std::int64_t modifySeconds = -1;
+};
+FileStamp StampOf(const std::filesystem::path& path);
