@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Installs whatever build and test dependencies are missing (Debian 12).
-# Usage: scripts/setup.sh [extra-package ...]
+# Usage: scripts/setup.sh [--windows] [extra-package ...]
+#   --windows  also the mingw-w64 cross toolchain and Wine, for
+#              scripts/windows-deps.sh and scripts/test-windows.sh
 set -euo pipefail
+
+windows=()
+if [ "${1:-}" = "--windows" ]; then
+    shift
+    windows=(
+        g++-mingw-w64-x86-64-posix mingw-w64-tools nasm libz-mingw-w64-dev
+        wine64 fonts-wine dpkg-dev ccache
+    )
+fi
 
 packages=(
     cmake g++ make pkg-config dpkg-dev file
@@ -11,6 +22,7 @@ packages=(
     tar libarchive-tools
     libisal-dev qpdf
     gettext locales
+    "${windows[@]}"
     "$@"
 )
 
