@@ -160,12 +160,15 @@ TEST_F(ExtractorFixture, Utf8NamesSurviveTheCLocale) {
     const ThreadLocale c("C");
     ASSERT_TRUE(OpenBackup(tar));
     EXPECT_EQ(Extract(), 2);
-    EXPECT_EQ(ReadFile(out / "照片/é.jpg"), "jpg");
+    EXPECT_EQ(ReadFile(out / std::filesystem::path(u8"照片/é.jpg")), "jpg");
 }
 
 // With UTF-8 names off, names are read in the locale's encoding; a name the
 // locale cannot convert leaves its entry without a path, and it is skipped.
 TEST_F(ExtractorFixture, NativeNamesFollowTheLocale) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no thread locale; names are read as UTF-8 there";
+#endif
     options.utf8Names = false;
     const std::string tar = BuildTar(
         TarFormat::Ustar, {TarEntry::File("plain", "1"), TarEntry::File("caf\xc3\xa9", "2"),
@@ -174,6 +177,31 @@ TEST_F(ExtractorFixture, NativeNamesFollowTheLocale) {
     ASSERT_TRUE(OpenBackup(tar));
     EXPECT_EQ(Extract(), 2);
     EXPECT_EQ(reported, (std::vector<std::string>{"plain", "café"}));
+}
+
+// Every tar format gives the same names: pax records, and the raw UTF-8
+// bytes of ustar and GNU headers. (On Windows the library gives them right
+// only through its wide call, for pax in the Latin-1 range too.)
+TEST_F(ExtractorFixture, Utf8NamesComeOutAlikeInEveryTarFormat) {
+    const std::vector<std::string> names = {"caf\xC3\xA9.txt", "\xE7\x85\xA7\xE7\x89\x87/a.jpg",
+                                            "\xC3\x9C/\xF0\x9F\x98\x80"};
+    for (const TarFormat format : {TarFormat::Pax, TarFormat::Ustar, TarFormat::Gnu}) {
+        std::vector<TarEntry> entries;
+        for (const std::string& name : names) {
+            entries.push_back(TarEntry::File(name, name));
+        }
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        sink.started.clear();
+        ASSERT_TRUE(OpenBackup(BuildTar(format, entries)));
+        EXPECT_EQ(Extract(), 3) << static_cast<int>(format);
+        EXPECT_EQ(reported, names) << static_cast<int>(format);
+        for (const std::string& name : names) {
+            const std::u8string utf8(name.begin(), name.end());
+            EXPECT_EQ(ReadFile(out / std::filesystem::path(utf8)), name)
+                << static_cast<int>(format);
+        }
+    }
 }
 
 TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {

@@ -153,6 +153,20 @@ private:
     WriterPtr writer;
 };
 
+// Gives the entry a name. Under C.UTF-8 (Linux) the bytes are taken as they
+// are; Windows has no UTF-8 locale, so there a name that is UTF-8 is given as
+// UTF-8, and only other bytes are copied raw.
+template <typename Copy, typename Update>
+void CopyName(archive_entry* e, const std::string& name, Copy copy,
+              [[maybe_unused]] Update update) {
+#ifdef _WIN32
+    if (update(e, name.c_str()) != 0) {
+        return;
+    }
+#endif
+    copy(e, name.c_str());
+}
+
 TarWriter::TarWriter(TarFormat tarFormat) : format(tarFormat), writer(archive_write_new()) {
     archive* a = writer.get();
     if (a == nullptr) {
@@ -169,6 +183,13 @@ TarWriter::TarWriter(TarFormat tarFormat) : format(tarFormat), writer(archive_wr
             Check(a, archive_write_set_format_gnutar(a), "gnutar format");
             break;
     }
+#ifdef _WIN32
+    // Without a UTF-8 locale the library would store names in no encoding of
+    // ours: ustar and GNU names are written as UTF-8 bytes, as Android does.
+    if (format != TarFormat::Pax) {
+        archive_write_set_options(a, "hdrcharset=UTF-8");
+    }
+#endif
     Check(a, archive_write_set_bytes_per_block(a, 0), "unbuffered output");
     Check(a, archive_write_open(a, &output, nullptr, AppendOutput, nullptr), "open");
 }
@@ -186,7 +207,7 @@ void TarWriter::Add(const TarEntry& entry) {
     if (e == nullptr) {
         throw std::bad_alloc();
     }
-    archive_entry_copy_pathname(e, entry.name.c_str());
+    CopyName(e, entry.name, archive_entry_copy_pathname, archive_entry_update_pathname_utf8);
     archive_entry_set_filetype(e, FileType(entry.type));
     archive_entry_set_perm(e, static_cast<decltype(archive_entry_perm(e))>(entry.permissions));
     archive_entry_set_mtime(e, entry.mtime, 0);
@@ -196,10 +217,12 @@ void TarWriter::Add(const TarEntry& entry) {
         archive_entry_unset_atime(e);
     }
     if (entry.type == TarEntry::Type::Symlink) {
-        archive_entry_copy_symlink(e, entry.linkTarget.c_str());
+        CopyName(e, entry.linkTarget, archive_entry_copy_symlink,
+                 archive_entry_update_symlink_utf8);
     }
     if (entry.type == TarEntry::Type::HardLink) {
-        archive_entry_copy_hardlink(e, entry.linkTarget.c_str());
+        CopyName(e, entry.linkTarget, archive_entry_copy_hardlink,
+                 archive_entry_update_hardlink_utf8);
     }
     std::int64_t size = 0;
     if (entry.type == TarEntry::Type::File) {

@@ -89,7 +89,9 @@ std::vector<std::string> ListTree(const std::filesystem::path& root) {
         return paths;
     }
     for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-        std::string relative = item.path().lexically_relative(root).generic_string();
+        // UTF-8 on every system (the narrow form on Windows is the ANSI code page).
+        const std::u8string utf8 = item.path().lexically_relative(root).generic_u8string();
+        std::string relative(utf8.begin(), utf8.end());
         if (item.is_directory() && !item.is_symlink()) {
             relative += '/';
         }
