@@ -14,6 +14,28 @@ HANDLE Handle(NativeFile file) {
     return static_cast<HANDLE>(file);
 }
 
+bool IsFolderAt(const std::wstring& wide) {
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Windows says "path not found" when a file stands where a folder is needed;
+// Linux says "not a directory", which tells the user more. The nearest
+// existing element above the name decides.
+bool FileStandsInTheWay(const std::wstring& wide) {
+    std::wstring above = wide;
+    for (;;) {
+        const std::size_t slash = above.rfind(L'\\');
+        if (slash == std::wstring::npos || slash <= 6) {  // the root of "\\?\C:\"
+            return false;
+        }
+        above.resize(slash);
+        if (GetFileAttributesW(above.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            return !IsFolderAt(above);
+        }
+    }
+}
+
 // Creates or truncates; kNoFile with `error` set on failure.
 NativeFile Create(const std::string& path, int& error) {
     const std::wstring wide = WidePath(path);
@@ -25,12 +47,10 @@ NativeFile Create(const std::string& path, int& error) {
     }
     const DWORD reason = GetLastError();
     error = ErrnoFromWindows(reason);
-    if (reason == ERROR_ACCESS_DENIED) {
-        // A folder of that name is refused as access denied; say what it is.
-        const DWORD attributes = GetFileAttributesW(wide.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            error = EISDIR;
-        }
+    if (reason == ERROR_ACCESS_DENIED && IsFolderAt(wide)) {
+        error = EISDIR;  // a folder of that name is refused as access denied
+    } else if (reason == ERROR_PATH_NOT_FOUND && FileStandsInTheWay(wide)) {
+        error = ENOTDIR;
     }
     return kNoFile;
 }

@@ -87,12 +87,15 @@ TEST_F(OutputFileTest, OpenTruncatesExistingFile) {
 }
 
 TEST_F(OutputFileTest, OpenFailuresReportErrno) {
+    std::ofstream(PathOf("plain")) << "x";
     const struct {
         std::string path;
         int error;
     } cases[] = {
         {dir.string(), EISDIR},
         {PathOf("missing/child.bin"), ENOENT},
+        {PathOf("plain/child.bin"), ENOTDIR},  // a file where a folder is needed
+        {PathOf("plain/missing/child.bin"), ENOTDIR},
         {"", ENOENT},
     };
     for (const auto& c : cases) {
