@@ -1,11 +1,10 @@
 #include "engine/archive/OutputNames.h"
 
-#include <cstdint>
-#include <cwctype>
 #include <functional>
 #include <string>
 #include <utility>
 
+#include "platform/CaseMap.h"
 #include "platform/FileChecks.h"
 
 namespace {
@@ -28,14 +27,8 @@ FPath Numbered(const FPath& path, int number) {
 }
 
 char16_t SwapCase(char16_t c) {
-    if (c >= 0xD800 && c <= 0xDFFF) {
-        return c;
-    }
-    const auto wide = static_cast<std::wint_t>(c);
-    const std::wint_t lower = std::towlower(wide);
-    const std::wint_t swapped = lower != wide ? lower : std::towupper(wide);
-    // (wint_t is 16 bits wide on Windows, 32 on Linux.)
-    return static_cast<std::uint32_t>(swapped) <= 0xFFFF ? static_cast<char16_t>(swapped) : c;
+    const char16_t lower = LowerCaseUnit(c);
+    return lower != c ? lower : UpperCaseUnit(c);
 }
 
 }  // namespace
@@ -49,11 +42,7 @@ char16_t FoldUnit(char16_t c) {
     if (c < 0x80) {
         return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
     }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-        return c;
-    }
-    const std::wint_t lower = std::towlower(static_cast<std::wint_t>(c));
-    return static_cast<std::uint32_t>(lower) <= 0xFFFF ? static_cast<char16_t>(lower) : c;
+    return LowerCaseUnit(c);
 }
 
 }  // namespace

@@ -127,4 +127,32 @@ TEST_F(ExtractorFixture, NamesThatDifferInCaseMeetOnAFolderThatIgnoresCase) {
     }
 }
 
+// Letters beyond ASCII meet the same way: the case of "É" and "Ж" is the
+// system's, not only A-Z (Windows' C library maps only A-Z in the C locale).
+TEST_F(ExtractorFixture, NonAsciiNamesThatDifferInCaseMeetOnAFolderThatIgnoresCase) {
+    const struct {
+        std::string upper;
+        std::string lower;
+        std::string renamed;
+    } cases[] = {
+        {"\xC3\x89t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9 (2).txt"},
+        {"\xD0\x96.txt", "\xD0\xB6.txt", "\xD0\xB6 (2).txt"},
+    };
+    const auto native = [](const std::string& utf8) {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    };
+    for (const auto& c : cases) {
+#ifndef _WIN32  // Windows folders ignore case as they are
+        std::filesystem::create_symlink(native(c.upper), out / native(c.lower));
+#endif
+        RecordingSink runSink;
+        ASSERT_TRUE(OpenTar({TarEntry::File(c.upper, "upper"), TarEntry::File(c.lower, "lower")}));
+        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        EXPECT_EQ(run.written, 2) << c.lower;
+        EXPECT_EQ(run.renamed, 1) << c.lower;
+        EXPECT_EQ(ReadFile(out / native(c.upper)), "upper") << c.lower;
+        EXPECT_EQ(ReadFile(out / native(c.renamed)), "lower") << c.lower;
+    }
+}
+
 }  // namespace
