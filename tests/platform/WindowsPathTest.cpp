@@ -8,6 +8,7 @@
 
 #include "TestFiles.h"
 #include "platform/FileChecks.h"
+#include "platform/FolderAlias.h"
 #include "platform/Folders.h"
 #include "platform/OutputFile.h"
 #include "platform/WindowsPath.h"
@@ -96,6 +97,23 @@ TEST(WindowsPathTest, SameFileComparesIdentityNotText) {
     EXPECT_TRUE(SameFile(base + "/Name.txt", base + "\\.\\Name.txt"));
     EXPECT_FALSE(SameFile(base + "/Name.txt", base + "/other.txt"));
     EXPECT_FALSE(SameFile(base + "/Name.txt", base + "/missing.txt"));
+}
+
+// The alias of a folder is its full path with "/" separators, which path
+// sanitising leaves as it is, and names the same folder.
+TEST(WindowsPathTest, FolderAliasIsTheFullPathWithSlashes) {
+    const TempDir dir;
+    std::filesystem::create_directories(dir / "sub");
+    FolderAlias alias;
+    ASSERT_TRUE(alias.Open((dir / "sub").string()));
+    const std::string path = alias.Path();
+    EXPECT_EQ(path.find('\\'), std::string::npos) << path;
+    ASSERT_GE(path.size(), 3u);
+    EXPECT_EQ(path.substr(1, 2), ":/") << path;
+    EXPECT_TRUE(SameFile(path, (dir / "sub").string())) << path;
+    FolderAlias missing;
+    EXPECT_FALSE(missing.Open((dir / "missing").string()));
+    EXPECT_TRUE(missing.Path().empty());
 }
 
 }  // namespace
