@@ -133,17 +133,21 @@ TEST_F(ExtractorFixture, NonAsciiNamesThatDifferInCaseMeetOnAFolderThatIgnoresCa
     const struct {
         std::string upper;
         std::string lower;
+        std::string swapped;  // every letter of `lower` in the other case
         std::string renamed;
     } cases[] = {
-        {"\xC3\x89t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9 (2).txt"},
-        {"\xD0\x96.txt", "\xD0\xB6.txt", "\xD0\xB6 (2).txt"},
+        {"\xC3\x89t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt", "\xC3\x89T\xC3\x89.TXT",
+         "\xC3\xA9t\xC3\xA9 (2).txt"},
+        {"\xD0\x96.txt", "\xD0\xB6.txt", "\xD0\x96.TXT", "\xD0\xB6 (2).txt"},
     };
     const auto native = [](const std::string& utf8) {
         return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
     };
     for (const auto& c : cases) {
 #ifndef _WIN32  // Windows folders ignore case as they are
+        // Two more spellings that name the file, as on a folder that ignores case.
         std::filesystem::create_symlink(native(c.upper), out / native(c.lower));
+        std::filesystem::create_symlink(native(c.upper), out / native(c.swapped));
 #endif
         RecordingSink runSink;
         ASSERT_TRUE(OpenTar({TarEntry::File(c.upper, "upper"), TarEntry::File(c.lower, "lower")}));
