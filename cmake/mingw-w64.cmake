@@ -17,13 +17,16 @@ set(CMAKE_RC_COMPILER ${DRAVIK_MINGW_HOST}-windres)
 
 # Libraries and headers come from the mingw-w64 tree and from the prefixes
 # given in CMAKE_PREFIX_PATH, never from the build machine's own /usr.
-set(CMAKE_FIND_ROOT_PATH /usr/${DRAVIK_MINGW_HOST} ${CMAKE_PREFIX_PATH})
+set(CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH} /usr/${DRAVIK_MINGW_HOST})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static archives only: no DLL import library is picked up by mistake.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# Static archives only: no DLL import library (libz.dll.a) is picked up by
+# mistake. (CMake's Windows platform files reset the library suffixes after
+# this file, so the find modules are told.)
+set(ZLIB_USE_STATIC_LIBS ON)
+set(OPENSSL_USE_STATIC_LIBS ON)
 
 # pkg-config looks only at the prefixes' own .pc files.
 set(ENV{PKG_CONFIG_LIBDIR} "")
