@@ -21,7 +21,7 @@ constexpr std::int64_t kZeros = 512ll << 20;
 constexpr long kBoundKiB = 96 * 1024;
 
 // The backup, streamed to disk: a tar of `kZeros` zero bytes and a small file.
-void WriteZerosBackup(const std::filesystem::path& path) {
+[[maybe_unused]] void WriteZerosBackup(const std::filesystem::path& path) {
     std::ofstream file(path, std::ios::binary);
     file << BuildHeader(BackupLayout());
     z_stream zs{};

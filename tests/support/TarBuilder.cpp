@@ -17,6 +17,10 @@
 #include "TarFields.h"
 #include "ThreadLocale.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace tarfields;
 using Region = TarEntry::Region;
 
@@ -154,13 +158,20 @@ private:
 };
 
 // Gives the entry a name. Under C.UTF-8 (Linux) the bytes are taken as they
-// are; Windows has no UTF-8 locale, so there a name that is UTF-8 is given as
-// UTF-8, and only other bytes are copied raw.
-template <typename Copy, typename Update>
+// are. Windows has no UTF-8 locale, and the library would read narrow bytes
+// in none of ours: there a name that is UTF-8 is given in its wide form, and
+// only other bytes are copied raw.
+template <typename Copy, typename CopyWide>
 void CopyName(archive_entry* e, const std::string& name, Copy copy,
-              [[maybe_unused]] Update update) {
+              [[maybe_unused]] CopyWide copyWide) {
 #ifdef _WIN32
-    if (update(e, name.c_str()) != 0) {
+    const int size = static_cast<int>(name.size());
+    const int need =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+    if (need > 0 || name.empty()) {
+        std::wstring wide(static_cast<std::size_t>(need), L'\0');
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), need);
+        copyWide(e, wide.c_str());
         return;
     }
 #endif
@@ -207,7 +218,7 @@ void TarWriter::Add(const TarEntry& entry) {
     if (e == nullptr) {
         throw std::bad_alloc();
     }
-    CopyName(e, entry.name, archive_entry_copy_pathname, archive_entry_update_pathname_utf8);
+    CopyName(e, entry.name, archive_entry_copy_pathname, archive_entry_copy_pathname_w);
     archive_entry_set_filetype(e, FileType(entry.type));
     archive_entry_set_perm(e, static_cast<decltype(archive_entry_perm(e))>(entry.permissions));
     archive_entry_set_mtime(e, entry.mtime, 0);
@@ -217,12 +228,10 @@ void TarWriter::Add(const TarEntry& entry) {
         archive_entry_unset_atime(e);
     }
     if (entry.type == TarEntry::Type::Symlink) {
-        CopyName(e, entry.linkTarget, archive_entry_copy_symlink,
-                 archive_entry_update_symlink_utf8);
+        CopyName(e, entry.linkTarget, archive_entry_copy_symlink, archive_entry_copy_symlink_w);
     }
     if (entry.type == TarEntry::Type::HardLink) {
-        CopyName(e, entry.linkTarget, archive_entry_copy_hardlink,
-                 archive_entry_update_hardlink_utf8);
+        CopyName(e, entry.linkTarget, archive_entry_copy_hardlink, archive_entry_copy_hardlink_w);
     }
     std::int64_t size = 0;
     if (entry.type == TarEntry::Type::File) {
