@@ -23,6 +23,11 @@ class NamesMeetTest : public ExtractorFixture, public ::testing::WithParamInterf
 
 TEST_P(NamesMeetTest, EveryEntryKeepsItsOwnFile) {
     const MeetCase& c = GetParam();
+#ifdef _WIN32
+    if (std::string(c.name) == "CaseOnACaseSensitiveFolder") {
+        GTEST_SKIP() << "Windows folders ignore case";
+    }
+#endif
     options.writerThreads = 0;  // outcomes in entry order
     ASSERT_TRUE(OpenTar(c.entries));
     Extract();
@@ -150,7 +155,9 @@ TEST_F(ExtractorFixture, NonAsciiNamesThatDifferInCaseMeetOnAFolderThatIgnoresCa
         std::filesystem::create_symlink(native(c.upper), out / native(c.swapped));
 #endif
         RecordingSink runSink;
-        ASSERT_TRUE(OpenTar({TarEntry::File(c.upper, "upper"), TarEntry::File(c.lower, "lower")}));
+        // Made byte by byte: the names are beyond what the tar writer stores on Windows.
+        ASSERT_TRUE(OpenBackup(RawTarHeader(c.upper, 5) + RawTarData("upper") +
+                               RawTarHeader(c.lower, 5) + RawTarData("lower") + RawTarEnd()));
         const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
         EXPECT_EQ(run.written, 2) << c.lower;
         EXPECT_EQ(run.renamed, 1) << c.lower;

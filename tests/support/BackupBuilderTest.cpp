@@ -180,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, TarFormatTest,
                          FormatName);
 
 TEST_P(TarFormatTest, EntriesReadBackWithNamesSizesAndTimes) {
+    if (!TarWriterCanStore("\xC3\xA9")) {
+        GTEST_SKIP() << DRAVIK_TAR_WRITER_LIMIT;
+    }
     TarEntry fifo;
     fifo.name = "apps/a/fifo";
     fifo.type = TarEntry::Type::Fifo;
