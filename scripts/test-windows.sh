@@ -58,7 +58,7 @@ done
 export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export PATH=$PATH:/usr/lib/wine
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p 2>/dev/null || true  # (one may be running for this prefix already)
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine64 cmd /c exit >/dev/null 2>&1 || true
 step "Wine start"
