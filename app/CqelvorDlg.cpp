@@ -26,6 +26,7 @@
 #include "dravik/Version.h"
 #include "engine/stream/PasswordTries.h"
 #include "platform/FileChecks.h"
+#include "platform/Folders.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "engine/archive/OutputFolder.h"
 #include "engine/stream/PasswordTries.h"
 #include "platform/FileChecks.h"
+#include "platform/Folders.h"
 #include "platform/TextConvert.h"
 
 namespace extract_job_detail {
@@ -292,10 +293,10 @@ void OnExtract(const std::shared_ptr<JobWindow<Text>>& window) {
                                              Say(words, messages::kCreateFolder)))) {
             return;
         }
-        if (const int error = CreateFolders(folderPath); error != 0) {
+        if (const std::error_code error = CreateFolders(folderPath); error) {
             window->ShowWarning(FromUtf8<Text>(Say(words, messages::kCannotCreateFolder) + "\n" +
                                                folderPath + "\n" +
-                                               DescribeSystemError(error, words)));
+                                               DescribeSystemError(error.value(), words)));
             return;
         }
     }

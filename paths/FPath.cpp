@@ -1,9 +1,9 @@
 #include "paths/FPath.h"
 
 #include <algorithm>
-#include <boost/filesystem/operations.hpp>
-#include <boost/system/error_code.hpp>
 
+#include "platform/FileChecks.h"
+#include "platform/Folders.h"
 #include "platform/TextConvert.h"
 
 namespace {
@@ -286,23 +286,17 @@ bool FPath::HasParentElement() const {
 }
 
 bool FPath::IsDirectory() const {
-    boost::system::error_code error;
-    return boost::filesystem::is_directory(Native(), error);
+    return IsFolder(Utf8());
 }
 
-boost::system::error_code FPath::CreateDirectories() const {
-    if (text.empty()) {
-        return boost::system::errc::make_error_code(boost::system::errc::invalid_argument);
-    }
-    boost::system::error_code error;
-    boost::filesystem::create_directories(Native(), error);
-    return error;
+std::error_code FPath::CreateDirectories() const {
+    return CreateFolders(Utf8());
 }
 
 std::string FPath::Utf8() const {
     return Utf16ToUtf8(text);
 }
 
-boost::filesystem::path FPath::Native() const {
-    return boost::filesystem::path(Utf8());
+std::filesystem::path FPath::Native() const {
+    return NativePath(Utf8());
 }

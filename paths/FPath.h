@@ -10,20 +10,21 @@
 //
 // The path queries (Filename, Parent, Compare) follow Windows path rules over
 // the UTF-16 text: both "/" and "\" separate elements and "X:" at the start
-// is a root name. File-system calls receive the UTF-8 form of the text.
+// is a root name. File-system calls receive the UTF-8 form of the text, which
+// the platform layer turns into the system's own form.
 
-#include <boost/filesystem/path.hpp>
-#include <boost/system/error_code.hpp>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 class FPath {
 public:
     // Making a path
     FPath() = default;
-    explicit FPath(std::u16string_view wide);                  // sanitised
+    explicit FPath(std::u16string_view wide);                      // sanitised
     static FPath FromUtf8(const char* bytes, std::int32_t count);  // null: empty
     static FPath FromUtf8(std::string_view utf8);
     // Narrow text in the locale's encoding; empty when it cannot be converted.
@@ -43,14 +44,16 @@ public:
 
     // File-system queries; neither raises.
     bool IsDirectory() const;
-    boost::system::error_code CreateDirectories() const;
+    std::error_code CreateDirectories() const;
 
     // Text access
     bool empty() const { return text.empty(); }
     const std::u16string& Text() const { return text; }
     const char16_t* c_str() const { return text.c_str(); }
     std::string Utf8() const;
-    boost::filesystem::path Native() const;
+    // For std::filesystem and the standard streams (made from the UTF-16
+    // text on Windows).
+    std::filesystem::path Native() const;
 
     friend bool operator==(const FPath&, const FPath&) = default;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -57,7 +58,8 @@ void DirectWriter::Begin(OutputFile&& output) {
     bool ready = true;
     for (auto& buffer : buffers) {
         if (!buffer) {
-            buffer.reset(static_cast<unsigned char*>(std::aligned_alloc(kBlock, capacity)));
+            buffer.reset(static_cast<unsigned char*>(
+                ::operator new (capacity, std::align_val_t{kBlock}, std::nothrow)));
         }
         ready = ready && buffer != nullptr;
     }

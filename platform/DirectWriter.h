@@ -18,9 +18,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/OutputFile.h"
@@ -74,7 +74,9 @@ private:
     static constexpr std::size_t kBuffers = 3;
 
     struct FreeBuffer {
-        void operator()(unsigned char* bytes) const { std::free(bytes); }
+        void operator()(unsigned char* bytes) const {
+            ::operator delete (bytes, std::align_val_t{kBlock});
+        }
     };
     // The file being written, shared with the writes under way for it.
     struct File {

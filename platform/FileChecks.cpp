@@ -27,19 +27,9 @@ long long FileSize(const std::string& path) {
     return static_cast<long long>(info.st_size);
 }
 
-int CreateFolders(const std::string& path) {
-    if (path.empty()) {
-        return ENOENT;
-    }
-    // Each parent in turn, from the first that is missing.
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            return errno;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    return IsFolder(path) ? 0 : ENOTDIR;
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-// Checks on paths given as UTF-8 text (failures read as "no"), and making
-// a folder with its parents.
+// Checks on paths given as UTF-8 text; failures read as "no".
 
 #include <string>
 
@@ -18,6 +17,7 @@ bool IsFolder(const std::string& path);
 // The size in bytes of the file at `path`; -1 when it cannot be told.
 long long FileSize(const std::string& path);
 
-// Creates the folder `path` with any missing parents; 0 on success (also
-// when it exists as a folder already), else the errno of the failure.
-int CreateFolders(const std::string& path);
+
+// Whether `a` and `b` both exist and name one file (as two spellings do on a
+// folder that ignores case).
+bool SameFile(const std::string& a, const std::string& b);

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 FolderAlias::~FolderAlias() {
-    if (fd >= 0) {
-        close(fd);
+    if (folder >= 0) {
+        close(folder);
     }
 }
 
@@ -14,13 +14,14 @@ bool FolderAlias::Open(const std::string& path) {
     if (opened < 0) {
         return false;
     }
-    if (fd >= 0) {
-        close(fd);
+    if (folder >= 0) {
+        close(folder);
     }
-    fd = opened;
+    folder = opened;
+    name = "/proc/self/fd/" + std::to_string(folder);
     return true;
 }
 
 std::string FolderAlias::Path() const {
-    return fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
+    return name;
 }

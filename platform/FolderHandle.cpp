@@ -7,20 +7,21 @@ FolderHandle::~FolderHandle() {
     Close();
 }
 
-bool FolderHandle::Open(const std::string& folder) {
+bool FolderHandle::Open(const std::string& folderPath) {
     Close();
-    fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        folder = kNoFile;
         return false;
     }
-    path = folder;
+    path = folderPath;
     return true;
 }
 
 void FolderHandle::Close() {
-    if (fd >= 0) {
-        ::close(fd);
+    if (folder >= 0) {
+        ::close(folder);
     }
-    fd = -1;
+    folder = kNoFile;
     path.clear();
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/NativeFile.h"
+
 class FolderHandle {
 public:
     FolderHandle() = default;
@@ -17,11 +19,11 @@ public:
     bool Open(const std::string& path);
     void Close();
 
-    bool IsOpen() const { return fd >= 0; }
-    int Fd() const { return fd; }
+    bool IsOpen() const { return folder != kNoFile; }
+    NativeFile Native() const { return folder; }
     const std::string& Path() const { return path; }
 
 private:
-    int fd = -1;
+    NativeFile folder = kNoFile;
     std::string path;
 };

@@ -11,41 +11,48 @@
 #include "platform/FileTimes.h"
 
 OutputFile::~OutputFile() {
-    if (fd >= 0) {
-        ::close(fd);
+    if (file >= 0) {
+        ::close(file);
     }
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd(std::exchange(other.fd, -1)), lastError(other.lastError), fileSize(other.fileSize) {}
+    : file(std::exchange(other.file, kNoFile)),
+      lastError(other.lastError),
+      fileSize(other.fileSize) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
-        if (fd >= 0) {
-            ::close(fd);
+        if (file >= 0) {
+            ::close(file);
         }
-        fd = std::exchange(other.fd, -1);
+        file = std::exchange(other.file, kNoFile);
         lastError = other.lastError;
         fileSize = other.fileSize;
     }
     return *this;
 }
 
-bool OutputFile::Open(const std::string& path) {
-    return OpenIn(AT_FDCWD, path.c_str());
+namespace {
+
+// A symbolic link standing where the file goes is replaced by the file,
+// never written through.
+int OpenAt(int folder, const char* name) {
+    int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (file < 0 && errno == ELOOP && ::unlinkat(folder, name, 0) == 0) {
+        file = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    }
+    return file;
 }
 
-bool OutputFile::OpenIn(int folder, const char* name) {
-    if (fd >= 0 && !Close()) {
+}  // namespace
+
+bool OutputFile::Open(const std::string& path) {
+    if (file >= 0 && !Close()) {
         return false;
     }
-    // A symbolic link standing where the file goes is replaced by the file,
-    // never written through.
-    fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == ELOOP && ::unlinkat(folder, name, 0) == 0) {
-        fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    }
-    if (fd < 0) {
+    file = OpenAt(AT_FDCWD, path.c_str());
+    if (file < 0) {
         lastError = errno;
         return false;
     }
@@ -53,8 +60,21 @@ bool OutputFile::OpenIn(int folder, const char* name) {
     return true;
 }
 
+bool OutputFile::OpenIn(const FolderHandle& folder, const char* name) {
+    if (file >= 0 && !Close()) {
+        return false;
+    }
+    file = folder.IsOpen() ? OpenAt(folder.Native(), name) : -1;
+    if (file < 0) {
+        lastError = folder.IsOpen() ? errno : EBADF;
+        return false;
+    }
+    fileSize = 0;
+    return true;
+}
+
 bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset) {
-    if (fd < 0) {
+    if (file < 0) {
         lastError = EBADF;
         return false;
     }
@@ -67,7 +87,7 @@ bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
-        const ssize_t written = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        const ssize_t written = ::pwrite(file, bytes, size, static_cast<off_t>(offset));
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -88,17 +108,17 @@ bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset
 }
 
 bool OutputFile::SetDirect(bool on) {
-    if (fd < 0) {
+    if (file < 0) {
         lastError = EBADF;
         return false;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
+    const int flags = ::fcntl(file, F_GETFL);
     if (flags < 0) {
         lastError = errno;
         return false;
     }
     const int wanted = on ? (flags | O_DIRECT) : (flags & ~O_DIRECT);
-    if (wanted != flags && ::fcntl(fd, F_SETFL, wanted) != 0) {
+    if (wanted != flags && ::fcntl(file, F_SETFL, wanted) != 0) {
         lastError = errno;
         return false;
     }
@@ -106,7 +126,7 @@ bool OutputFile::SetDirect(bool on) {
 }
 
 bool OutputFile::ExtendTo(std::int64_t length) {
-    if (fd < 0) {
+    if (file < 0) {
         lastError = EBADF;
         return false;
     }
@@ -117,7 +137,7 @@ bool OutputFile::ExtendTo(std::int64_t length) {
     if (fileSize >= length) {
         return true;
     }
-    while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    while (::ftruncate(file, static_cast<off_t>(length)) != 0) {
         if (errno != EINTR) {
             lastError = errno;
             return false;
@@ -128,21 +148,21 @@ bool OutputFile::ExtendTo(std::int64_t length) {
 }
 
 bool OutputFile::SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds) {
-    if (!SetFileTimes(fd, accessSeconds, modifySeconds)) {
-        lastError = fd < 0 ? EBADF : errno;
+    if (!SetFileTimes(file, accessSeconds, modifySeconds)) {
+        lastError = file < 0 ? EBADF : errno;
         return false;
     }
     return true;
 }
 
 bool OutputFile::Close() {
-    if (fd < 0) {
+    if (file < 0) {
         return true;
     }
     // The descriptor is released even when close() reports an error, so it is
     // never retried.
-    const int result = ::close(fd);
-    fd = -1;
+    const int result = ::close(file);
+    file = -1;
     if (result != 0) {
         lastError = errno;
         return false;

@@ -1,11 +1,15 @@
 #pragma once
 
-// A file opened for writing, created or truncated, that owns its descriptor.
-// Data is written at explicit offsets so that holes in sparse data stay holes.
+// A file opened for writing, created or truncated, that owns its descriptor
+// (a handle on Windows). Data is written at explicit offsets so that holes in
+// sparse data stay holes. Failures are told as errno values on every system.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/FolderHandle.h"
+#include "platform/NativeFile.h"
 
 class OutputFile {
 public:
@@ -17,19 +21,20 @@ public:
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
 
-    // Creates or truncates `path` (UTF-8), relative to the open folder
-    // `folder` when one is given; a symbolic link at `path` is replaced by
-    // the file, not followed. False, with `Error()` set, on failure.
+    // Creates or truncates `path` (UTF-8), or the file `name` in the open
+    // folder `folder`; a symbolic link there is replaced by the file, not
+    // followed. False, with `Error()` set, on failure.
     bool Open(const std::string& path);
-    bool OpenIn(int folder, const char* name);
-    bool IsOpen() const { return fd >= 0; }
+    bool OpenIn(const FolderHandle& folder, const char* name);
+    bool IsOpen() const { return file != kNoFile; }
 
     // Writes all `size` bytes at `offset`, retrying short writes.
     bool WriteAt(const void* data, std::size_t size, std::int64_t offset);
 
     // Switches direct I/O (writes around the page cache) on or off. False,
     // with `Error()` set, when the file system refuses it. While it is on,
-    // `WriteAt` needs block-aligned memory, offsets and sizes.
+    // `WriteAt` needs block-aligned memory, offsets and sizes. Windows
+    // refuses it always (EINVAL): its files are written buffered.
     bool SetDirect(bool on);
 
     // Grows the file to `size` bytes when it is shorter (a trailing hole).
@@ -39,14 +44,14 @@ public:
     // Closing the file afterwards leaves them as set.
     bool SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds);
 
-    // Closes the descriptor; false when the close reported an error.
+    // Closes the file; false when the close reported an error.
     bool Close();
 
     // errno of the last failure, 0 when there was none.
     int Error() const { return lastError; }
 
 private:
-    int fd = -1;
+    NativeFile file = kNoFile;
     int lastError = 0;
     // The file was empty when opened, so its size is where the furthest
     // write ended.

@@ -15,10 +15,12 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // UTF-16 to UTF-8. Never fails: an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
-// Narrow text in the calling thread's locale encoding (LC_CTYPE) to UTF-16.
-// Empty when the bytes are not valid in that encoding.
+// Narrow text in the calling thread's locale encoding (LC_CTYPE; the ANSI
+// code page on Windows) to UTF-16. Empty when the bytes are not valid in that
+// encoding.
 std::optional<std::u16string> NativeToUtf16(std::string_view native);
 
-// The library's wide text (UTF-32 wchar_t on Linux) to UTF-16. Values above
-// U+10FFFF become U+FFFD.
+// The library's wide text (UTF-32 wchar_t on Linux, UTF-16 on Windows) to
+// UTF-16. Values above U+10FFFF become U+FFFD; on Windows the units are kept
+// as they are.
 std::u16string WideToUtf16(std::wstring_view wide);

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Installs whatever build and test dependencies are missing (Debian 12).
-# Usage: scripts/setup.sh [extra-package ...]
+# Usage: scripts/setup.sh [--windows] [extra-package ...]
+#   --windows  also the mingw-w64 cross toolchain and Wine, for
+#              scripts/windows-deps.sh and scripts/test-windows.sh
 set -euo pipefail
+
+windows=()
+if [ "${1:-}" = "--windows" ]; then
+    shift
+    windows=(
+        g++-mingw-w64-x86-64-posix mingw-w64-tools nasm libz-mingw-w64-dev
+        wine64 fonts-wine dpkg-dev ccache
+    )
+fi
 
 packages=(
     cmake g++ make pkg-config dpkg-dev file
-    libarchive-dev zlib1g-dev libssl-dev libboost-filesystem-dev libcli11-dev
+    libarchive-dev zlib1g-dev libssl-dev libcli11-dev
     qt6-base-dev fonts-noto-cjk qt6-l10n-tools qt6-translations-l10n
     libgtest-dev
     tar libarchive-tools time
@@ -14,6 +25,7 @@ packages=(
     libisal-dev qpdf
     gettext locales
     nlohmann-json3-dev
+    "${windows[@]}"
     "$@"
 )
 

@@ -10,6 +10,12 @@ namespace {
 
 // The entry's name as the archive gives it, for messages.
 std::string NameOf(const char* narrow, const wchar_t* wide) {
+#ifdef _WIN32
+    // The wide name first, as EntryPath takes it on Windows.
+    if (wide != nullptr) {
+        return Utf16ToUtf8(WideToUtf16(wide));
+    }
+#endif
     if (narrow != nullptr) {
         return narrow;
     }

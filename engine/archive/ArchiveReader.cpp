@@ -52,6 +52,14 @@ bool ArchiveReader::Open() {
     }
     archive_read_support_format_all(reader.get());
     archive_read_support_filter_all(reader.get());
+#ifdef _WIN32
+    // Windows has no UTF-8 locale for the library's narrow names: it gives
+    // pax names (UTF-8) correctly only through its wide call, and would read
+    // the raw bytes of ustar and cpio names in the OEM code page. Told that
+    // those are UTF-8 too (as Android writes them), it decodes every name into
+    // its wide form, which the entry loop takes on Windows.
+    archive_read_set_options(reader.get(), "hdrcharset=UTF-8");
+#endif
     if (archive_read_open(reader.get(), this, nullptr, Read, nullptr) == ARCHIVE_OK) {
         return true;
     }

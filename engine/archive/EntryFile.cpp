@@ -12,7 +12,7 @@ bool EntryFile::Open() {
     return file.Open(path) || Failed();
 }
 
-bool EntryFile::OpenIn(int folder, const char* name) {
+bool EntryFile::OpenIn(const FolderHandle& folder, const char* name) {
     return file.OpenIn(folder, name);
 }
 

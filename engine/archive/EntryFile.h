@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/DirectWriter.h"
+#include "platform/FolderHandle.h"
 #include "platform/OutputFile.h"
 
 class EntryFile {
@@ -22,7 +23,7 @@ public:
     // Creates or truncates the file; false when it cannot.
     bool Open();
     // The same by its `name` in the open folder `folder` (the path's last element).
-    bool OpenIn(int folder, const char* name);
+    bool OpenIn(const FolderHandle& folder, const char* name);
     // Hands the open file to `writer` (around the page cache): the writes,
     // the end and any failure go through it from now on.
     void WriteThrough(DirectWriter& writer);

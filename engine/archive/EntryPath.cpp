@@ -35,6 +35,13 @@ FPath WithoutDrive(FPath path) {
 }  // namespace
 
 FPath EntryPath(const char* narrow, const wchar_t* wide, bool utf8Names) {
+#ifdef _WIN32
+    // The library's narrow names are in no encoding of ours on Windows (see
+    // ArchiveReader::Open); its wide names are decoded from UTF-8.
+    if (wide != nullptr) {
+        return WithoutDrive(FPath(WideToUtf16(StripLeading(std::wstring_view(wide)))));
+    }
+#endif
     if (narrow != nullptr) {
         const std::string_view name = StripLeading(std::string_view(narrow));
         if (utf8Names) {

@@ -173,7 +173,7 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
         outcome.systemError = error != 0 ? error : EIO;
         End(std::move(outcome));
     };
-    std::ifstream in(source.Native().native(), std::ios::binary);
+    std::ifstream in(source.Native(), std::ios::binary);
     if (!in) {
         return failed(errno);
     }
@@ -216,7 +216,7 @@ void EntryWriter::MakeFolder(EntryOutcome outcome) {
     const FPath full = Full(outcome.path);
     DrainBeforeFolder(full);
     if (!full.IsDirectory()) {
-        const boost::system::error_code error = full.CreateDirectories();
+        const std::error_code error = full.CreateDirectories();
         if (!full.IsDirectory()) {
             outcome.kind = OutcomeKind::Failed;
             outcome.systemError = error ? error.value() : EEXIST;

@@ -135,8 +135,10 @@ std::string DescribeSystemError(int systemError, const TextCatalog& catalog) {
             return catalog.Translate("system error", "File exists");
         case ENOSPC:
             return catalog.Translate("system error", "No space left on device");
+#ifdef EDQUOT  // not among Windows' errno values
         case EDQUOT:
             return catalog.Translate("system error", "Disk quota exceeded");
+#endif
         case EROFS:
             return catalog.Translate("system error", "Read-only file system");
         case ENAMETOOLONG:

@@ -1,11 +1,11 @@
 #include "engine/archive/OutputNames.h"
 
-#include <sys/stat.h>
-
-#include <cwctype>
 #include <functional>
 #include <string>
 #include <utility>
+
+#include "platform/CaseMap.h"
+#include "platform/FileChecks.h"
 
 namespace {
 
@@ -27,20 +27,8 @@ FPath Numbered(const FPath& path, int number) {
 }
 
 char16_t SwapCase(char16_t c) {
-    if (c >= 0xD800 && c <= 0xDFFF) {
-        return c;
-    }
-    const auto wide = static_cast<std::wint_t>(c);
-    const std::wint_t lower = std::towlower(wide);
-    const std::wint_t swapped = lower != wide ? lower : std::towupper(wide);
-    return swapped <= 0xFFFF ? static_cast<char16_t>(swapped) : c;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    const char16_t lower = LowerCaseUnit(c);
+    return lower != c ? lower : UpperCaseUnit(c);
 }
 
 }  // namespace
@@ -54,11 +42,7 @@ char16_t FoldUnit(char16_t c) {
     if (c < 0x80) {
         return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
     }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-        return c;
-    }
-    const std::wint_t lower = std::towlower(static_cast<std::wint_t>(c));
-    return lower <= 0xFFFF ? static_cast<char16_t>(lower) : c;
+    return LowerCaseUnit(c);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder, FolderHan
             folder.Open(lastFolder);
         }
         if (folder.Path() == parent && folder.IsOpen()) {
-            opened = out.OpenIn(folder.Fd(), file.path.c_str() + slash + 1);
+            opened = out.OpenIn(folder, file.path.c_str() + slash + 1);
         } else if (lastFolder != parent) {
             lastFolder.assign(parent);
         }

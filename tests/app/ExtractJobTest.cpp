@@ -241,7 +241,7 @@ TEST_F(ExtractJobTest, EncryptedBackupsAskForThePassword) {
         {"old phone form", "caf\xE9", Answers{"caf\xC3\xA9"}, {first}, kAccepted},
         {"three wrong",
          "secret",
-         Answers{"a1", "a2", "a3", "secret"},
+         Answers{"wrong-1", "wrong-2", "wrong-3", "secret"},  // never part of a temporary path
          {first, again, again},
          "box The password is wrong.\n" + backupText},
         {"cancel", "secret", Answers{std::nullopt}, {first}, cancelled},

@@ -20,6 +20,9 @@ class EntryNameTest : public ExtractorFixture, public ::testing::WithParamInterf
 
 TEST_P(EntryNameTest, DerivesStripsAndSanitisesThePath) {
     const NameCase& c = GetParam();
+    if (!TarWriterCanStore(c.name)) {
+        GTEST_SKIP() << DRAVIK_TAR_WRITER_LIMIT;
+    }
     ASSERT_TRUE(OpenTar({TarEntry::File(c.name, "data"), TarEntry::File("last", "x")}));
     const std::int64_t count = Extract();
     EXPECT_EQ(sink.outcomes.size(), 2u);
@@ -155,17 +158,23 @@ TEST_F(ExtractorFixture, ATruncatedFirstHeaderEndsTheRunEarly) {
 
 // Names in pax headers are UTF-8; they come out right whatever the locale.
 TEST_F(ExtractorFixture, Utf8NamesSurviveTheCLocale) {
+    if (!TarWriterCanStore("\xC3\xA9")) {
+        GTEST_SKIP() << DRAVIK_TAR_WRITER_LIMIT;
+    }
     const std::string tar =
         BuildTar(TarFormat::Pax, {TarEntry::File("照片/é.jpg", "jpg"), TarEntry::File("b", "2")});
     const ThreadLocale c("C");
     ASSERT_TRUE(OpenBackup(tar));
     EXPECT_EQ(Extract(), 2);
-    EXPECT_EQ(ReadFile(out / "照片/é.jpg"), "jpg");
+    EXPECT_EQ(ReadFile(out / std::filesystem::path(u8"照片/é.jpg")), "jpg");
 }
 
 // With UTF-8 names off, names are read in the locale's encoding; a name the
 // locale cannot convert leaves its entry without a path, and it is skipped.
 TEST_F(ExtractorFixture, NativeNamesFollowTheLocale) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no thread locale; names are read as UTF-8 there";
+#endif
     options.utf8Names = false;
     const std::string tar = BuildTar(
         TarFormat::Ustar, {TarEntry::File("plain", "1"), TarEntry::File("caf\xc3\xa9", "2"),
@@ -174,6 +183,50 @@ TEST_F(ExtractorFixture, NativeNamesFollowTheLocale) {
     ASSERT_TRUE(OpenBackup(tar));
     EXPECT_EQ(Extract(), 2);
     EXPECT_EQ(reported, (std::vector<std::string>{"plain", "café"}));
+}
+
+// A pax "path" record: its length counts the whole record, digits included.
+std::string PaxPathRecord(const std::string& path) {
+    const std::string body = " path=" + path + "\n";
+    std::size_t length = body.size() + 1;
+    while (std::to_string(length).size() + body.size() != length) {
+        ++length;
+    }
+    return std::to_string(length) + body;
+}
+
+// The same UTF-8 names, in a pax record and as the raw bytes of a ustar
+// header, come out alike. (On Windows the library gives pax names right only
+// through its wide call, for names in the Latin-1 range too, and raw ustar
+// names only through its narrow one unless told they are UTF-8.) The tars are
+// made byte by byte: libarchive's writer on Windows cannot store names beyond
+// the ANSI code page.
+TEST_F(ExtractorFixture, Utf8NamesComeOutAlikeInPaxRecordsAndUstarHeaders) {
+    const std::vector<std::string> names = {"caf\xC3\xA9.txt", "\xE7\x85\xA7\xE7\x89\x87/a.jpg",
+                                            "\xC3\x9C/\xF0\x9F\x98\x80"};
+    for (const bool pax : {true, false}) {
+        std::string tar;
+        for (const std::string& name : names) {
+            if (pax) {
+                const std::string record = PaxPathRecord(name);
+                tar += RawTarHeader("PaxHeader", static_cast<std::int64_t>(record.size()), 'x') +
+                       RawTarData(record) + RawTarHeader("ascii-stand-in", 4) + RawTarData("data");
+            } else {
+                tar += RawTarHeader(name, 4) + RawTarData("data");
+            }
+        }
+        tar += RawTarEnd();
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        sink.started.clear();
+        ASSERT_TRUE(OpenBackup(tar));
+        EXPECT_EQ(Extract(), 3) << pax;
+        EXPECT_EQ(reported, names) << pax;
+        for (const std::string& name : names) {
+            const std::u8string utf8(name.begin(), name.end());
+            EXPECT_EQ(ReadFile(out / std::filesystem::path(utf8)), "data") << pax;
+        }
+    }
 }
 
 TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {
@@ -200,6 +253,9 @@ TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {
 }
 
 TEST_F(ExtractorFixture, NameFilterSeesUtf8AndItsResultIsSanitised) {
+    if (!TarWriterCanStore("\xC3\xA9")) {
+        GTEST_SKIP() << DRAVIK_TAR_WRITER_LIMIT;
+    }
     ASSERT_TRUE(OpenTar({TarEntry::File("数据", "1"), TarEntry::File("drop", "2")}));
     std::vector<std::string> seen;
     options.nameFilter = [&seen](std::string& text) {

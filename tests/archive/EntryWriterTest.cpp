@@ -1,8 +1,10 @@
 // Writing entries: data, folders, times, sparse holes and failures.
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -44,9 +46,9 @@ struct Times {
 };
 
 Times TimesOf(const std::filesystem::path& path) {
-    struct stat info {};
-    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-    return {info.st_atim.tv_sec, info.st_mtim.tv_sec};
+    const FileStamp stamp = StampOf(path);
+    EXPECT_GE(stamp.size, 0) << path;
+    return {stamp.accessSeconds, stamp.modifySeconds};
 }
 
 TEST_F(ExtractorFixture, WritesDataFoldersAndTimes) {
@@ -93,6 +95,9 @@ TEST_F(ExtractorFixture, SparseEntriesKeepTheirHolesAndFullSize) {
 // bytes) is reported, not counted, and the entries after it are still
 // written.
 TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit to fail a write";
+#endif
     ASSERT_TRUE(OpenTar({TarEntry::File("full", "cannot fit"), TarEntry::File("next", "n")}));
     {
         const FileSizeLimit limit(4);
@@ -165,6 +170,9 @@ TEST_F(ExtractorFixture, ADirectoryThatCannotBeCreatedIsNotCounted) {
 // Each refusal of the file system is the entry's outcome, with the system's
 // reason, and the entries after it are still written.
 TEST_F(ExtractorFixture, EachRefusalIsReportedWithTheSystemsReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder permissions here are POSIX modes";
+#else
     std::filesystem::create_directories(out / "a-folder");
     std::filesystem::create_directories(out / "locked");
     std::filesystem::permissions(
@@ -196,6 +204,7 @@ TEST_F(ExtractorFixture, EachRefusalIsReportedWithTheSystemsReason) {
     EXPECT_EQ(ReadFile(out / "last"), "written");
     EXPECT_EQ(totals.failed, privileged ? 2 : 3);
     EXPECT_FALSE(totals.Whole());
+#endif
 }
 
 // Keeping what is there: a file from before the run is kept and the entry

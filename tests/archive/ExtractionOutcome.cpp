@@ -1,7 +1,6 @@
 #include "ExtractionOutcome.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -35,9 +34,7 @@ ExtractionOutcome ExtractWith(const std::string& tarPayload, const WriterSetting
     for (const std::string& name : outcome.tree) {
         if (name.back() != '/') {
             outcome.contents[name] = ReadFile(out / name);
-            struct stat info {};
-            EXPECT_EQ(stat((out / name).c_str(), &info), 0);
-            outcome.mtimes[name] = info.st_mtim.tv_sec;
+            outcome.mtimes[name] = StampOf(out / name).modifySeconds;
         }
     }
     return outcome;

@@ -2,10 +2,12 @@
 // is a copy, never a link; other links and special files are skipped with
 // their reason.
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,11 +16,13 @@
 
 namespace {
 
+#ifndef _WIN32
 struct stat StatOf(const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
     return info;
 }
+#endif
 
 TEST_F(ExtractorFixture, AHardLinkToAWrittenFileIsACopy) {
     for (const std::size_t lanes : {std::size_t{0}, std::size_t{2}}) {
@@ -29,10 +33,12 @@ TEST_F(ExtractorFixture, AHardLinkToAWrittenFileIsACopy) {
         const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
         EXPECT_EQ(run.written, 2) << lanes;
         EXPECT_EQ(ReadFile(out / "apps/a/f/copy.jpg"), "jpeg bytes");
+#ifndef _WIN32  // (Windows' stat gives no link count or file number)
         const struct stat copy = StatOf(out / "apps/a/f/copy.jpg");
         EXPECT_TRUE(S_ISREG(copy.st_mode));
         EXPECT_EQ(copy.st_nlink, 1u);
         EXPECT_NE(copy.st_ino, StatOf(out / "apps/a/f/photo.jpg").st_ino);
+#endif
         ASSERT_EQ(runSink.outcomes.size(), 2u);
         EXPECT_EQ(runSink.outcomes[1].type, EntryType::HardLink);
         EXPECT_EQ(runSink.outcomes[1].size, 10);
@@ -65,6 +71,9 @@ TEST_F(ExtractorFixture, AHardLinkFollowsItsTargetToItsNewName) {
 // Hard and symbolic links as GNU tar and bsdtar store them, from a real
 // folder: the second name of a file is a copy, the symbolic link is skipped.
 TEST_F(ExtractorFixture, LinksFromOtherTarWritersAreCopiedOrSkipped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "GNU tar and bsdtar are not run on Windows";
+#else
     const auto tree = dir / "tree";
     std::filesystem::create_directories(tree / "data");
     WriteFile(tree / "data/original.txt", "shared bytes");
@@ -90,11 +99,15 @@ TEST_F(ExtractorFixture, LinksFromOtherTarWritersAreCopiedOrSkipped) {
         ASSERT_NE(runSink.Find("data/link.txt"), nullptr) << tool;
         EXPECT_EQ(runSink.Find("data/link.txt")->type, EntryType::SymbolicLink) << tool;
     }
+#endif
 }
 
 // Tar has no socket type; cpio does. A socket stored by bsdtar is skipped
 // with its type, and the file after it is written.
 TEST_F(ExtractorFixture, ASocketFromACpioArchiveIsSkippedWithItsType) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no Unix sockets or bsdtar on Windows";
+#else
     const auto tree = dir / "tree";
     std::filesystem::create_directories(tree);
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -118,6 +131,7 @@ TEST_F(ExtractorFixture, ASocketFromACpioArchiveIsSkippedWithItsType) {
     EXPECT_EQ(sink.Find("sock")->skip, SkipReason::NotRegular);
     EXPECT_EQ(ReadFile(out / "after.txt"), "after");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out / "sock")));
+#endif
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // to about 1 GiB) is unpacked in a child process, whose peak resident memory
 // is measured.
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <zlib.h>
 
 #include <cstdio>
@@ -19,7 +21,7 @@ constexpr std::int64_t kZeros = 512ll << 20;
 constexpr long kBoundKiB = 96 * 1024;
 
 // The backup, streamed to disk: a tar of `kZeros` zero bytes and a small file.
-void WriteZerosBackup(const std::filesystem::path& path) {
+[[maybe_unused]] void WriteZerosBackup(const std::filesystem::path& path) {
     std::ofstream file(path, std::ios::binary);
     file << BuildHeader(BackupLayout());
     z_stream zs{};
@@ -45,6 +47,9 @@ void WriteZerosBackup(const std::filesystem::path& path) {
 }
 
 TEST_F(ExtractorFixture, PeakMemoryIsBoundedOnAHighlyCompressibleBackup) {
+#ifdef _WIN32
+    GTEST_SKIP() << "measured in a forked child; Windows has no fork";
+#else
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's own memory would be measured";
 #endif
@@ -86,6 +91,7 @@ TEST_F(ExtractorFixture, PeakMemoryIsBoundedOnAHighlyCompressibleBackup) {
         << "peak " << result[2] / 1024 << " MiB, at the start " << result[1] / 1024 << " MiB";
     EXPECT_EQ(std::filesystem::file_size(out / "zeros.img"), static_cast<std::uintmax_t>(kZeros));
     EXPECT_EQ(ReadFile(out / "after.txt"), "after");
+#endif
 }
 
 }  // namespace

@@ -23,6 +23,11 @@ class NamesMeetTest : public ExtractorFixture, public ::testing::WithParamInterf
 
 TEST_P(NamesMeetTest, EveryEntryKeepsItsOwnFile) {
     const MeetCase& c = GetParam();
+#ifdef _WIN32
+    if (std::string(c.name) == "CaseOnACaseSensitiveFolder") {
+        GTEST_SKIP() << "Windows folders ignore case";
+    }
+#endif
     options.writerThreads = 0;  // outcomes in entry order
     ASSERT_TRUE(OpenTar(c.entries));
     Extract();
@@ -110,8 +115,10 @@ TEST_F(ExtractorFixture, ARenamedEntryNamesBothPaths) {
 // "A.txt" names one file, as on a FAT memory card. The meeting is found by
 // the file's identity, with no guess about the file system.
 TEST_F(ExtractorFixture, NamesThatDifferInCaseMeetOnAFolderThatIgnoresCase) {
+#ifndef _WIN32  // Windows folders ignore case as they are
     std::filesystem::create_symlink("A.txt", out / "a.txt");
     std::filesystem::create_symlink("A.txt", out / "A.TXT");
+#endif
     for (const std::size_t lanes : {std::size_t{0}, std::size_t{2}}) {
         options.writerThreads = lanes;
         RecordingSink runSink;
@@ -122,6 +129,40 @@ TEST_F(ExtractorFixture, NamesThatDifferInCaseMeetOnAFolderThatIgnoresCase) {
         EXPECT_EQ(ReadFile(out / "A.txt"), "upper");
         EXPECT_EQ(ReadFile(out / "a (2).txt"), "lower");
         std::filesystem::remove(out / "a (2).txt");
+    }
+}
+
+// Letters beyond ASCII meet the same way: the case of "É" and "Ж" is the
+// system's, not only A-Z (Windows' C library maps only A-Z in the C locale).
+TEST_F(ExtractorFixture, NonAsciiNamesThatDifferInCaseMeetOnAFolderThatIgnoresCase) {
+    const struct {
+        std::string upper;
+        std::string lower;
+        std::string swapped;  // every letter of `lower` in the other case
+        std::string renamed;
+    } cases[] = {
+        {"\xC3\x89t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt", "\xC3\x89T\xC3\x89.TXT",
+         "\xC3\xA9t\xC3\xA9 (2).txt"},
+        {"\xD0\x96.txt", "\xD0\xB6.txt", "\xD0\x96.TXT", "\xD0\xB6 (2).txt"},
+    };
+    const auto native = [](const std::string& utf8) {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    };
+    for (const auto& c : cases) {
+#ifndef _WIN32  // Windows folders ignore case as they are
+        // Two more spellings that name the file, as on a folder that ignores case.
+        std::filesystem::create_symlink(native(c.upper), out / native(c.lower));
+        std::filesystem::create_symlink(native(c.upper), out / native(c.swapped));
+#endif
+        RecordingSink runSink;
+        // Made byte by byte: the names are beyond what the tar writer stores on Windows.
+        ASSERT_TRUE(OpenBackup(RawTarHeader(c.upper, 5) + RawTarData("upper") +
+                               RawTarHeader(c.lower, 5) + RawTarData("lower") + RawTarEnd()));
+        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        EXPECT_EQ(run.written, 2) << c.lower;
+        EXPECT_EQ(run.renamed, 1) << c.lower;
+        EXPECT_EQ(ReadFile(out / native(c.upper)), "upper") << c.lower;
+        EXPECT_EQ(ReadFile(out / native(c.renamed)), "lower") << c.lower;
     }
 }
 

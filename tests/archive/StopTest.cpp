@@ -2,8 +2,6 @@
 // inside a large file; every thread joined, every file reported as written
 // whole, the entry in progress cut short, and the totals right.
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -148,10 +146,9 @@ TEST_F(ExtractorFixture, AStopFromAnotherThreadEndsABusyRun) {
     EXPECT_EQ(sink.outcomes.size(), sink.started.size());
     for (const EntryOutcome& outcome : sink.outcomes) {
         if (outcome.IsWritten()) {
-            struct stat info {};
-            ASSERT_EQ(stat((out / outcome.path.Utf8()).c_str(), &info), 0);
-            EXPECT_EQ(info.st_size, outcome.size) << outcome.path.Utf8();
-            EXPECT_EQ(info.st_mtim.tv_sec, 1600000000) << outcome.path.Utf8();
+            const FileStamp stamp = StampOf(out / std::filesystem::path(outcome.path.Text()));
+            EXPECT_EQ(stamp.size, outcome.size) << outcome.path.Utf8();
+            EXPECT_EQ(stamp.modifySeconds, 1600000000) << outcome.path.Utf8();
         }
     }
 }

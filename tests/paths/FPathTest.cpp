@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <locale.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "TestFiles.h"
 #include "paths/FPath.h"
 #include "platform/TextConvert.h"
 
@@ -68,6 +71,9 @@ TEST(FPathTest, FromUtf8WithCount) {
 }
 
 TEST(FPathTest, FromNativeUsesThreadLocale) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no thread locale; native text is in the ANSI code page";
+#else
     const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
     const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     ASSERT_NE(utf8, nullptr);
@@ -86,6 +92,7 @@ TEST(FPathTest, FromNativeUsesThreadLocale) {
     ASSERT_TRUE(ascii.has_value());
     EXPECT_EQ(ascii->Text(), u"dir/a");
     EXPECT_FALSE(invalid.has_value());
+#endif
 }
 
 struct AppendCase {
@@ -243,17 +250,19 @@ TEST(FPathTest, Utf8AndNativeForms) {
     const FPath path(u"out/\u00E9/\U0001F600");
     const std::string utf8 = "out/\xC3\xA9/\xF0\x9F\x98\x80";
     EXPECT_EQ(path.Utf8(), utf8);
+#ifdef _WIN32
+    // Made from the UTF-16 text, absolute, in the form taken literally.
+    EXPECT_EQ(path.Native().filename().wstring(), L"\U0001F600");
+    EXPECT_EQ(path.Native().wstring().rfind(L"\\\\?\\", 0), 0u);
+#else
     EXPECT_EQ(path.Native().string(), utf8);
+#endif
     EXPECT_EQ(FPath().Utf8(), "");
 }
 
 class FPathFileSystemTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dravik-fpath-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
+    void SetUp() override { dir = MakeTempFolder("dravik-fpath"); }
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(dir, ignored);
@@ -271,7 +280,7 @@ TEST_F(FPathFileSystemTest, CreateDirectoriesMakesEveryLevel) {
     EXPECT_FALSE(deep.IsDirectory());
     EXPECT_FALSE(deep.CreateDirectories());
     EXPECT_TRUE(deep.IsDirectory());
-    EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "\xC3\xA9\xF0\x9F\x98\x80"));
+    EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / fs::path(u8"\u00E9\U0001F600")));
     EXPECT_FALSE(deep.CreateDirectories());  // existing folders are no error
     EXPECT_TRUE(Under("a").IsDirectory());
 }
@@ -291,7 +300,7 @@ TEST_F(FPathFileSystemTest, FailuresAreReportedNotRaised) {
     EXPECT_FALSE(FPath().IsDirectory());
     EXPECT_TRUE(belowFile.CreateDirectories());
     EXPECT_FALSE(belowFile.IsDirectory());
-    EXPECT_EQ(FPath().CreateDirectories(), boost::system::errc::invalid_argument);
+    EXPECT_EQ(FPath().CreateDirectories(), std::errc::invalid_argument);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // same offsets, however the pieces fall against blocks and the buffer.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -125,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirectWriter, AFailedWriteIsReportedWithItsReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/full";
+#else
     if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "/dev/full is not available";
     }
@@ -136,6 +141,7 @@ TEST(DirectWriter, AFailedWriteIsReportedWithItsReason) {
     EXPECT_FALSE(writer.Write(bytes.data(), bytes.size(), 0));
     EXPECT_EQ(writer.Error(), ENOSPC);
     writer.Drop();
+#endif
 }
 
 TEST(DirectWriter, TheBuffersServeOneFileAfterAnother) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "TestFiles.h"
 #include "platform/FolderHandle.h"
 #include "platform/OutputFile.h"
 
@@ -17,11 +20,7 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dravik-outputfile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
+    void SetUp() override { dir = MakeTempFolder("dravik-outputfile"); }
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(dir, ignored);
@@ -88,12 +87,15 @@ TEST_F(OutputFileTest, OpenTruncatesExistingFile) {
 }
 
 TEST_F(OutputFileTest, OpenFailuresReportErrno) {
+    std::ofstream(PathOf("plain")) << "x";
     const struct {
         std::string path;
         int error;
     } cases[] = {
         {dir.string(), EISDIR},
         {PathOf("missing/child.bin"), ENOENT},
+        {PathOf("plain/child.bin"), ENOTDIR},  // a file where a folder is needed
+        {PathOf("plain/missing/child.bin"), ENOTDIR},
         {"", ENOENT},
     };
     for (const auto& c : cases) {
@@ -105,6 +107,9 @@ TEST_F(OutputFileTest, OpenFailuresReportErrno) {
 }
 
 TEST_F(OutputFileTest, WriteFailureIsReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no /dev/full";
+#else
     if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "/dev/full is not available";
     }
@@ -112,6 +117,7 @@ TEST_F(OutputFileTest, WriteFailureIsReported) {
     ASSERT_TRUE(file.Open("/dev/full"));
     EXPECT_FALSE(file.WriteAt("abc", 3, 0));
     EXPECT_EQ(file.Error(), ENOSPC);
+#endif
 }
 
 TEST_F(OutputFileTest, OperationsOnClosedFileFail) {
@@ -151,7 +157,7 @@ TEST_F(OutputFileTest, FilesCanBeCreatedByNameInAHeldFolder) {
     EXPECT_EQ(folder.Path(), PathOf("sub"));
     for (const char* name : {"one.txt", "two.txt"}) {
         OutputFile file;
-        ASSERT_TRUE(file.OpenIn(folder.Fd(), name));
+        ASSERT_TRUE(file.OpenIn(folder, name));
         ASSERT_TRUE(file.WriteAt(name, 3, 0));
         ASSERT_TRUE(file.Close());
         EXPECT_EQ(Contents(PathOf(std::string("sub/") + name)), std::string(name, 3));

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <locale.h>
+#endif
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +14,7 @@
 
 namespace {
 
+#ifndef _WIN32
 // Runs the calling thread under the named locale for the lifetime of the object.
 class ThreadLocale {
 public:
@@ -33,6 +38,7 @@ private:
     locale_t locale;
     locale_t previous = nullptr;
 };
+#endif
 
 struct Utf8Case {
     const char* name;
@@ -146,9 +152,29 @@ TEST(TextConvertTest, MixedTextRoundTrips) {
 
 TEST(TextConvertTest, WideTextBecomesUtf16) {
     EXPECT_EQ(WideToUtf16(L"a\u00e9\U0001F600"), u"a\u00e9\U0001F600");
+#ifdef _WIN32
+    // UTF-16 already: every unit is kept, an unpaired surrogate too.
+    const wchar_t lone[] = {L'x', static_cast<wchar_t>(0xD800), 0};
+    EXPECT_EQ(WideToUtf16(lone), std::u16string(u"x\xD800", 2));
+#else
     const wchar_t beyond[] = {L'x', static_cast<wchar_t>(0x110000), 0};
     EXPECT_EQ(WideToUtf16(beyond), u"x\uFFFD");
+#endif
 }
+
+#ifdef _WIN32
+
+// Narrow text that is not UTF-8 is read in the ANSI code page.
+TEST(TextConvertTest, NativeTextIsReadInTheAnsiCodePage) {
+    EXPECT_EQ(NativeToUtf16(""), std::u16string());
+    EXPECT_EQ(NativeToUtf16("dir/a.txt"), std::u16string(u"dir/a.txt"));
+    if (GetACP() != 1252) {
+        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
+    }
+    EXPECT_EQ(NativeToUtf16("caf\xE9 \x80"), std::u16string(u"caf\u00E9 \u20AC"));
+}
+
+#else
 
 struct NativeCase {
     const char* name;
@@ -192,5 +218,7 @@ TEST(ScopedUtf8LocaleTest, SwitchesThreadAndRestores) {
     }
     EXPECT_EQ(NativeToUtf16(text), std::nullopt);
 }
+
+#endif
 
 }  // namespace

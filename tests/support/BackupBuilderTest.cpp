@@ -46,6 +46,15 @@ std::vector<ReadEntry> ReadTar(const std::string& tar) {
     std::unique_ptr<archive, ReadFree> reader(archive_read_new());
     archive* a = reader.get();
     archive_read_support_format_tar(a);
+#ifdef _WIN32
+    // No UTF-8 locale there: every name is read as UTF-8 and asked for as UTF-8.
+    archive_read_set_options(a, "hdrcharset=UTF-8");
+    const auto pathname = archive_entry_pathname_utf8;
+    const auto symlink = archive_entry_symlink_utf8;
+#else
+    const auto pathname = archive_entry_pathname;
+    const auto symlink = archive_entry_symlink;
+#endif
     if (archive_read_open_memory(a, tar.data(), tar.size()) != ARCHIVE_OK) {
         throw std::runtime_error(archive_error_string(a));
     }
@@ -54,15 +63,15 @@ std::vector<ReadEntry> ReadTar(const std::string& tar) {
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
         ReadEntry& out = entries.emplace_back();
-        out.name = archive_entry_pathname(e);
+        out.name = pathname(e) != nullptr ? pathname(e) : "";
         out.type = archive_entry_filetype(e);
         out.size = archive_entry_size(e);
         out.mtime = archive_entry_mtime(e);
         if (archive_entry_atime_is_set(e)) {
             out.atime = archive_entry_atime(e);
         }
-        if (archive_entry_symlink(e) != nullptr) {
-            out.symlink = archive_entry_symlink(e);
+        if (symlink(e) != nullptr) {
+            out.symlink = symlink(e);
         }
         archive_entry_sparse_reset(e);
         la_int64_t offset = 0, length = 0;
@@ -171,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, TarFormatTest,
                          FormatName);
 
 TEST_P(TarFormatTest, EntriesReadBackWithNamesSizesAndTimes) {
+    if (!TarWriterCanStore("\xC3\xA9")) {
+        GTEST_SKIP() << DRAVIK_TAR_WRITER_LIMIT;
+    }
     TarEntry fifo;
     fifo.name = "apps/a/fifo";
     fifo.type = TarEntry::Type::Fifo;

@@ -17,6 +17,10 @@
 #include "TarFields.h"
 #include "ThreadLocale.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace tarfields;
 using Region = TarEntry::Region;
 
@@ -153,6 +157,27 @@ private:
     WriterPtr writer;
 };
 
+// Gives the entry a name. Under C.UTF-8 (Linux) the bytes are taken as they
+// are. Windows has no UTF-8 locale, and the library would read narrow bytes
+// in none of ours: there a name that is UTF-8 is given in its wide form, and
+// only other bytes are copied raw.
+template <typename Copy, typename CopyWide>
+void CopyName(archive_entry* e, const std::string& name, Copy copy,
+              [[maybe_unused]] CopyWide copyWide) {
+#ifdef _WIN32
+    const int size = static_cast<int>(name.size());
+    const int need =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+    if (need > 0 || name.empty()) {
+        std::wstring wide(static_cast<std::size_t>(need), L'\0');
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), need);
+        copyWide(e, wide.c_str());
+        return;
+    }
+#endif
+    copy(e, name.c_str());
+}
+
 TarWriter::TarWriter(TarFormat tarFormat) : format(tarFormat), writer(archive_write_new()) {
     archive* a = writer.get();
     if (a == nullptr) {
@@ -169,6 +194,13 @@ TarWriter::TarWriter(TarFormat tarFormat) : format(tarFormat), writer(archive_wr
             Check(a, archive_write_set_format_gnutar(a), "gnutar format");
             break;
     }
+#ifdef _WIN32
+    // Without a UTF-8 locale the library would store names in no encoding of
+    // ours: ustar and GNU names are written as UTF-8 bytes, as Android does.
+    if (format != TarFormat::Pax) {
+        archive_write_set_options(a, "hdrcharset=UTF-8");
+    }
+#endif
     Check(a, archive_write_set_bytes_per_block(a, 0), "unbuffered output");
     Check(a, archive_write_open(a, &output, nullptr, AppendOutput, nullptr), "open");
 }
@@ -186,9 +218,9 @@ void TarWriter::Add(const TarEntry& entry) {
     if (e == nullptr) {
         throw std::bad_alloc();
     }
-    archive_entry_copy_pathname(e, entry.name.c_str());
+    CopyName(e, entry.name, archive_entry_copy_pathname, archive_entry_copy_pathname_w);
     archive_entry_set_filetype(e, FileType(entry.type));
-    archive_entry_set_perm(e, entry.permissions);
+    archive_entry_set_perm(e, static_cast<decltype(archive_entry_perm(e))>(entry.permissions));
     archive_entry_set_mtime(e, entry.mtime, 0);
     if (entry.atime != 0) {
         archive_entry_set_atime(e, entry.atime, 0);
@@ -196,10 +228,10 @@ void TarWriter::Add(const TarEntry& entry) {
         archive_entry_unset_atime(e);
     }
     if (entry.type == TarEntry::Type::Symlink) {
-        archive_entry_copy_symlink(e, entry.linkTarget.c_str());
+        CopyName(e, entry.linkTarget, archive_entry_copy_symlink, archive_entry_copy_symlink_w);
     }
     if (entry.type == TarEntry::Type::HardLink) {
-        archive_entry_copy_hardlink(e, entry.linkTarget.c_str());
+        CopyName(e, entry.linkTarget, archive_entry_copy_hardlink, archive_entry_copy_hardlink_w);
     }
     std::int64_t size = 0;
     if (entry.type == TarEntry::Type::File) {

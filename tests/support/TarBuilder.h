@@ -59,3 +59,21 @@ std::string RawTarHeader(const std::string& name, std::int64_t size, char typefl
 std::string RawTarData(const std::string& data);
 // The two zero blocks that end a tar archive.
 std::string RawTarEnd();
+
+// Whether libarchive's tar writer can store `name` here: on Windows, where it
+// converts names through the ANSI code page, only ASCII names are sure to be
+// stored as given. Tests of other names build their tars byte by byte there,
+// or are skipped.
+inline bool TarWriterCanStore(const std::string& name) {
+#ifdef _WIN32
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+#else
+    (void)name;
+#endif
+    return true;
+}
+#define DRAVIK_TAR_WRITER_LIMIT "libarchive's tar writer cannot store this name on Windows"

@@ -1,13 +1,19 @@
 #include "TestFiles.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -29,13 +35,27 @@ void OpenUpTree(const fs::path& dir) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "dravik-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+fs::path MakeTempFolder(const std::string& prefix) {
+    // A new folder of a random name, made with create_directory, which fails
+    // rather than reusing a folder that exists.
+    std::random_device random;
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", random());
+        const fs::path candidate = base / (prefix + "-" + suffix);
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            return candidate;
+        }
+        if (error) {
+            throw std::system_error(error, "cannot make " + candidate.string());
+        }
     }
-    path = pattern;
+    throw std::runtime_error("no free temporary folder name under " + base.string());
 }
+
+TempDir::TempDir() : path(MakeTempFolder("dravik-test")) {}
 
 TempDir::~TempDir() {
     OpenUpTree(path);
@@ -69,7 +89,9 @@ std::vector<std::string> ListTree(const std::filesystem::path& root) {
         return paths;
     }
     for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-        std::string relative = item.path().lexically_relative(root).generic_string();
+        // UTF-8 on every system (the narrow form on Windows is the ANSI code page).
+        const std::u8string utf8 = item.path().lexically_relative(root).generic_u8string();
+        std::string relative(utf8.begin(), utf8.end());
         if (item.is_directory() && !item.is_symlink()) {
             relative += '/';
         }
@@ -78,3 +100,32 @@ std::vector<std::string> ListTree(const std::filesystem::path& root) {
     std::sort(paths.begin(), paths.end());
     return paths;
 }
+
+#ifdef _WIN32
+
+FileStamp StampOf(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(fs::absolute(path).wstring().c_str(), GetFileExInfoStandard, &data)) {
+        return {};
+    }
+    const auto seconds = [](const FILETIME& time) {
+        const auto ticks = static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) |
+                                                     time.dwLowDateTime);
+        return ticks / 10'000'000 - 11'644'473'600;  // 100 ns units since 1601
+    };
+    return {
+        static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow),
+        seconds(data.ftLastAccessTime), seconds(data.ftLastWriteTime)};
+}
+
+#else
+
+FileStamp StampOf(const fs::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return {info.st_size, info.st_atim.tv_sec, info.st_mtim.tv_sec};
+}
+
+#endif

@@ -2,6 +2,14 @@
 
 #include <stdexcept>
 
+#ifdef _WIN32
+
+ThreadLocale::ThreadLocale(const std::string&) {}
+
+ThreadLocale::~ThreadLocale() = default;
+
+#else
+
 ThreadLocale::ThreadLocale(const std::string& name)
     : locale(newlocale(LC_ALL_MASK, name.c_str(), nullptr)) {
     if (locale == nullptr) {
@@ -14,3 +22,5 @@ ThreadLocale::~ThreadLocale() {
     uselocale(previous);
     freelocale(locale);
 }
+
+#endif

@@ -3,8 +3,13 @@
 // Switches the calling thread to a named locale for the lifetime of the object
 // and restores the thread's previous locale afterwards. The process-wide
 // locale is left alone, so tests can run code under "C" or "C.UTF-8" side by side.
+//
+// Windows has no such thread locale; there the object changes nothing, and
+// tests whose subject is the locale are skipped.
 
+#ifndef _WIN32
 #include <locale.h>
+#endif
 
 #include <string>
 
@@ -17,6 +22,8 @@ public:
     ThreadLocale& operator=(const ThreadLocale&) = delete;
 
 private:
+#ifndef _WIN32
     locale_t locale = nullptr;
     locale_t previous = nullptr;
+#endif
 };

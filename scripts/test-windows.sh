@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Cross-builds the engine, its libraries and their tests for 64-bit Windows
+# (mingw-w64) in build-win and runs the tests under Wine through ctest.
+# Installs the optional packages first (scripts/setup.sh --windows) and builds
+# the Windows libraries when their cache lacks them (scripts/windows-deps.sh).
+#
+# Usage: scripts/test-windows.sh [-j N] [ctest arguments...]
+# Prints the time of each step and in all.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=2
+if [ "${1:-}" = "-j" ]; then
+    jobs=$2
+    shift 2
+fi
+
+started=$(date +%s)
+step_started=$started
+step() {
+    local now
+    now=$(date +%s)
+    echo "test-windows: $1 took $((now - step_started)) s" >&2
+    step_started=$now
+}
+
+scripts/setup.sh --windows
+step "set-up"
+
+prefix=$(scripts/windows-deps.sh -j "$jobs" | tail -n 1)
+step "Windows libraries ($prefix)"
+
+build=$root/build-win
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+CCACHE_BASEDIR=$root cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    "${launcher[@]}" >/dev/null
+CCACHE_BASEDIR=$root cmake --build "$build" -j "$jobs"
+step "Windows build"
+
+# Every program needs only Windows' own DLLs.
+for program in "$build"/tests/*/*.exe; do
+    foreign=$(x86_64-w64-mingw32-objdump -p "$program" | awk '/DLL Name:/ {print $3}' |
+        grep -viE '^(kernel32|msvcrt|advapi32|user32|ws2_32|crypt32|bcrypt|gdi32|shell32|ole32|api-ms-win-.*)\.dll$' || true)
+    if [ -n "$foreign" ]; then
+        echo "test-windows: $program needs $foreign" >&2
+        exit 1
+    fi
+done
+
+# A Wine prefix of the build's own; the server started once and warmed up,
+# so each test costs a fraction of a second and no Wine service started by a
+# test holds ctest's output open.
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export PATH=$PATH:/usr/lib/wine
+mkdir -p "$WINEPREFIX"
+wineserver -p 2>/dev/null || true  # (one may be running for this prefix already)
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine64 cmd /c exit >/dev/null 2>&1 || true
+step "Wine start"
+
+status=0
+ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@" || status=$?
+step "Wine tests"
+echo "test-windows: $(($(date +%s) - started)) s in all" >&2
+exit $status
