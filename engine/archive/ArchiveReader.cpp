@@ -27,6 +27,12 @@ la_ssize_t ArchiveReader::Read(struct archive*, void* client, const void** block
         if (self.observer) {
             self.observer(self.position);
         }
+        if (next.bytes.empty() && self.stop.stop_requested()) {
+            // An end that comes with a stop (the feeding program was stopped
+            // by the same Ctrl-C) is the stop, not a cut archive.
+            self.stopped = true;
+            return ARCHIVE_FATAL;
+        }
         *block = next.bytes.data();
         return static_cast<la_ssize_t>(next.bytes.size());
     } catch (const EngineError& error) {

@@ -361,7 +361,9 @@ TEST_F(PipeInput, AStopEndsARunWaitingOnASilentPipe) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it waits for more
         const auto sent = Clock::now();
         command.Signal(signal);
-        const CommandResult r = command.Wait(std::chrono::seconds(20));
+        // The pipe stays open until the end: the stop alone must end the run.
+        const CommandResult r =
+            command.Wait(std::chrono::seconds(20), RunningCommand::Input::KeepOpen);
         EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
         EXPECT_EQ(r.status, 128 + signal) << r.err;
         EXPECT_EQ(r.err,
@@ -393,7 +395,8 @@ TEST_F(PipeInput, AStopEndsARunWaitingForTheHeader) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const auto sent = Clock::now();
         command.Signal(c.signal);
-        const CommandResult r = command.Wait(std::chrono::seconds(20));
+        const CommandResult r =
+            command.Wait(std::chrono::seconds(20), RunningCommand::Input::KeepOpen);
         EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
         EXPECT_EQ(r.status, 128 + c.signal) << r.err;
     }

@@ -148,9 +148,11 @@ bool RunningCommand::WaitForOutput(const std::string& text, std::chrono::millise
     return true;
 }
 
-CommandResult RunningCommand::Wait(std::chrono::seconds timeout) {
+CommandResult RunningCommand::Wait(std::chrono::seconds timeout, Input input) {
     CommandResult result;
-    CloseInput();
+    if (input == Input::Close) {
+        CloseInput();
+    }
     if (pid <= 0) {
         return result;
     }
@@ -165,6 +167,7 @@ CommandResult RunningCommand::Wait(std::chrono::seconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     pid = -1;
+    CloseInput();
     collector.join();
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     const std::lock_guard<std::mutex> lock(outputMutex);

@@ -31,9 +31,13 @@ public:
     // Whether standard output holds `text` within `timeout`.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
 
-    // Closes the input, waits for the end (killing the program after
-    // `timeout`) and gives what it printed and its status.
-    CommandResult Wait(std::chrono::seconds timeout = std::chrono::seconds(60));
+    enum class Input { Close, KeepOpen };
+    // Closes the input (or, with KeepOpen, leaves it open until the program
+    // has ended, so that it never reads an end it was not given), waits for
+    // the end (killing the program after `timeout`) and gives what it
+    // printed and its status.
+    CommandResult Wait(std::chrono::seconds timeout = std::chrono::seconds(60),
+                       Input input = Input::Close);
 
 private:
     void Collect();
