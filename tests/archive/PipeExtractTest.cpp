@@ -16,7 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kPromptly = std::chrono::milliseconds(200);
+// As for any stop: at once to a person, with room for a busy machine.
+constexpr auto kPromptly = std::chrono::seconds(1);
 
 class PipeExtract : public ExtractorFixture {
 protected:
