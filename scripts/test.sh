@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Dravik with its tests and runs every test.
+# Builds Dravik with its tests and runs every test, on Linux and (cross-built,
+# under Wine) for Windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,3 +41,9 @@ build-tsan/tests/platform/test_platform --gtest_brief=1 --gtest_filter='*Direct*
 
 # Each fuzz target for a short fixed time (a long run: scripts/fuzz.sh 3600).
 scripts/fuzz.sh 20
+
+# The Windows programs and the engine's tests, cross-built with mingw-w64 over
+# the cached Windows libraries and run under Wine: ctest, the trees dravik.exe
+# extracts compared with this build's, the Win32 dialog driven by keyboard on
+# Xvfb, and the installer's silent round trip.
+scripts/test-windows.sh -j "$jobs"
