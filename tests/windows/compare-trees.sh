@@ -104,6 +104,29 @@ python3 "$here/tree_facts.py" tree | cut -f1-3 >source.facts
 cut -f1-3 tarfile.linux.facts | grep -v '/	folder$' | diff -u - <(grep -v '/	folder$' source.facts) >&2 ||
     fail "tarfile.ab: the files unpacked are not the files put in"
 
+# The other ways of reading: JSON lines (times in UTC), the apps' tally, the
+# headers, and entries chosen by patterns (Chinese ones too) and by app.
+views=("list --json tarfile.ab" "list --apps tarfile.ab"
+    "list --json --password-file password.txt encrypted.ab"
+    "info tarfile.ab encrypted.ab" "info --json tarfile.ab encrypted.ab")
+for index in "${!views[@]}"; do
+    # shellcheck disable=SC2086 # a view is several words
+    on_linux "view$index" ${views[$index]}
+    # shellcheck disable=SC2086
+    on_windows "view$index" ${views[$index]}
+    expect_status "view$index" 0
+    same "view$index"
+done
+on_linux chosen extract tarfile.ab out-chosen.linux '*/照片/*' '[!x]hared/0/D?*' --app 'com.*chat'
+on_windows chosen extract tarfile.ab out-chosen.windows '*/照片/*' '[!x]hared/0/D?*' --app 'com.*chat'
+expect_status chosen 0
+same chosen
+same_tree chosen
+on_linux unmatched list tarfile.ab '没有/*'
+on_windows unmatched list tarfile.ab '没有/*'
+expect_status unmatched 1
+same unmatched
+
 # The backup from standard input: a file, and a pipe.
 INPUT=tarfile.ab on_linux stdin-list list -
 INPUT=tarfile.ab on_windows stdin-list list -
