@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "cli/Command.h"
@@ -11,6 +12,7 @@
 #include "cli/HelpFormat.h"
 #include "cli/InfoCommand.h"
 #include "cli/ListCommand.h"
+#include "cli/Output.h"
 #include "cli/UsageError.h"
 #include "dravik/Version.h"
 
@@ -47,7 +49,13 @@ int RunDravik(int argc, char** argv) {
     try {
         dravik.parse(argc, argv);
     } catch (const CLI::Success& success) {
-        return dravik.exit(success);
+        // Help and the version, through the console-aware writer.
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = dravik.exit(success, out, err);
+        WriteText(stdout, out.str());
+        WriteText(stderr, err.str());
+        return status;
     } catch (const CLI::ParseError& error) {
         std::string command;
         for (const CLI::App* sub : subcommands) {

@@ -12,6 +12,7 @@
 #include "cli/HelpFormat.h"
 #include "cli/OpenBackup.h"
 #include "cli/OpenFailure.h"
+#include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/SignalStop.h"
 #include "cli/Terminal.h"
@@ -50,7 +51,7 @@ public:
         }
         if (!options.quiet) {
             bar.Clear();
-            std::printf("%s\n", entry.path.Utf8().c_str());
+            WriteLine(stdout, entry.path.Utf8());
         }
         bar.Update(consumed, begun);
     }
@@ -90,7 +91,7 @@ int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
         // The count is no complaint: it stands without the program's name.
         const std::string count = std::to_string(totals.written);
         const char* text = totals.written == 1 ? Tr("Extracted %1 file") : Tr("Extracted %1 files");
-        std::fprintf(stderr, "%s\n", FillIn(text, {count}).c_str());
+        WriteLine(stderr, FillIn(text, {count}));
     }
     if (options.verbose && totals.filtered > 0) {
         Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));

@@ -8,6 +8,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
 #include "cli/OpenFailure.h"
+#include "cli/Output.h"
 #include "cli/Passwords.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalPrompt.h"
@@ -86,7 +87,7 @@ void ShowHeader(const BackupHeader& header) {
 }  // namespace
 
 void Fail(const std::string& message) {
-    std::fprintf(stderr, "dravik: %s\n", message.c_str());
+    WriteLine(stderr, "dravik: " + message);
 }
 
 std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& status) {

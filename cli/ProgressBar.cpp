@@ -4,6 +4,7 @@
 #include <cinttypes>
 
 #include "cli/Gettext.h"
+#include "cli/Output.h"
 #include "cli/Terminal.h"
 #include "engine/TextCatalog.h"
 
@@ -116,14 +117,14 @@ void ProgressBar::Update(std::int64_t consumed, std::int64_t files) {
     // The last column stays free, so that no terminal wraps the line.
     const std::string line = Format(state, TerminalColumns(fileno(out)) - 1);
     // Back to the line's start, the new text, and the rest of the line cleared.
-    std::fprintf(out, "\r%s\x1b[K", line.c_str());
+    WriteText(out, "\r" + line + "\x1b[K");
     std::fflush(out);
     shown = true;
 }
 
 void ProgressBar::Clear() {
     if (shown) {
-        std::fputs("\r\x1b[K", out);
+        WriteText(out, "\r\x1b[K");
         std::fflush(out);
         shown = false;
     }

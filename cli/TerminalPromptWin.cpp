@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/ConsoleSession.h"
+#include "cli/Output.h"
 #include "cli/TerminalPrompt.h"
 #include "platform/TextConvert.h"
 
@@ -145,10 +146,10 @@ std::optional<std::string> PromptPassword(const char* prompt) {
 
 std::optional<std::string> PromptPasswordOnStandardInput(const char* prompt) {
     std::optional<std::string> password = ReadHidden(GetStdHandle(STD_INPUT_HANDLE), [&] {
-        std::fputs(prompt, stderr);
+        WriteText(stderr, prompt);
         std::fflush(stderr);
     });
-    std::fputs("\n", stderr);
+    WriteText(stderr, "\n");
     return password;
 }
 

@@ -15,6 +15,7 @@
 #include "cli/Dravik.h"
 #include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
+#include "cli/Output.h"
 #include "engine/TextCatalog.h"
 #include "platform/TextConvert.h"
 
@@ -34,8 +35,8 @@ int wmain(int argc, wchar_t** argv) {
         // A lone surrogate (possible in a Windows file name) has no UTF-8
         // form; changed into U+FFFD it would name another file.
         if (Utf8ToUtf16(arguments.back()) != wide) {
-            std::fprintf(stderr, "dravik: %s\n",
-                         FillIn(Tr("%1 is not valid Unicode text"), {arguments.back()}).c_str());
+            WriteLine(stderr,
+                      "dravik: " + FillIn(Tr("%1 is not valid Unicode text"), {arguments.back()}));
             return kExitUsage;
         }
     }
