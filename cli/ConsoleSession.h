@@ -1,11 +1,11 @@
 #pragma once
 
 // Windows only: the console dravik.exe writes to, for the life of the
-// program. Its output code page is UTF-8 (so Chinese names show as they
-// are) and it takes the escape codes the progress bar uses; both are put
-// back as they were at the end, also when Ctrl-C or closing the console ends
-// the program outside an extraction (then with status 130 or 143, as a
-// signal gives on Linux). Redirected output gets the UTF-8 bytes untouched.
+// program. It takes the escape codes the progress bar uses, and is put back
+// as it was at the end, also when Ctrl-C or closing the console ends the
+// program outside an extraction (then with status 130 or 143, as a signal
+// gives on Linux). Text reaches it as UTF-16 (cli/Output), so its code page
+// is left alone.
 
 class ConsoleSession {
 public:

@@ -9,7 +9,6 @@
 namespace {
 
 struct SavedConsole {
-    UINT outputCodePage = 0;  // 0: not changed
     HANDLE outputs[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
     DWORD modes[2] = {0, 0};
     bool modeChanged[2] = {false, false};
@@ -29,10 +28,6 @@ BOOL WINAPI EndOnControl(DWORD event) {
 }  // namespace
 
 ConsoleSession::ConsoleSession() {
-    const UINT codePage = GetConsoleOutputCP();
-    if (codePage != 0 && codePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
-        saved.outputCodePage = codePage;
-    }
     const DWORD which[2] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     for (int i = 0; i < 2; ++i) {
         const HANDLE handle = GetStdHandle(which[i]);
@@ -61,9 +56,6 @@ ConsoleSession::~ConsoleSession() {
 void RestoreConsole() {
     if (restored.exchange(true)) {
         return;
-    }
-    if (saved.outputCodePage != 0) {
-        SetConsoleOutputCP(saved.outputCodePage);
     }
     for (int i = 0; i < 2; ++i) {
         if (saved.modeChanged[i]) {
