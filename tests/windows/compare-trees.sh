@@ -2,7 +2,8 @@
 # Unpacks the same backups with the Linux dravik and with dravik.exe under
 # Wine and fails on any difference: the files' names, bytes and modification
 # times, what each run prints, and the exit statuses of a wrong password and
-# a missing file; one run in Chinese (LANG=zh_CN.UTF-8) on both.
+# a missing file; one run in Chinese (LANG=zh_CN.UTF-8) on both. Then
+# dravik.exe at a console: the password prompt and Ctrl-C.
 #
 # Usage: tests/windows/compare-trees.sh LINUX_DRAVIK DRAVIK_EXE
 # Run by scripts/test-windows.sh after ctest, in the build's Wine prefix
@@ -161,6 +162,27 @@ if ! grep -q '解压完成，共解压文件 [0-9]* 个' chinese.windows.err; th
     fail "LANG=zh_CN.UTF-8: no Chinese count line from dravik.exe: $(cat chinese.windows.err)"
 fi
 say "in Chinese: $(tail -n 1 chinese.windows.err)"
+
+# At a console (Wine's, on a terminal of its own): the password typed without
+# echo, Chinese names shown as they are, and Ctrl-C stopping an extraction
+# with status 130 and the totals.
+console_status=0
+python3 "$here/console_run.py" --type 'correct horse 电池' --after 'Password:' -- \
+    "$wine" "$windows" list encrypted.ab >console-prompt.txt || console_status=$?
+if [ "$console_status" != 0 ]; then
+    fail "console: the typed password was not taken (status $console_status): $(head -c 300 console-prompt.txt)"
+elif grep -q 'correct horse' console-prompt.txt; then
+    fail "console: the password showed as it was typed"
+elif ! grep -q '照片/相册 说明.txt' console-prompt.txt; then
+    fail "console: the Chinese name did not show: $(cat console-prompt.txt)"
+fi
+console_status=0
+python3 "$here/console_run.py" --interrupt-after 100 -- "$wine" "$windows" extract many.ab \
+    out-interrupted >console-interrupt.txt || console_status=$?
+if [ "$console_status" != 130 ] || ! grep -q 'stopped before the end of many.ab' console-interrupt.txt; then
+    fail "console: Ctrl-C gave status $console_status: $(tail -n 3 console-interrupt.txt)"
+fi
+say "at the console: the password prompt, Chinese names and Ctrl-C ($(grep -m1 '^Extracted' console-interrupt.txt))"
 
 if [ "$failures" -gt 0 ]; then
     say "$failures differences between Linux and Windows"

@@ -8,6 +8,7 @@ In WORKDIR:
                    empty file, set modification times (some with fractions)
   tarfile.ab       tree/ as a pax tar by Python's tarfile, zlib-compressed
   gnutar.ab        tree/ as a GNU tar (`tar --format=gnu`), zlib-compressed
+  many.ab          20000 small files, long enough to unpack for a Ctrl-C
 The encrypted backup is made by tests/desktop/make_backup.py.
 """
 
@@ -74,12 +75,26 @@ def gnu_tar(root):
          "apps", "shared"], stdout=subprocess.PIPE, check=True).stdout
 
 
+def many_files():
+    noise = random.Random(7)
+    buffer = io.BytesIO()
+    with tarfile.open(fileobj=buffer, mode="w", format=tarfile.PAX_FORMAT) as tar:
+        for index in range(20000):
+            data = noise.randbytes(1000)
+            info = tarfile.TarInfo(f"apps/com.example.many/f/{index % 100}/文件{index}.bin")
+            info.size = len(data)
+            info.mtime = 1_600_000_000
+            tar.addfile(info, io.BytesIO(data))
+    return buffer.getvalue()
+
+
 def main():
     work = sys.argv[1]
     root = os.path.join(work, "tree")
     write_tree(root)
     wrap(python_tar(root), os.path.join(work, "tarfile.ab"))
     wrap(gnu_tar(root), os.path.join(work, "gnutar.ab"))
+    wrap(many_files(), os.path.join(work, "many.ab"))
     return 0
 
 
