@@ -10,6 +10,7 @@
 #include "cli/HelpFormat.h"
 #include "cli/JsonLines.h"
 #include "cli/OpenBackup.h"
+#include "cli/Output.h"
 #include "engine/TextCatalog.h"
 #include "engine/archive/OutcomeText.h"
 #include "engine/stream/BackupInfo.h"
@@ -52,7 +53,7 @@ BackupFacts FactsOf(const std::string& path, const BackupInfo& info) {
 
 void PrintFacts(const BackupFacts& facts) {
     const auto line = [](const char* text, const std::string& value) {
-        std::printf("%s\n", FillIn(text, {value}).c_str());
+        WriteLine(stdout, FillIn(text, {value}));
     };
     if (facts.wrapper) {
         line(Tr("wrapper: %1"), "MIUI BACKUP");
@@ -125,11 +126,11 @@ int InfoCommand::Run() {
             continue;
         }
         if (options.json) {
-            std::printf("%s\n", BackupJson(*facts).c_str());
+            WriteLine(stdout, BackupJson(*facts));
             continue;
         }
         if (several) {
-            std::printf("%s%s:\n", first ? "" : "\n", path.c_str());
+            WriteLine(stdout, (first ? "" : "\n") + path + ":");
         }
         first = false;
         PrintFacts(*facts);

@@ -11,6 +11,7 @@
 #include "cli/JsonLines.h"
 #include "cli/OpenBackup.h"
 #include "cli/OpenFailure.h"
+#include "cli/Output.h"
 #include "engine/archive/OutcomeText.h"
 
 namespace {
@@ -25,10 +26,9 @@ public:
                 tally.Add(entry.path.Utf8(), entry.size);
             }
         } else if (options.json) {
-            std::printf("%s\n", EntryJson(entry).c_str());
+            WriteLine(stdout, EntryJson(entry));
         } else {
-            std::printf("%s\t%lld\n", entry.path.Utf8().c_str(),
-                        static_cast<long long>(entry.size));
+            WriteLine(stdout, entry.path.Utf8() + "\t" + std::to_string(entry.size));
         }
     }
     void EntryEnded(const EntryOutcome& outcome) override {
@@ -99,7 +99,7 @@ int ListCommand::Run() {
         return kExitNotOpened;
     }
     for (const std::string& line : report.Tally().Lines(options.json)) {
-        std::printf("%s\n", line.c_str());
+        WriteLine(stdout, line);
     }
     std::fflush(stdout);
     if (options.verbose && totals.filtered > 0) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Asking for a password on a terminal, without echo. Like ssh and gpg, the
-// prompt goes to the controlling terminal (/dev/tty), so that it works while
-// standard input brings the backup and standard error goes to a file.
+// prompt goes to the controlling terminal (/dev/tty; on Windows the console,
+// CONIN$ and CONOUT$), so that it works while standard input brings the
+// backup and standard error goes to a file.
 
 #include <optional>
 #include <string>

@@ -5,6 +5,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
+#include "cli/Output.h"
 #include "engine/TextCatalog.h"
 
 namespace {
@@ -80,8 +81,8 @@ std::string DescribeParseError(const CLI::ParseError& error) {
 }
 
 int ReportUsageError(const std::string& message, const std::string& command) {
-    std::fprintf(stderr, "dravik: %s\n", message.c_str());
+    WriteLine(stderr, "dravik: " + message);
     const std::string help = command.empty() ? "dravik --help" : "dravik " + command + " --help";
-    std::fprintf(stderr, "%s\n", FillIn(Tr("Try '%1' for more."), {help}).c_str());
+    WriteLine(stderr, FillIn(Tr("Try '%1' for more."), {help}));
     return kExitUsage;
 }

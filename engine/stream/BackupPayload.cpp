@@ -1,7 +1,5 @@
 #include "engine/stream/BackupPayload.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -130,7 +128,7 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
 std::unique_ptr<BackupPayload> BackupPayload::OpenFile(const std::string& path,
                                                        const PasswordProvider& provider,
                                                        const PayloadOptions& options) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = OpenToRead(path);
     if (descriptor < 0) {
         const int error = errno;
         throw EngineError(EngineErrc::CannotOpen,

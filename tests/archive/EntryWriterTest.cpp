@@ -1,6 +1,8 @@
 // Writing entries: data, folders, times, sparse holes and failures.
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,19 @@
 
 namespace {
 
+// Makes the symbolic link `link` to `target`; false where the system makes
+// none for this process (Windows without the privilege or developer mode).
+bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link) {
+#ifdef _WIN32
+    return CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+#else
+    std::filesystem::create_symlink(target, link);
+    return true;
+#endif
+}
+
+#ifndef _WIN32
 // Files of this process may not grow past `bytes` while it lives; a write
 // past it fails with EFBIG instead of raising SIGXFSZ.
 class FileSizeLimit {
@@ -35,6 +50,7 @@ private:
     rlimit previous{};
     void (*previousHandler)(int) = nullptr;
 };
+#endif
 
 }  // namespace
 
@@ -97,7 +113,7 @@ TEST_F(ExtractorFixture, SparseEntriesKeepTheirHolesAndFullSize) {
 TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit to fail a write";
-#endif
+#else
     ASSERT_TRUE(OpenTar({TarEntry::File("full", "cannot fit"), TarEntry::File("next", "n")}));
     {
         const FileSizeLimit limit(4);
@@ -108,6 +124,7 @@ TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
     ASSERT_NE(sink.Find("full"), nullptr);
     EXPECT_EQ(sink.Find("full")->kind, OutcomeKind::Failed);
     EXPECT_EQ(sink.Find("full")->systemError, EFBIG);
+#endif
 }
 
 // A symbolic link standing where a file goes is replaced by the file: the
@@ -115,11 +132,13 @@ TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
 TEST_F(ExtractorFixture, ALinkWhereAFileGoesIsReplacedNotFollowed) {
     const std::filesystem::path outside = out.parent_path() / "outside.txt";
     WriteFile(outside, "outside");
-    std::filesystem::create_symlink(outside, out / "link.txt");
-    std::filesystem::create_symlink(out.parent_path() / "nowhere.txt", out / "dangling.txt");
+    if (!MakeLink(outside, out / "link.txt")) {
+        GTEST_SKIP() << "this process may not make symbolic links";
+    }
+    ASSERT_TRUE(MakeLink(out.parent_path() / "nowhere.txt", out / "dangling.txt"));
     ASSERT_TRUE(OpenTar({TarEntry::File("link.txt", "in"), TarEntry::File("dangling.txt", "d"),
                          TarEntry::File("big.bin", std::string(3 << 20, 'b'))}));
-    std::filesystem::create_symlink(outside, out / "big.bin");
+    ASSERT_TRUE(MakeLink(outside, out / "big.bin"));
     EXPECT_EQ(Extract(), 3);
     EXPECT_EQ(ReadFile(outside), "outside");
     EXPECT_FALSE(std::filesystem::exists(out.parent_path() / "nowhere.txt"));
