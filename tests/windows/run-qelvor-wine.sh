@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# qelvor.exe as a person uses it, under Wine on a virtual X display, in
+# Chinese, from the keyboard alone: the backup's path and a folder that does
+# not exist yet are typed into the two fields, Return starts the
+# extraction, the dialog asks whether to create the folder (Y), the password
+# box (its field hiding what is typed) takes a wrong password and then the
+# right one, the files land in the folder exactly as they were put into the
+# backup, the log names them and ends with the count, and Escape closes the
+# dialog. Every step fails the test when its window does not come.
+#
+# The backup is encrypted and compressed, built by tests/desktop/make_backup.py
+# (Python's tarfile, zlib and hashlib, and the openssl command).
+#
+# Usage: run-qelvor-wine.sh QELVOR.EXE QELVOR_PROBE.EXE [SCREENSHOT.png]
+# Runs in $WINEPREFIX (the build's prefix). With SCREENSHOT, the dialog
+# after the extraction is also saved there. Exits 77 (skipped) when a tool
+# is missing.
+set -euo pipefail
+
+qelvor=$1
+probe=$2
+screenshot=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+password='Tr0ub4dor&3 horse'
+title='Dravik v1.0'
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+export PATH=$PATH:/usr/lib/wine
+for tool in Xvfb xdotool python3 openssl wine64 wineserver; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup.sh --windows installs it)"
+done
+fc-list 'Noto Sans CJK SC' | grep -q . ||
+    skip "the font Noto Sans CJK SC is not installed (fonts-noto-cjk)"
+: "${WINEPREFIX:?set WINEPREFIX to the build's Wine prefix}"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The dialog speaks Chinese; Wine takes its own language from the locale too.
+export LANG=zh_CN.UTF-8
+unset LANGUAGE LC_ALL LC_MESSAGES
+
+work=$(mktemp -d)
+xvfb_pid=
+dialog_pid=
+cleanup() {
+    if [ -n "$dialog_pid" ]; then kill "$dialog_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAILED: $*" >&2
+    echo "--- the windows showing:" >&2
+    wine64 "$probe" list >&2 2>/dev/null || true
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; } >&2
+    done
+    exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.3
+    done
+}
+
+# A Windows path for a Unix one (Wine shows the Unix root as Z:).
+windows_path() {
+    printf 'Z:%s' "${1//\//\\}"
+}
+
+# --- The backup.
+mkdir -p "$work/in"
+printf '%s\n' "$password" >"$work/password"
+python3 "$here/../desktop/make_backup.py" --tree "$work/tree" --backup "$work/in/backup.ab" \
+    --password-file "$work/password" --rounds 2000
+files_put_in=$(cd "$work/tree" && find . -type f | wc -l)
+out="$work/out/新文件夹"
+
+# --- The prefix: the dialog font's names map to a font with Chinese glyphs.
+for font in "MS Shell Dlg" "MS Shell Dlg 2"; do
+    wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+        /v "$font" /t REG_SZ /d "Noto Sans CJK SC" /f >/dev/null 2>"$work/reg.log" ||
+        fail "cannot set the font substitute for $font"
+done
+
+# --- A virtual display on a free number, which Xvfb picks and tells.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+display_known() { [ -s "$work/display" ] && grep -q '^[0-9]\+$' "$work/display"; }
+wait_for 30 display_known || fail "Xvfb did not start"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+echo "Xvfb on $DISPLAY"
+
+wine64 "$qelvor" >"$work/stdout.log" 2>"$work/qelvor.log" &
+dialog_pid=$!
+
+dialog_running() { kill -0 "$dialog_pid" 2>/dev/null; }
+# The X window titled $1 (a Wine top-level window), printed once it shows.
+x_window() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+x_window_shows() { [ -n "$(x_window "$1")" ]; }
+# The text of control $2 of the window titled $1.
+control_text() { wine64 "$probe" text "$1" "$2" 2>/dev/null; }
+
+# Gives the keyboard to a window (there is no window manager to do it) and
+# presses keys or types text into it.
+keys() {
+    local window=$1
+    shift
+    timeout 10 xdotool windowfocus --sync "$window" || true
+    xdotool key --clearmodifiers "$@"
+}
+type_text() {
+    timeout 10 xdotool windowfocus --sync "$1" || true
+    xdotool type --clearmodifiers --delay 20 "$2"
+}
+
+wait_for 90 x_window_shows "$title" || fail "the dialog's window did not show"
+main=$(x_window "$title")
+echo "the dialog: $main"
+[ "$(control_text "$title" 1001)" = "文件路径" ] || fail "the dialog's labels are not in Chinese"
+
+# The backup's path into the first field, Tab, the folder into the second,
+# Return: the folder does not exist, so the dialog asks first.
+type_text "$main" "$(windows_path "$work/in/backup.ab")"
+keys "$main" Tab
+type_text "$main" "$(windows_path "$out")"
+[ "$(control_text "$title" 1002)" = "$(windows_path "$work/in/backup.ab")" ] ||
+    fail "the backup field holds \"$(control_text "$title" 1002)\""
+keys "$main" Return
+wait_for 30 x_window_shows "提示" || fail "no question whether to create the folder"
+question=$(x_window "提示")
+echo "the question: $question"
+keys "$question" y
+wait_for 30 x_window_shows "密码" || fail "no password box after creating the folder"
+[ -d "$out" ] || fail "the output folder was not created"
+
+# A wrong password first: the box goes, another asks again, and nothing is
+# written meanwhile.
+box=$(x_window "密码")
+echo "the password box: $box"
+wine64 "$probe" password "密码" 1101 || fail "the password field shows what is typed"
+prompt=$(control_text "密码" 1100)
+grep -q "文件已加密" <<<"$prompt" || fail "the password box says \"$prompt\""
+type_text "$box" "not the password"
+keys "$box" Return
+sleep 1
+wait_for 60 x_window_shows "密码" || fail "no password box after a wrong password"
+prompt=$(control_text "密码" 1100)
+grep -q "backup.ab" <<<"$prompt" || fail "the second password box says \"$prompt\""
+[ -z "$(find "$out" -mindepth 1)" ] || fail "something was written with a wrong password"
+box=$(x_window "密码")
+type_text "$box" "$password"
+keys "$box" Return
+
+# The files, whole, and the log: one line per file, then the count.
+tree_complete() { diff -r -q "$work/tree" "$out" >/dev/null 2>&1; }
+wait_for 120 tree_complete || {
+    diff -r "$work/tree" "$out" >&2 || true
+    fail "the extracted tree did not become the files put in"
+}
+log_done() { control_text "$title" 1010 | grep -q "解压完成，共解压文件 $files_put_in 个"; }
+wait_for 60 log_done || fail "the log does not end with the count: $(control_text "$title" 1010)"
+log=$(control_text "$title" 1010)
+echo "--- the log:"
+echo "$log"
+for line in "ab密码校验通过." "打开备份文件成功" "开始解压文件..." \
+            "apps/com.example.notes/f/照片/相册 说明.txt" "shared/0/DCIM/Camera/IMG_0001.jpg"; do
+    grep -qF "$line" <<<"$log" || fail "the log lacks \"$line\""
+done
+if grep -qF "$password" <<<"$log"; then
+    fail "the log shows the password"
+fi
+diff -r "$work/tree" "$out" || fail "the extracted tree differs from the files put in"
+
+if [ -n "$screenshot" ]; then
+    # The progress bar and its line are drawn at their last figures.
+    sleep 1
+    wine64 "$probe" shot "$title" "$(windows_path "$work/shot.png")" ||
+        fail "cannot take the screenshot"
+    mkdir -p "$(dirname "$screenshot")"
+    cp "$work/shot.png" "$screenshot"
+    echo "screenshot: $screenshot"
+fi
+
+# Escape closes the dialog once the job has ended.
+keys "$main" Escape
+wait_for 30 bash -c "! kill -0 $dialog_pid 2>/dev/null" || fail "Escape did not close the dialog"
+status=0
+wait "$dialog_pid" || status=$?
+dialog_pid=
+[ "$status" -eq 0 ] || fail "the dialog exited with status $status"
+echo "qelvor.exe under Wine passed."
