@@ -10,6 +10,8 @@
 // its field.
 
 #include <windows.h>
+// (after windows.h)
+#include <shellapi.h>
 
 #include <memory>
 #include <string>

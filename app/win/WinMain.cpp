@@ -2,10 +2,13 @@
 //
 //   qelvor.exe [BACKUP [OUTDIR]]
 
+// windows.h before the headers that build on it.
+// clang-format off
+#include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
+// clang-format on
 
 #include <cstdio>
 #include <cstdlib>

@@ -26,8 +26,8 @@ std::string Utf8(const std::wstring& text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                          nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                        size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
     return bytes;
 }
 
@@ -130,7 +130,8 @@ bool Shot(HWND window, const wchar_t* file) {
             header += static_cast<char>((value >> shift) & 0xFF);
         }
     }
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+    header +=
+        std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
     std::string png = "\x89PNG\r\n\x1a\n";
     Chunk(png, "IHDR", header);
     Chunk(png, "IDAT", packed);
@@ -153,8 +154,9 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (argc != 4 || (command != L"text" && command != L"password" && command != L"shot")) {
-        std::fputs("usage: qelvor_probe list | text TITLE ID | password TITLE ID | shot TITLE FILE.png\n",
-                   stderr);
+        std::fputs(
+            "usage: qelvor_probe list | text TITLE ID | password TITLE ID | shot TITLE FILE.png\n",
+            stderr);
         return 2;
     }
     HWND const window = FindWindowW(nullptr, argv[2]);

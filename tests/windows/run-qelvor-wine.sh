@@ -82,7 +82,7 @@ printf '%s\n' "$password" >"$work/password"
 python3 "$here/../desktop/make_backup.py" --tree "$work/tree" --backup "$work/in/backup.ab" \
     --password-file "$work/password" --rounds 2000
 files_put_in=$(cd "$work/tree" && find . -type f | wc -l)
-out="$work/out/新文件夹"
+out="$work/out/new folder"
 
 # --- The prefix: the dialog font's names map to a font with Chinese glyphs.
 for font in "MS Shell Dlg" "MS Shell Dlg 2"; do
