@@ -65,3 +65,11 @@ std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name) {
     }
     return input;
 }
+
+std::optional<std::int64_t> BackupFileSize(const std::string& name) {
+    struct stat info {};
+    if (name == "-" || ::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(info.st_size);
+}

@@ -6,7 +6,9 @@
 // A terminal is refused at once: nothing typed there is a backup, and
 // waiting for it would look like a hang.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/DescriptorStream.h"
@@ -18,3 +20,7 @@ bool NamesStandardInput(const std::string& name);
 // The backup's stream; empty after saying on standard error why it cannot
 // be read (the command then ends with kExitNotOpened).
 std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name);
+
+// The size of the backup `name` names when it is an ordinary file; none for
+// standard input, a pipe or anything else.
+std::optional<std::int64_t> BackupFileSize(const std::string& name);

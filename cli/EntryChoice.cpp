@@ -1,8 +1,7 @@
 #include "cli/EntryChoice.h"
 
-#include <fnmatch.h>
-
 #include "cli/Gettext.h"
+#include "cli/ShellPattern.h"
 #include "engine/TextCatalog.h"
 
 namespace {
@@ -39,7 +38,7 @@ bool EntryChoice::PatternMatches(const std::string& pattern, std::string_view pa
     // The whole path, or one of the folders it lies in.
     std::string part(path);
     for (;;) {
-        if (fnmatch(pattern.c_str(), part.c_str(), 0) == 0) {
+        if (ShellPatternMatches(pattern, part)) {
             return true;
         }
         const std::size_t slash = part.rfind('/');
@@ -60,7 +59,7 @@ bool EntryChoice::Wants(std::string_view path) {
     const std::string app(AppOf(path));
     if (!app.empty()) {
         for (Wanted& wantedApp : apps) {
-            if (fnmatch(wantedApp.pattern.c_str(), app.c_str(), 0) == 0) {
+            if (ShellPatternMatches(wantedApp.pattern, app)) {
                 wantedApp.matched = wanted = true;
             }
         }

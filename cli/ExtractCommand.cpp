@@ -1,12 +1,10 @@
 #include "cli/ExtractCommand.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <system_error>
 
+#include "cli/BackupInput.h"
 #include "cli/CommonOptions.h"
 #include "cli/EntryChoice.h"
 #include "cli/ExitStatus.h"
@@ -16,36 +14,28 @@
 #include "cli/OpenFailure.h"
 #include "cli/ProgressBar.h"
 #include "cli/SignalStop.h"
+#include "cli/Terminal.h"
 #include "engine/archive/OutcomeText.h"
 #include "engine/archive/OutputFolder.h"
+#include "platform/FileChecks.h"
+#include "platform/Folders.h"
 
 namespace {
 
 bool PrepareOutDir(const std::string& outDir) {
-    std::error_code error;
-    const std::filesystem::path path(outDir);
-    if (std::filesystem::is_directory(path, error)) {
+    if (IsFolder(outDir)) {
         return true;
     }
-    if (std::filesystem::exists(path, error)) {
+    if (PathExists(outDir)) {
         Fail(FillIn(Tr("%1 exists and is not a folder"), {outDir}));
         return false;
     }
-    if (!std::filesystem::create_directories(path, error) && error) {
+    if (const std::error_code error = CreateFolders(outDir)) {
         Fail(FillIn(Tr("cannot create %1: %2"),
                     {outDir, DescribeSystemError(error.value(), DravikText())}));
         return false;
     }
     return true;
-}
-
-// The backup's size when it is a regular file; none for a pipe.
-std::optional<std::int64_t> BackupSize(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(info.st_size);
 }
 
 // The names written go to standard output; what was not written, and why,
@@ -177,7 +167,7 @@ int ExtractCommand::Run() {
     engine.keepExisting = options.keepExisting;
     engine.pathFilter = choice.Filter();
 
-    ProgressBar bar(BackupSize(options.backup), !options.quiet && isatty(STDERR_FILENO) != 0);
+    ProgressBar bar(BackupFileSize(options.backup), !options.quiet && IsTerminal(2));
     ExtractReport report(bar, options);
     const SignalStop stop;
     ExtractTotals totals;

@@ -1,8 +1,9 @@
 #pragma once
 
-// dravik's words in the user's language, through gettext. The texts in the
-// code are English; the zh_CN catalogue (cli/po and the engine's words from
-// engine/po, merged at build time into dravik.mo) gives the Chinese.
+// dravik's words in the user's language, through gettext (on Windows, the
+// same catalogue read by MessageCatalog). The texts in the code are English;
+// the zh_CN catalogue (cli/po and the engine's words from engine/po, merged
+// at build time into dravik.mo) gives the Chinese.
 //
 //   StartGettext();                          // once, first thing in main
 //   Tr("cannot open %1: %2")                 // dravik's own texts

@@ -1,6 +1,8 @@
 #include "cli/JsonLines.h"
 
-#include <ctime>
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -45,13 +47,36 @@ Json TextOrNull(std::string_view text) {
 }  // namespace
 
 std::string IsoTime(std::int64_t seconds) {
-    const auto time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    if (gmtime_r(&time, &parts) == nullptr) {
+    // UTC by the proleptic Gregorian calendar, counted here rather than by
+    // gmtime_r (which Windows lacks, and whose gmtime_s refuses times before
+    // 1970): the year unpadded, as strftime's %Y gives it, and empty where
+    // gmtime_r fails (a year beyond what struct tm holds).
+    constexpr std::int64_t kDay = 86400;
+    constexpr std::int64_t kBeyondAnyYear = 100'000'000'000'000'000;  // over 3e9 years
+    if (seconds > kBeyondAnyYear || seconds < -kBeyondAnyYear) {
         return std::string();
     }
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    const std::int64_t days = seconds / kDay - (seconds % kDay < 0 ? 1 : 0);
+    const std::int64_t time = seconds - days * kDay;
+    // Days since 1970-01-01 to year, month, day (Howard Hinnant's algorithm).
+    const std::int64_t shifted = days + 719468;
+    const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const std::int64_t dayOfEra = shifted - era * 146097;
+    const std::int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year - 1900 > std::numeric_limits<int>::max() ||
+        year - 1900 < std::numeric_limits<int>::min()) {
+        return std::string();
+    }
+    const auto two = [](std::int64_t value) { return static_cast<int>(value); };
+    char text[96];
+    std::snprintf(text, sizeof text, "%" PRId64 "-%02d-%02dT%02d:%02d:%02dZ", year, two(month),
+                  two(day), two(time / 3600), two(time / 60 % 60), two(time % 60));
     return text;
 }
 

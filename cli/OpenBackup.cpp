@@ -1,7 +1,5 @@
 #include "cli/OpenBackup.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -11,6 +9,7 @@
 #include "cli/Gettext.h"
 #include "cli/OpenFailure.h"
 #include "cli/Passwords.h"
+#include "cli/Terminal.h"
 #include "cli/TerminalPrompt.h"
 #include "engine/TextCatalog.h"
 #include "engine/stream/PasswordTries.h"
@@ -41,7 +40,7 @@ PasswordProvider OnePassword(std::string& password) {
 // asked only when the backup turns out to be encrypted.
 bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provider) {
     if (options.passwordFile == kStandardInput) {
-        if (isatty(STDIN_FILENO) != 0) {
+        if (IsTerminal(0)) {
             provider = ProviderFrom(
                 [](int) { return PromptPasswordOnStandardInput(Tr("Password: ")); }, 1);
             return true;

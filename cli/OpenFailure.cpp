@@ -1,19 +1,11 @@
 #include "cli/OpenFailure.h"
 
-#include <sys/stat.h>
+#include <cerrno>
 
 #include "cli/Gettext.h"
 #include "engine/TextCatalog.h"
 #include "engine/archive/OutcomeText.h"
-
-namespace {
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
+#include "platform/FileChecks.h"
 
 std::string DescribeOpenFailure(const EngineError& error, const std::string& backup) {
     // A folder opens as a stream on Linux and fails at the first read; it is

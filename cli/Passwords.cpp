@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <fstream>
 
+#include "platform/Folders.h"
+
 std::optional<std::string> ReadPasswordFile(const std::string& path) {
     // One named result: a short string moved into an optional would leave
     // its bytes behind.
     std::optional<std::string> password;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(NativePath(path), std::ios::binary);
     if (!file) {
         return password;
     }

@@ -1,13 +1,10 @@
 #include "cli/ProgressBar.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cinttypes>
-#include <cwchar>
 
 #include "cli/Gettext.h"
+#include "cli/Terminal.h"
 #include "engine/TextCatalog.h"
 
 namespace {
@@ -19,7 +16,6 @@ constexpr auto kRateAtLeast = std::chrono::seconds(1);
 // Time left is a guess until the run has gone on for a while.
 constexpr auto kTimeLeftAfter = std::chrono::seconds(3);
 constexpr int kBarWidth = 20;
-constexpr int kDefaultColumns = 80;
 
 std::string Mebibytes(double bytes) {
     char text[32];
@@ -45,32 +41,7 @@ ProgressBar::ProgressBar(std::optional<std::int64_t> total, bool enabled, std::F
     : total(total && *total > 0 ? total : std::nullopt), enabled(enabled), out(out) {}
 
 std::string ProgressBar::FitColumns(const std::string& text, int columns) {
-    // Walks the UTF-8 text character by character, counting display columns.
-    std::mbstate_t state{};
-    std::size_t at = 0;
-    int used = 0;
-    while (at < text.size()) {
-        wchar_t wide = 0;
-        const std::size_t length = std::mbrtowc(&wide, text.data() + at, text.size() - at, &state);
-        if (length == 0 || length == static_cast<std::size_t>(-1) ||
-            length == static_cast<std::size_t>(-2)) {
-            // Not a character in this locale: one column a byte.
-            state = std::mbstate_t{};
-            if (used + 1 > columns) {
-                break;
-            }
-            ++used;
-            ++at;
-            continue;
-        }
-        const int width = std::max(0, wcwidth(wide));
-        if (used + width > columns) {
-            break;
-        }
-        used += width;
-        at += length;
-    }
-    return text.substr(0, at);
+    return ::FitColumns(text, columns);
 }
 
 std::string ProgressBar::Format(const State& state, int columns) {
@@ -127,14 +98,6 @@ std::optional<double> ProgressBar::SecondsLeft(std::int64_t consumed, std::optio
     return seconds >= 1.0 ? std::optional<double>(seconds) : std::nullopt;
 }
 
-int ProgressBar::TerminalColumns(std::FILE* out) {
-    winsize size{};
-    if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return kDefaultColumns;
-}
-
 void ProgressBar::Update(std::int64_t consumed, std::int64_t files) {
     if (!enabled) {
         return;
@@ -151,7 +114,7 @@ void ProgressBar::Update(std::int64_t consumed, std::int64_t files) {
     state.rate = SmoothedRate(consumed, now);
     state.secondsLeft = SecondsLeft(consumed, state.rate, now);
     // The last column stays free, so that no terminal wraps the line.
-    const std::string line = Format(state, TerminalColumns(out) - 1);
+    const std::string line = Format(state, TerminalColumns(fileno(out)) - 1);
     // Back to the line's start, the new text, and the rest of the line cleared.
     std::fprintf(out, "\r%s\x1b[K", line.c_str());
     std::fflush(out);

@@ -48,7 +48,6 @@ private:
     std::optional<double> SecondsLeft(std::int64_t consumed, std::optional<double> rate,
                                       Clock::time_point now) const;
     std::optional<double> SmoothedRate(std::int64_t consumed, Clock::time_point now);
-    static int TerminalColumns(std::FILE* out);
 
     std::optional<std::int64_t> total;
     bool enabled;

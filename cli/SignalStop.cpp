@@ -23,9 +23,15 @@ void SignalStop::Watch() {
     const timespec wait{0, 50'000'000};
     while (!done.load()) {
         const int signal = sigtimedwait(&signals, nullptr, &wait);
-        if (signal > 0 && caught.load() == 0) {
-            caught.store(signal);
-            source.request_stop();
+        if (signal > 0) {
+            Ask(signal);
         }
+    }
+}
+
+void SignalStop::Ask(int signal) {
+    int none = 0;
+    if (caught.compare_exchange_strong(none, signal)) {
+        source.request_stop();
     }
 }

@@ -10,8 +10,10 @@
 //              turns bad (as a file stream does) with errno and Error() set
 //              to the system's reason
 //   Interrupt  from any thread: a read waiting for data on a pipe ends at
-//              once, and so does every later read, as a read error with
-//              ECANCELED
+//              once (on Windows within 10 ms), and so does every later read,
+//              as a read error with ECANCELED
+//   Windows    the descriptor is the C library's (_wopen, _open_osfhandle,
+//              0 for standard input), read through its handle
 //   seeking    none: tellg and seekg fail, and nothing reads past what the
 //              caller asked for beyond the buffer
 
@@ -47,7 +49,7 @@ private:
     [[noreturn]] void Fail(int systemError);
 
     int descriptor;
-    int wakeup = -1;       // an eventfd that Interrupt signals; -1 for a file that never waits
+    int wakeup = -1;       // an eventfd that Interrupt signals (Linux); -1 for a file
     bool mayWait = false;  // a pipe, socket or terminal: reads may wait for data
     std::atomic<bool> interrupted{false};
     int error = 0;

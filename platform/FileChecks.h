@@ -17,7 +17,6 @@ bool IsFolder(const std::string& path);
 // The size in bytes of the file at `path`; -1 when it cannot be told.
 long long FileSize(const std::string& path);
 
-
 // Whether `a` and `b` both exist and name one file (as two spellings do on a
 // folder that ignores case).
 bool SameFile(const std::string& a, const std::string& b);

@@ -36,6 +36,29 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// GetFileAttributesW looks at a symbolic link or junction itself, never
+// where it leads: a link that leads nowhere still stands there.
+bool AnythingAt(const std::string& path) {
+    return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The size of the file a path leads to (links followed, as stat does).
+long long FileSize(const std::string& path) {
+    if (path.empty()) {
+        return -1;
+    }
+    const HANDLE handle = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    LARGE_INTEGER size{};
+    const bool read = GetFileSizeEx(handle, &size) != 0;
+    CloseHandle(handle);
+    return read ? static_cast<long long>(size.QuadPart) : -1;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION first{};
     BY_HANDLE_FILE_INFORMATION second{};

@@ -1,5 +1,7 @@
 #include "platform/UserLanguage.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -32,6 +34,35 @@ std::string UserLanguageFrom(const char* language, const char* lcAll, const char
 }
 
 std::string UserLanguage() {
-    return UserLanguageFrom(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
-                            std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    const char* lcAll = std::getenv("LC_ALL");
+    const char* lcMessages = std::getenv("LC_MESSAGES");
+    const char* lang = std::getenv("LANG");
+    std::string system;
+    if (!IsSet(lcAll) && !IsSet(lcMessages) && !IsSet(lang)) {
+        system = SystemLocaleName();
+        lang = system.c_str();
+    }
+    return UserLanguageFrom(std::getenv("LANGUAGE"), lcAll, lcMessages, lang);
+}
+
+std::string LocaleNameToGettext(std::string_view name) {
+    std::string language;
+    std::string region;
+    std::size_t at = 0;
+    for (int part = 0; at <= name.size(); ++part) {
+        const std::size_t end = std::min(name.find_first_of("-_", at), name.size());
+        const std::string_view piece = name.substr(at, end - at);
+        if (part == 0) {
+            language = piece;
+        } else if (region.empty() && piece.size() == 2) {
+            region = piece;  // a region; a script has four letters
+        }
+        at = end + 1;
+    }
+    for (const char c : language) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            return std::string();
+        }
+    }
+    return region.empty() || language.empty() ? language : language + "_" + region;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, its libraries and their tests for 64-bit Windows
-# (mingw-w64) in build-win and runs the tests under Wine through ctest.
+# Cross-builds the engine, its libraries, dravik.exe and their tests for
+# 64-bit Windows (mingw-w64) in build-win, runs the tests under Wine through
+# ctest, then unpacks the same backups with dravik.exe and the Linux dravik
+# and compares the results (tests/windows/compare-trees.sh).
 # Installs the optional packages first (scripts/setup.sh --windows) and builds
 # the Windows libraries when their cache lacks them (scripts/windows-deps.sh).
 #
@@ -43,7 +45,7 @@ CCACHE_BASEDIR=$root cmake --build "$build" -j "$jobs"
 step "Windows build"
 
 # Every program needs only Windows' own DLLs.
-for program in "$build"/tests/*/*.exe "$build"/app/win/qelvor.exe; do
+for program in "$build"/cli/dravik.exe "$build"/app/win/qelvor.exe "$build"/tests/*/*.exe; do
     foreign=$(x86_64-w64-mingw32-objdump -p "$program" | awk '/DLL Name:/ {print $3}' |
         grep -viE '^(kernel32|msvcrt|advapi32|user32|ws2_32|crypt32|bcrypt|gdi32|shell32|ole32|comctl32|comdlg32|api-ms-win-.*)\.dll$' || true)
     if [ -n "$foreign" ]; then
@@ -66,5 +68,18 @@ step "Wine start"
 status=0
 ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@" || status=$?
 step "Wine tests"
+
+# dravik.exe against the Linux dravik on the same backups, in the same
+# prefix. The Linux build is the usual one (build); when it lacks dravik, only
+# that is built.
+linux_dravik=$root/build/cli/dravik
+if [ ! -x "$linux_dravik" ]; then
+    CCACHE_BASEDIR=$root cmake -S . -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "${launcher[@]}" >/dev/null
+    CCACHE_BASEDIR=$root cmake --build "$root/build" -j "$jobs" --target dravik
+    step "Linux dravik"
+fi
+tests/windows/compare-trees.sh "$linux_dravik" "$build/cli/dravik.exe" || status=1
+step "Linux and Windows compared"
 echo "test-windows: $(($(date +%s) - started)) s in all" >&2
 exit $status

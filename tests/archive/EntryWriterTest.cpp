@@ -13,6 +13,7 @@
 
 namespace {
 
+#ifndef _WIN32
 // Files of this process may not grow past `bytes` while it lives; a write
 // past it fails with EFBIG instead of raising SIGXFSZ.
 class FileSizeLimit {
@@ -35,6 +36,7 @@ private:
     rlimit previous{};
     void (*previousHandler)(int) = nullptr;
 };
+#endif
 
 }  // namespace
 
@@ -97,7 +99,7 @@ TEST_F(ExtractorFixture, SparseEntriesKeepTheirHolesAndFullSize) {
 TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit to fail a write";
-#endif
+#else
     ASSERT_TRUE(OpenTar({TarEntry::File("full", "cannot fit"), TarEntry::File("next", "n")}));
     {
         const FileSizeLimit limit(4);
@@ -108,6 +110,7 @@ TEST_F(ExtractorFixture, AFailedWriteIsReportedAndNotCounted) {
     ASSERT_NE(sink.Find("full"), nullptr);
     EXPECT_EQ(sink.Find("full")->kind, OutcomeKind::Failed);
     EXPECT_EQ(sink.Find("full")->systemError, EFBIG);
+#endif
 }
 
 // A symbolic link standing where a file goes is replaced by the file: the

@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "FedPipe.h"
@@ -20,6 +24,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBuffer = 4096;
+
+// A descriptor reading `path`; on Windows opened from the UTF-16 path.
+int OpenToRead(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
 
 // Reads the stream in every way the header reader and the file source do:
 // lines of a few bytes, single bytes skipped, reads below and above the
@@ -51,7 +64,7 @@ TEST(DescriptorStream, AFileAndAPipeReadTheSameBytes) {
     TempDir dir;
     WriteFile(dir / "file", bytes);
 
-    DescriptorStream file(open((dir / "file").c_str(), O_RDONLY | O_CLOEXEC), kBuffer);
+    DescriptorStream file(OpenToRead(dir / "file"), kBuffer);
     EXPECT_EQ(ReadMixed(file), bytes);
     EXPECT_FALSE(file.bad());
 
@@ -66,8 +79,11 @@ TEST(DescriptorStream, AFileAndAPipeReadTheSameBytes) {
 }
 
 TEST(DescriptorStream, AReadErrorMakesTheStreamBadWithItsReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows opens no folder as a file to read";
+#endif
     TempDir dir;
-    DescriptorStream folder(open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC));
+    DescriptorStream folder(OpenToRead(dir.Path()));
     char c = 0;
     folder.read(&c, 1);
     EXPECT_TRUE(folder.bad());

@@ -37,4 +37,32 @@ INSTANTIATE_TEST_SUITE_P(
                     LanguageCase{"zh_CN", nullptr, nullptr, "C.UTF-8", ""},
                     LanguageCase{"zh_CN", nullptr, nullptr, nullptr, ""}));
 
+struct LocaleNameCase {
+    const char* windows;
+    const char* gettext;
+};
+
+class LocaleNameTest : public testing::TestWithParam<LocaleNameCase> {};
+
+TEST_P(LocaleNameTest, TakesGettextsForm) {
+    EXPECT_EQ(LocaleNameToGettext(GetParam().windows), GetParam().gettext) << GetParam().windows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsNames, LocaleNameTest,
+    testing::Values(LocaleNameCase{"zh-CN", "zh_CN"}, LocaleNameCase{"en-US", "en_US"},
+                    LocaleNameCase{"zh-Hans-CN", "zh_CN"}, LocaleNameCase{"sr-Latn-RS", "sr_RS"},
+                    LocaleNameCase{"de", "de"}, LocaleNameCase{"zh_CN", "zh_CN"},
+                    LocaleNameCase{"", ""}, LocaleNameCase{"!x-sys-default-locale", ""}));
+
+// Whatever the system says, it reads as a language gettext would give, and
+// the environment, when set, comes first.
+TEST(SystemLocaleTest, GivesALanguageOrNothing) {
+    const std::string system = SystemLocaleName();
+#ifndef _WIN32
+    EXPECT_EQ(system, "");
+#endif
+    EXPECT_EQ(system.find_first_of(".-@ "), std::string::npos) << system;
+}
+
 }  // namespace

@@ -3,19 +3,29 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 
 FedPipe::FedPipe(std::string bytes, After after) {
     int ends[2];
+#ifdef _WIN32
+    // An anonymous pipe, binary, its ends not inherited by child processes.
+    if (_pipe(ends, 1 << 16, _O_BINARY | _O_NOINHERIT) != 0) {
+        return;
+    }
+#else
     if (pipe2(ends, O_CLOEXEC) != 0) {
         return;
     }
-    readEnd = ends[0];
-    writeEnd = ends[1];
     // A reader that goes early gives EPIPE, not the end of the test.
     signal(SIGPIPE, SIG_IGN);
+#endif
+    readEnd = ends[0];
+    writeEnd = ends[1];
     feeder = std::thread([this, bytes = std::move(bytes), after] { Feed(bytes, after); });
 }
 

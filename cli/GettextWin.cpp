@@ -1,0 +1,86 @@
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cli/Gettext.h"
+#include "platform/MessageCatalog.h"
+#include "platform/TextConvert.h"
+#include "platform/UserLanguage.h"
+
+// Windows has no gettext: the same dravik.mo is read with MessageCatalog
+// from locale\<language>\LC_MESSAGES beside dravik.exe, the language being
+// the environment's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) or else the
+// user's display language.
+
+namespace {
+
+std::optional<MessageCatalog>& Catalogue() {
+    static std::optional<MessageCatalog> catalogue;
+    return catalogue;
+}
+
+// The folder of the running program, from its UTF-16 name.
+std::filesystem::path ProgramFolder() {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < name.size()) {
+            name.resize(length);
+            return std::filesystem::path(name).parent_path();
+        }
+        name.resize(name.size() * 2);
+    }
+}
+
+std::filesystem::path Wide(const std::string& utf8) {
+    const std::u16string text = Utf8ToUtf16(utf8);
+    return std::filesystem::path(std::wstring(text.begin(), text.end()));
+}
+
+class CatalogueText : public TextCatalog {
+public:
+    std::string Translate(const char* context, const char* english) const override {
+        const char* found = Catalogue() ? Catalogue()->Find(context, english) : nullptr;
+        return found != nullptr && *found != '\0' ? std::string(found) : std::string(english);
+    }
+
+    bool SpeaksEnglish() const override { return !Catalogue(); }
+};
+
+}  // namespace
+
+void StartGettext() {
+    const std::string language = UserLanguage();
+    if (language.empty()) {
+        return;
+    }
+    const std::filesystem::path folder = ProgramFolder();
+    if (folder.empty()) {
+        return;
+    }
+    // "zh_CN", then "zh", as gettext looks.
+    for (const std::string& name : {language, language.substr(0, language.find('_'))}) {
+        const std::filesystem::path file =
+            folder / L"locale" / Wide(name) / L"LC_MESSAGES" / L"dravik.mo";
+        if (std::optional<MessageCatalog> catalogue = MessageCatalog::Load(file)) {
+            Catalogue() = std::move(catalogue);
+            return;
+        }
+    }
+}
+
+const char* Tr(const char* english) {
+    const char* found = Catalogue() ? Catalogue()->Find("", english) : nullptr;
+    return found != nullptr && *found != '\0' ? found : english;
+}
+
+const TextCatalog& DravikText() {
+    static const CatalogueText catalog;
+    return catalog;
+}

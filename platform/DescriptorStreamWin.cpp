@@ -1,0 +1,134 @@
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/DescriptorStream.h"
+#include "platform/WindowsPath.h"
+
+// The descriptor is one of the C library's (from _wopen, _open_osfhandle or
+// standard input's 0), read through its Windows handle. An anonymous pipe
+// cannot be waited on together with an event, so a read from a pipe first
+// looks for data with PeekNamedPipe, and while there is none it checks for an
+// interruption every few milliseconds.
+
+namespace {
+
+constexpr DWORD kInterruptCheckMs = 10;
+
+HANDLE HandleOf(int descriptor) {
+    return descriptor < 0 ? INVALID_HANDLE_VALUE
+                          : reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// A pipe (or socket): reads may wait for data. A disk file never waits, and
+// a character device (the console, NUL) is read as it is.
+bool ReadsMayWait(int descriptor) {
+    const HANDLE handle = HandleOf(descriptor);
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE;
+}
+
+}  // namespace
+
+DescriptorBuffer::DescriptorBuffer(int descriptor, std::size_t bufferSize)
+    : descriptor(descriptor),
+      mayWait(ReadsMayWait(descriptor)),
+      buffer(std::max<std::size_t>(bufferSize, 1)) {
+    setg(buffer.data(), buffer.data(), buffer.data());
+}
+
+DescriptorBuffer::~DescriptorBuffer() {
+    if (descriptor >= 0) {
+        _close(descriptor);
+    }
+}
+
+void DescriptorBuffer::Interrupt() {
+    interrupted.store(true);
+}
+
+void DescriptorBuffer::Fail(int systemError) {
+    error = systemError;
+    errno = systemError;
+    throw std::ios_base::failure(std::strerror(systemError),
+                                 std::error_code(systemError, std::generic_category()));
+}
+
+std::size_t DescriptorBuffer::ReadSome(char* into, std::size_t count) {
+    const HANDLE handle = HandleOf(descriptor);
+    if (handle == INVALID_HANDLE_VALUE) {
+        Fail(EBADF);
+    }
+    // One ReadFile takes at most a DWORD's worth.
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    for (;;) {
+        if (interrupted.load()) {
+            Fail(ECANCELED);
+        }
+        if (mayWait) {
+            DWORD available = 0;
+            if (PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) == 0) {
+                const DWORD failure = GetLastError();
+                if (failure == ERROR_BROKEN_PIPE) {
+                    return 0;  // the writer has gone: the end
+                }
+                Fail(ErrnoFromWindows(failure));
+            }
+            if (available == 0) {
+                Sleep(kInterruptCheckMs);
+                continue;
+            }
+        }
+        DWORD taken = 0;
+        if (ReadFile(handle, into, asked, &taken, nullptr) != 0) {
+            return taken;
+        }
+        const DWORD failure = GetLastError();
+        if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        Fail(ErrnoFromWindows(failure));
+    }
+}
+
+DescriptorBuffer::int_type DescriptorBuffer::underflow() {
+    if (gptr() < egptr()) {
+        return traits_type::to_int_type(*gptr());
+    }
+    const std::size_t taken = ReadSome(buffer.data(), buffer.size());
+    setg(buffer.data(), buffer.data(), buffer.data() + taken);
+    return taken == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+}
+
+std::streamsize DescriptorBuffer::xsgetn(char_type* into, std::streamsize count) {
+    std::streamsize total = 0;
+    while (total < count) {
+        const std::streamsize held = egptr() - gptr();
+        if (held > 0) {
+            const std::streamsize part = std::min(held, count - total);
+            std::memcpy(into + total, gptr(), static_cast<std::size_t>(part));
+            gbump(static_cast<int>(part));
+            total += part;
+            continue;
+        }
+        const auto left = static_cast<std::size_t>(count - total);
+        if (left >= buffer.size()) {
+            const std::size_t taken = ReadSome(into + total, left);
+            if (taken == 0) {
+                break;
+            }
+            total += static_cast<std::streamsize>(taken);
+        } else if (traits_type::eq_int_type(underflow(), traits_type::eof())) {
+            break;
+        }
+    }
+    return total;
+}
+
+DescriptorStream::DescriptorStream(int descriptor, std::size_t bufferSize)
+    : std::istream(nullptr), buffer(descriptor, bufferSize) {
+    rdbuf(&buffer);
+}
