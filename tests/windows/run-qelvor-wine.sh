@@ -34,7 +34,7 @@ for tool in Xvfb xdotool python3 openssl wine64 wineserver; do
 done
 fc-list 'Noto Sans CJK SC' | grep -q . ||
     skip "the font Noto Sans CJK SC is not installed (fonts-noto-cjk)"
-: "${WINEPREFIX:?set WINEPREFIX to the build's Wine prefix}"
+: "${WINEPREFIX:?set WINEPREFIX to the Wine prefix of the build}"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The dialog speaks Chinese; Wine takes its own language from the locale too.
 export LANG=zh_CN.UTF-8
@@ -45,7 +45,11 @@ xvfb_pid=
 dialog_pid=
 cleanup() {
     if [ -n "$dialog_pid" ]; then kill "$dialog_pid" 2>/dev/null || true; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    # The server goes with the display its desktop was drawn on.
+    if [ -n "$xvfb_pid" ]; then
+        wineserver -k 2>/dev/null || true
+        kill "$xvfb_pid" 2>/dev/null || true
+    fi
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -84,13 +88,6 @@ python3 "$here/../desktop/make_backup.py" --tree "$work/tree" --backup "$work/in
 files_put_in=$(cd "$work/tree" && find . -type f | wc -l)
 out="$work/out/new folder"
 
-# --- The prefix: the dialog font's names map to a font with Chinese glyphs.
-for font in "MS Shell Dlg" "MS Shell Dlg 2"; do
-    wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-        /v "$font" /t REG_SZ /d "Noto Sans CJK SC" /f >/dev/null 2>"$work/reg.log" ||
-        fail "cannot set the font substitute for $font"
-done
-
 # --- A virtual display on a free number, which Xvfb picks and tells.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -99,6 +96,20 @@ wait_for 30 display_known || fail "Xvfb did not start"
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 echo "Xvfb on $DISPLAY"
+
+# Wine's desktop process, which every window of the prefix goes through,
+# draws on the display it was started with: a server started before (as
+# scripts/test-windows.sh starts one, with no display) is ended, so that
+# the next Wine program starts it again on this display.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+
+# --- The prefix: the dialog font's names map to a font with Chinese glyphs.
+for font in "MS Shell Dlg" "MS Shell Dlg 2"; do
+    wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+        /v "$font" /t REG_SZ /d "Noto Sans CJK SC" /f >/dev/null 2>"$work/reg.log" ||
+        fail "cannot set the font substitute for $font"
+done
 
 wine64 "$qelvor" >"$work/stdout.log" 2>"$work/qelvor.log" &
 dialog_pid=$!
@@ -154,10 +165,9 @@ prompt=$(control_text "密码" 1100)
 grep -q "文件已加密" <<<"$prompt" || fail "the password box says \"$prompt\""
 type_text "$box" "not the password"
 keys "$box" Return
-sleep 1
-wait_for 60 x_window_shows "密码" || fail "no password box after a wrong password"
-prompt=$(control_text "密码" 1100)
-grep -q "backup.ab" <<<"$prompt" || fail "the second password box says \"$prompt\""
+says_wrong() { control_text "密码" 1100 | grep -q "备份密码错误"; }
+wait_for 60 says_wrong ||
+    fail "no password box saying the password was wrong: \"$(control_text "密码" 1100)\""
 [ -z "$(find "$out" -mindepth 1)" ] || fail "something was written with a wrong password"
 box=$(x_window "密码")
 type_text "$box" "$password"
