@@ -110,6 +110,10 @@ for font in "MS Shell Dlg" "MS Shell Dlg 2"; do
         /v "$font" /t REG_SZ /d "Noto Sans CJK SC" /f >/dev/null 2>"$work/reg.log" ||
         fail "cannot set the font substitute for $font"
 done
+# Wine draws the windows' frames and captions itself (there is no window
+# manager on the virtual display to draw them).
+wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null \
+    2>"$work/reg.log" || fail "cannot have Wine draw the window frames"
 
 wine64 "$qelvor" >"$work/stdout.log" 2>"$work/qelvor.log" &
 dialog_pid=$!
