@@ -6,7 +6,9 @@
 # box (its field hiding what is typed) takes a wrong password and then the
 # right one, the files land in the folder exactly as they were put into the
 # backup, the log names them and ends with the count, and Escape closes the
-# dialog. Every step fails the test when its window does not come.
+# dialog. Then, with a backup of many files, Escape during the extraction
+# asks whether to stop it: No keeps it running, Yes stops it and the dialog
+# closes. Every step fails the test when its window does not come.
 #
 # The backup is encrypted and compressed, built by tests/desktop/make_backup.py
 # (Python's tarfile, zlib and hashlib, and the openssl command).
@@ -208,10 +210,59 @@ if [ -n "$screenshot" ]; then
 fi
 
 # Escape closes the dialog once the job has ended.
+dialog_gone() { ! dialog_running; }
+closed_with_success() {
+    wait_for 60 dialog_gone || fail "$1"
+    local status=0
+    wait "$dialog_pid" || status=$?
+    dialog_pid=
+    [ "$status" -eq 0 ] || fail "the dialog exited with status $status"
+}
 keys "$main" Escape
-wait_for 30 bash -c "! kill -0 $dialog_pid 2>/dev/null" || fail "Escape did not close the dialog"
-status=0
-wait "$dialog_pid" || status=$?
-dialog_pid=
-[ "$status" -eq 0 ] || fail "the dialog exited with status $status"
+closed_with_success "Escape did not close the dialog"
+echo "ok: one extraction"
+
+# --- Escape during an extraction. A plain backup of many small files
+# (Python's tarfile and zlib), which takes a while to write.
+python3 - "$work/in/many.ab" <<'PYTHON'
+import io, sys, tarfile, zlib
+buffer = io.BytesIO()
+with tarfile.open(fileobj=buffer, mode="w", format=tarfile.PAX_FORMAT) as tar:
+    for i in range(20000):
+        data = b"file %d\n" % i
+        info = tarfile.TarInfo("apps/com.example.many/f/%03d/%05d.txt" % (i // 100, i))
+        info.size = len(data)
+        tar.addfile(info, io.BytesIO(data))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"ANDROID BACKUP\n5\n1\nnone\n" + zlib.compress(buffer.getvalue(), 6))
+PYTHON
+many_out="$work/many"
+mkdir "$many_out"
+wine64 "$qelvor" "$(windows_path "$work/in/many.ab")" "$(windows_path "$many_out")" \
+    >"$work/stdout.log" 2>"$work/qelvor.log" &
+dialog_pid=$!
+wait_for 90 x_window_shows "$title" || fail "the dialog's window did not show the second time"
+main=$(x_window "$title")
+[ "$(control_text "$title" 1002)" = "$(windows_path "$work/in/many.ab")" ] ||
+    fail "the command line did not fill the backup field: \"$(control_text "$title" 1002)\""
+keys "$main" Return
+extracting() { control_text "$title" 1010 | grep -q "开始解压文件"; }
+wait_for 60 extracting || fail "the extraction of many files did not start"
+keys "$main" Escape
+wait_for 30 x_window_shows "提示" || fail "Escape during an extraction did not ask first"
+# The question's text is the box's static control, 0xFFFF.
+question_text=$(control_text "提示" 65535)
+grep -q "正在解压文件" <<<"$question_text" || fail "the question says \"$question_text\""
+keys "$(x_window "提示")" n
+question_gone() { ! x_window_shows "提示"; }
+wait_for 30 question_gone || fail "N did not close the question"
+dialog_running || fail "the dialog closed although the answer was No"
+# Yes stops the job (should it still run) and closes the dialog.
+keys "$main" Escape
+if wait_for 10 x_window_shows "提示"; then
+    keys "$(x_window "提示")" y
+fi
+closed_with_success "Yes did not stop the extraction and close the dialog"
+written=$(find "$many_out" -type f | wc -l)
+echo "ok: Escape during an extraction ($written of 20000 files written)"
 echo "qelvor.exe under Wine passed."
