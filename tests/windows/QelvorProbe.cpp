@@ -5,6 +5,8 @@
 //   qelvor_probe text TITLE ID          the text of control ID of the window titled TITLE
 //   qelvor_probe password TITLE ID      exit 0 when that control hides what is typed
 //   qelvor_probe shot TITLE FILE.png    the window as it shows on the screen, as a PNG
+//   qelvor_probe version FILE.exe       the program's file version, from its VERSIONINFO
+//   qelvor_probe manifest FILE.exe      the program's manifest
 //
 // Texts are printed as UTF-8. Exit status 1 when the window or control is
 // not there, 2 on a usage error.
@@ -145,6 +147,41 @@ bool Shot(HWND window, const wchar_t* file) {
     return std::fclose(out) == 0 && written;
 }
 
+// "a.b.c.d" from a program's VERSIONINFO; empty when it has none.
+std::string FileVersion(const wchar_t* program) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program, &ignored);
+    std::vector<char> info(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (size == 0 || !GetFileVersionInfoW(program, 0, size, info.data()) ||
+        !VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+        fixed == nullptr) {
+        return std::string();
+    }
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
+// The program's manifest (resource 1 of type RT_MANIFEST); empty when none.
+std::string Manifest(const wchar_t* program) {
+    HMODULE const module = LoadLibraryExW(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr) {
+        return std::string();
+    }
+    std::string text;
+    if (HRSRC const found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+        if (HGLOBAL const loaded = LoadResource(module, found)) {
+            text.assign(static_cast<const char*>(LockResource(loaded)),
+                        SizeofResource(module, found));
+        }
+    }
+    FreeLibrary(module);
+    return text;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -153,9 +190,15 @@ int wmain(int argc, wchar_t** argv) {
         EnumWindows(ListOne, 0);
         return 0;
     }
+    if ((command == L"version" || command == L"manifest") && argc == 3) {
+        const std::string text = command == L"version" ? FileVersion(argv[2]) : Manifest(argv[2]);
+        Print(text);
+        return text.empty() ? 1 : 0;
+    }
     if (argc != 4 || (command != L"text" && command != L"password" && command != L"shot")) {
         std::fputs(
-            "usage: qelvor_probe list | text TITLE ID | password TITLE ID | shot TITLE FILE.png\n",
+            "usage: qelvor_probe list | text TITLE ID | password TITLE ID | shot TITLE FILE.png | "
+            "version FILE.exe | manifest FILE.exe\n",
             stderr);
         return 2;
     }
