@@ -68,37 +68,36 @@ std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name) {
                    "backup's file name"));
             return nullptr;
         }
-        const int descriptor = _dup(0);
+        // A descriptor of its own on standard input's handle, so that the
+        // stream may close it.
+        HANDLE copy = INVALID_HANDLE_VALUE;
+        const HANDLE process = GetCurrentProcess();
+        if (DuplicateHandle(process, StandardInput(), process, &copy, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS) == 0) {
+            Fail(FillIn(Tr("cannot open %1: %2"),
+                        {name, DescribeSystemError(LastErrno(), DravikText())}));
+            return nullptr;
+        }
+        const int descriptor =
+            _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_RDONLY | _O_BINARY);
         if (descriptor < 0) {
-            Fail(
-                FillIn(Tr("cannot open %1: %2"), {name, DescribeSystemError(errno, DravikText())}));
+            CloseHandle(copy);
+            Fail(FillIn(Tr("cannot open %1: %2"),
+                        {name, DescribeSystemError(EMFILE, DravikText())}));
             return nullptr;
         }
         return std::make_unique<DescriptorStream>(descriptor);
     }
-    const HANDLE handle = OpenNamed(name, GENERIC_READ);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const int error = LastErrno();
-        // Windows opens no folder to read; it is told as what it is.
-        if (IsFolder(name)) {
-            Fail(FillIn(Tr("%1 is a folder"), {name}));
-        } else {
-            Fail(
-                FillIn(Tr("cannot open %1: %2"), {name, DescribeSystemError(error, DravikText())}));
-        }
-        return nullptr;
-    }
-    DWORD mode = 0;
-    if (GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0) {
-        CloseHandle(handle);
-        Fail(FillIn(Tr("%1 is a terminal, not a backup"), {name}));
-        return nullptr;
-    }
-    const int descriptor =
-        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    const int descriptor = OpenToRead(name);
     if (descriptor < 0) {
-        CloseHandle(handle);
-        Fail(FillIn(Tr("cannot open %1: %2"), {name, DescribeSystemError(EMFILE, DravikText())}));
+        Fail(errno == EISDIR ? FillIn(Tr("%1 is a folder"), {name})
+                             : FillIn(Tr("cannot open %1: %2"),
+                                      {name, DescribeSystemError(errno, DravikText())}));
+        return nullptr;
+    }
+    if (IsTerminal(descriptor)) {
+        _close(descriptor);
+        Fail(FillIn(Tr("%1 is a terminal, not a backup"), {name}));
         return nullptr;
     }
     return std::make_unique<DescriptorStream>(descriptor);

@@ -1,5 +1,6 @@
 #include "platform/DescriptorStream.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -122,6 +123,10 @@ std::streamsize DescriptorBuffer::xsgetn(char_type* into, std::streamsize count)
         }
     }
     return total;
+}
+
+int OpenToRead(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 DescriptorStream::DescriptorStream(int descriptor, std::size_t bufferSize)

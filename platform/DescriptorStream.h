@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <istream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 class DescriptorBuffer : public std::streambuf {
@@ -55,6 +56,12 @@ private:
     int error = 0;
     std::vector<char> buffer;
 };
+
+// A descriptor reading the file at `path` (UTF-8; on Windows opened from its
+// UTF-16 form, shared with writers), not inherited by child processes; -1
+// with errno set when it cannot be opened (EISDIR for a folder on Windows,
+// which opens none to read).
+int OpenToRead(const std::string& path);
 
 class DescriptorStream : public std::istream {
 public:

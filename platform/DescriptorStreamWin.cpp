@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -24,11 +25,18 @@ HANDLE HandleOf(int descriptor) {
                           : reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
 }
 
-// A pipe (or socket): reads may wait for data. A disk file never waits, and
-// a character device (the console, NUL) is read as it is.
+// A pipe that can be looked into: reads may wait for data, and are watched.
+// A disk file never waits, a character device (the console, NUL) is read as
+// it is, and so is a pipe that PeekNamedPipe cannot look into (Wine's pipes
+// from the Unix side): a stop then takes effect at the next data.
 bool ReadsMayWait(int descriptor) {
     const HANDLE handle = HandleOf(descriptor);
-    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE;
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_PIPE) {
+        return false;
+    }
+    DWORD available = 0;
+    return PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) != 0 ||
+           GetLastError() == ERROR_BROKEN_PIPE;
 }
 
 }  // namespace
@@ -126,6 +134,33 @@ std::streamsize DescriptorBuffer::xsgetn(char_type* into, std::streamsize count)
         }
     }
     return total;
+}
+
+int OpenToRead(const std::string& path) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const std::wstring wide = WidePath(path);
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const int error = LastErrno();
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        errno =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                ? EISDIR
+                : error;
+        return -1;
+    }
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        errno = EMFILE;
+    }
+    return descriptor;
 }
 
 DescriptorStream::DescriptorStream(int descriptor, std::size_t bufferSize)

@@ -1,10 +1,5 @@
 #include "engine/stream/BackupPayload.h"
 
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#endif
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +12,6 @@
 #include "engine/stream/HeaderFields.h"
 #include "engine/stream/InflateStream.h"
 #include "platform/DescriptorStream.h"
-#ifdef _WIN32
-#include "platform/WindowsPath.h"
-#endif
 
 namespace {
 
@@ -136,12 +128,7 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
 std::unique_ptr<BackupPayload> BackupPayload::OpenFile(const std::string& path,
                                                        const PasswordProvider& provider,
                                                        const PayloadOptions& options) {
-#ifdef _WIN32
-    // From the UTF-16 path, as every file the platform layer opens.
-    const int descriptor = _wopen(WidePath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-#else
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-#endif
+    const int descriptor = OpenToRead(path);
     if (descriptor < 0) {
         const int error = errno;
         throw EngineError(EngineErrc::CannotOpen,

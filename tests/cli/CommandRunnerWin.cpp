@@ -7,10 +7,15 @@
 
 #include "CommandRunner.h"
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string&) {
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string&,
+                         const std::vector<std::string>&) {
     CommandResult result;
     result.err = "not run on Windows: " + (argv.empty() ? std::string() : argv.front());
     return result;
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+    return changes;
 }
 
 std::string DravikPath() {
