@@ -199,8 +199,7 @@ void MainDialog::OnExtract() {
     if (status) {
         // Cancel: the job stops at the engine's next check and ends itself.
         status->stop.request_stop();
-        SetDlgItemTextW(dialog, IDOK, Tr(kStopping).c_str());
-        EnableWindow(Item(IDOK), FALSE);
+        ShowStopping();
         return;
     }
     // A folder named on the command line is made as dravik would make it.
@@ -243,6 +242,9 @@ void MainDialog::JobEnded(JobEnd end) {
     EnableFields(true);
     SetDlgItemTextW(dialog, IDOK, Tr(kExtract).c_str());
     EnableWindow(Item(IDOK), TRUE);
+    if (GetFocus() == nullptr) {
+        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDOK)), TRUE);
+    }
     ShowWindow(Item(IDC_OPEN_FOLDER), end == JobEnd::Extracted ? SW_SHOW : SW_HIDE);
     if (end == JobEnd::NotOpened) {
         ShowWindow(Item(IDC_PROGRESS), SW_HIDE);
@@ -301,7 +303,16 @@ void MainDialog::OnClose() {
     }
     closeWhenStopped = true;
     status->stop.request_stop();
+    ShowStopping();
+}
+
+void MainDialog::ShowStopping() {
     SetDlgItemTextW(dialog, IDOK, Tr(kStopping).c_str());
+    // The button is disabled until the job has ended: the keyboard moves on
+    // to the log pane, or Escape and Enter would reach no control.
+    if (GetFocus() == Item(IDOK)) {
+        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_LOG)), TRUE);
+    }
     EnableWindow(Item(IDOK), FALSE);
 }
 

@@ -63,6 +63,8 @@ private:
     void OnOpenFolder();
     void OnDrop(HDROP drop);
     void OnTimer(UINT_PTR timer);
+    // The button says "Stopping..." and is disabled until the job ends.
+    void ShowStopping();
     void DrawProgress();
     void EnableFields(bool enable);
 

@@ -7,8 +7,9 @@
 # right one, the files land in the folder exactly as they were put into the
 # backup, the log names them and ends with the count, and Escape closes the
 # dialog. Then, with a backup of many files, Escape during the extraction
-# asks whether to stop it: No keeps it running, Yes stops it and the dialog
-# closes. Every step fails the test when its window does not come.
+# asks whether to stop it: No keeps it running, the button (Cancel
+# meanwhile) stops it; in another run Yes stops it and the dialog closes.
+# Every step fails the test when its window does not come.
 #
 # The backup is encrypted and compressed, built by tests/desktop/make_backup.py
 # (Python's tarfile, zlib and hashlib, and the openssl command).
@@ -236,33 +237,53 @@ with tarfile.open(fileobj=buffer, mode="w", format=tarfile.PAX_FORMAT) as tar:
 with open(sys.argv[1], "wb") as out:
     out.write(b"ANDROID BACKUP\n5\n1\nnone\n" + zlib.compress(buffer.getvalue(), 6))
 PYTHON
-many_out="$work/many"
-mkdir "$many_out"
-wine64 "$qelvor" "$(windows_path "$work/in/many.ab")" "$(windows_path "$many_out")" \
-    >"$work/stdout.log" 2>"$work/qelvor.log" &
-dialog_pid=$!
-wait_for 90 x_window_shows "$title" || fail "the dialog's window did not show the second time"
-main=$(x_window "$title")
-[ "$(control_text "$title" 1002)" = "$(windows_path "$work/in/many.ab")" ] ||
-    fail "the command line did not fill the backup field: \"$(control_text "$title" 1002)\""
-keys "$main" Return
-extracting() { control_text "$title" 1010 | grep -q "开始解压文件"; }
-wait_for 60 extracting || fail "the extraction of many files did not start"
+# Starts the dialog with the many files' backup and the folder $1 on its
+# command line, and the extraction with Return.
+start_many() {
+    mkdir "$1"
+    wine64 "$qelvor" "$(windows_path "$work/in/many.ab")" "$(windows_path "$1")" \
+        >"$work/stdout.log" 2>"$work/qelvor.log" &
+    dialog_pid=$!
+    wait_for 90 x_window_shows "$title" || fail "the dialog's window did not show again"
+    main=$(x_window "$title")
+    [ "$(control_text "$title" 1002)" = "$(windows_path "$work/in/many.ab")" ] ||
+        fail "the command line did not fill the backup field: \"$(control_text "$title" 1002)\""
+    keys "$main" Return
+    extracting() { control_text "$title" 1010 | grep -q "开始解压文件"; }
+    wait_for 60 extracting || fail "the extraction of many files did not start"
+}
+question_gone() { ! x_window_shows "提示"; }
+
+# Escape asks; No keeps the job running; the button, Cancel meanwhile,
+# stops it, and the log says so; Escape then closes without a question.
+start_many "$work/many-cancel"
 keys "$main" Escape
 wait_for 30 x_window_shows "提示" || fail "Escape during an extraction did not ask first"
 # The question's text is the box's static control, 0xFFFF.
 question_text=$(control_text "提示" 65535)
 grep -q "正在解压文件" <<<"$question_text" || fail "the question says \"$question_text\""
 keys "$(x_window "提示")" n
-question_gone() { ! x_window_shows "提示"; }
 wait_for 30 question_gone || fail "N did not close the question"
 dialog_running || fail "the dialog closed although the answer was No"
-# Yes stops the job (should it still run) and closes the dialog.
+[ "$(control_text "$title" 1)" = "取消" ] ||
+    fail "the job ended within seconds, or the button is not Cancel: \"$(control_text "$title" 1)\""
+keys "$main" Return
+stopped() { control_text "$title" 1010 | grep -q "已停止，停止前共解压文件"; }
+wait_for 30 stopped || fail "Cancel did not stop the extraction: $(control_text "$title" 1010 | tail -n 3)"
+[ "$(control_text "$title" 1)" = "解压" ] || fail "the button is not Extract again after the stop"
 keys "$main" Escape
-if wait_for 10 x_window_shows "提示"; then
+closed_with_success "Escape after a stopped extraction did not close the dialog"
+written=$(find "$work/many-cancel" -type f | wc -l)
+echo "ok: Cancel ($written of 20000 files written)"
+
+# Escape during the extraction, Yes: the job stops (should it still run)
+# and the dialog closes.
+start_many "$work/many-close"
+keys "$main" Escape
+if wait_for 30 x_window_shows "提示"; then
     keys "$(x_window "提示")" y
 fi
 closed_with_success "Yes did not stop the extraction and close the dialog"
-written=$(find "$many_out" -type f | wc -l)
-echo "ok: Escape during an extraction ($written of 20000 files written)"
+written=$(find "$work/many-close" -type f | wc -l)
+echo "ok: Escape and Yes during an extraction ($written of 20000 files written)"
 echo "qelvor.exe under Wine passed."
