@@ -6,7 +6,8 @@
 # box (its field hiding what is typed) takes a wrong password and then the
 # right one, the files land in the folder exactly as they were put into the
 # backup, the log names them and ends with the count, and Escape closes the
-# dialog. Then, with a backup of many files, Escape during the extraction
+# dialog; before that, the first "..." opens the file chooser for backups.
+# Then, with a backup of many files, Escape during the extraction
 # asks whether to stop it: No keeps it running, the button (Cancel
 # meanwhile) stops it; in another run Yes stops it and the dialog closes.
 # Every step fails the test when its window does not come.
@@ -148,6 +149,20 @@ main=$(x_window "$title")
 echo "the dialog: $main"
 [ "$(control_text "$title" 1001)" = "文件路径" ] || fail "the dialog's labels are not in Chinese"
 
+# The first "..." (two Tabs on) opens the system's file chooser, in Chinese,
+# for Android backups; Escape closes it.
+keys "$main" Tab Tab space
+chooser="请选择AB文件"
+wait_for 30 x_window_shows "$chooser" || fail "the first ... did not open the file chooser"
+echo "the file chooser: $(x_window "$chooser")"
+# Its file type list (Wine's control 1136) shows the backups' filter first.
+[ "$(control_text "$chooser" 1136)" = "安卓备份文件 (*.ab)" ] ||
+    fail "the file chooser's filter is \"$(control_text "$chooser" 1136)\""
+keys "$(x_window "$chooser")" Escape
+chooser_gone() { ! x_window_shows "$chooser"; }
+wait_for 30 chooser_gone || fail "Escape did not close the file chooser"
+keys "$main" shift+Tab shift+Tab
+
 # The backup's path into the first field, Tab, the folder into the second,
 # Return: the folder does not exist, so the dialog asks first.
 type_text "$main" "$(windows_path "$work/in/backup.ab")"
@@ -267,7 +282,13 @@ wait_for 30 question_gone || fail "N did not close the question"
 dialog_running || fail "the dialog closed although the answer was No"
 [ "$(control_text "$title" 1)" = "取消" ] ||
     fail "the job ended within seconds, or the button is not Cancel: \"$(control_text "$title" 1)\""
-keys "$main" Return
+# Return presses the button (a key pressed while Wine is still giving the
+# window back its focus can be lost: pressed again while it says Cancel).
+not_cancel() { [ "$(control_text "$title" 1)" != "取消" ]; }
+for _ in 1 2 3; do
+    keys "$main" Return
+    wait_for 5 not_cancel && break
+done
 stopped() { control_text "$title" 1010 | grep -q "已停止，停止前共解压文件"; }
 wait_for 30 stopped || fail "Cancel did not stop the extraction: $(control_text "$title" 1010 | tail -n 3)"
 [ "$(control_text "$title" 1)" = "解压" ] || fail "the button is not Extract again after the stop"
