@@ -46,8 +46,9 @@ std::error_code CreateFolders(const std::string& path) {
         if (!CreateDirectoryW(level.c_str(), nullptr)) {
             const DWORD error = GetLastError();
             if (error != ERROR_ALREADY_EXISTS || !IsFolderAt(level)) {
-                // Something other than a folder stands in the way.
-                const int code = error == ERROR_ALREADY_EXISTS ? EEXIST : ErrnoFromWindows(error);
+                // Something other than a folder stands in the way, in its
+                // place or above it: "Not a directory", as Linux says it.
+                const int code = error == ERROR_ALREADY_EXISTS ? ENOTDIR : ErrnoFromWindows(error);
                 return std::error_code(code, std::generic_category());
             }
         }

@@ -45,9 +45,9 @@ CCACHE_BASEDIR=$root cmake --build "$build" -j "$jobs"
 step "Windows build"
 
 # Every program needs only Windows' own DLLs.
-for program in "$build"/cli/dravik.exe "$build"/tests/*/*.exe; do
+for program in "$build"/cli/dravik.exe "$build"/app/win/qelvor.exe "$build"/tests/*/*.exe; do
     foreign=$(x86_64-w64-mingw32-objdump -p "$program" | awk '/DLL Name:/ {print $3}' |
-        grep -viE '^(kernel32|msvcrt|advapi32|user32|ws2_32|crypt32|bcrypt|gdi32|shell32|ole32|api-ms-win-.*)\.dll$' || true)
+        grep -viE '^(kernel32|msvcrt|advapi32|user32|ws2_32|crypt32|bcrypt|gdi32|shell32|ole32|comctl32|comdlg32|version|api-ms-win-.*)\.dll$' || true)
     if [ -n "$foreign" ]; then
         echo "test-windows: $program needs $foreign" >&2
         exit 1

@@ -412,6 +412,10 @@ TEST_F(ExtractJobTest, StoppingAJobEndsItCleanly) {
 
 // Folder names that sanitising would change still receive the files.
 TEST_F(ExtractJobTest, TheOutputFolderIsUsedAsNamed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no folder on Windows has a name that sanitising changes (':' and '?' are "
+                    "not allowed in names there)";
+#endif
     const auto named = dir / "saved: now?";
     std::filesystem::create_directories(named);
     const std::u16string backup = Backup({TarEntry::File("x", "x")});

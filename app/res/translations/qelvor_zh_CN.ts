@@ -24,6 +24,10 @@
         <translation>取消</translation>
     </message>
     <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
         <source>Stopping...</source>
         <translation>正在停止...</translation>
     </message>

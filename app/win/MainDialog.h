@@ -1,0 +1,85 @@
+#pragma once
+
+// MainDialog: the Dravik dialog as a Win32 dialog box. Two path fields with
+// browse buttons, the extract button (the default button: Enter in a field
+// starts the extraction; during a job it is Cancel), a progress bar with the
+// share read and the files written, an "Open folder" button after a run,
+// and the log pane, laid out as the resource IDD_QELVOR. Escape or closing
+// the window during a job asks whether to stop it; on yes the window closes
+// once the job has stopped. A file or folder dropped on the window fills
+// its field.
+
+#include <windows.h>
+// (after windows.h)
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+
+#include "app/JobWindow.h"
+#include "engine/TextCatalog.h"
+
+class UiCalls;
+class Win32Window;
+
+class MainDialog {
+public:
+    MainDialog(HINSTANCE instance, const TextCatalog& words, const UiCalls& calls);
+    ~MainDialog();
+    MainDialog(const MainDialog&) = delete;
+    MainDialog& operator=(const MainDialog&) = delete;
+
+    // The fields as `qelvor FILE [FOLDER]` gives them. A folder given here
+    // is created without asking when the extraction starts.
+    void Preset(const std::wstring& backup, const std::wstring& folder);
+
+    // Shows the dialog until it is closed.
+    void Run();
+
+    // What the job's window asks for (user-interface thread).
+    std::wstring FieldText(JobField field) const;
+    void ClearLog();
+    // Appends text that holds its own "\r\n" line breaks at the end of the
+    // log pane, clearing the pane first when it holds more than 20000
+    // characters, and brings the last line into view.
+    void AppendLog(const std::wstring& text);
+    // A warning box: caption "Notice", OK alone.
+    void ShowWarning(const std::wstring& text);
+    // A question box: Yes and No, No the default.
+    bool AskYesNo(const std::wstring& question);
+    bool AskPassword(const std::wstring& prompt, std::string& password);
+    void JobStarted(std::shared_ptr<JobStatus> status);
+    void JobEnded(JobEnd end);
+
+private:
+    static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+    INT_PTR Handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+    void OnInit();
+    void OnExtract();
+    void OnClose();
+    void OnBrowseBackup();
+    void OnBrowseFolder();
+    void OnOpenFolder();
+    void OnDrop(HDROP drop);
+    void OnTimer(UINT_PTR timer);
+    // The button says "Stopping..." and is disabled until the job ends.
+    void ShowStopping();
+    void DrawProgress();
+    void EnableFields(bool enable);
+
+    HWND Item(int id) const { return GetDlgItem(dialog, id); }
+    std::wstring Tr(const char* english) const;
+    std::wstring ItemText(int id) const;
+
+    const HINSTANCE instance;
+    const TextCatalog& words;
+    std::shared_ptr<Win32Window> window;
+    HWND dialog = nullptr;
+    std::shared_ptr<JobStatus> status;  // the running job's; null between jobs
+    std::wstring jobFolder;             // the output folder of the last job
+    std::wstring presetBackup;
+    std::wstring presetFolder;  // the folder given on the command line
+    bool closeWhenStopped = false;
+    bool logPainting = true;  // false while a burst of lines is appended
+};

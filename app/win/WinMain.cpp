@@ -1,0 +1,118 @@
+// qelvor.exe: the Dravik dialog on Windows.
+//
+//   qelvor.exe [BACKUP [OUTDIR]]
+
+// windows.h before the headers that build on it.
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "app/MoTextCatalog.h"
+#include "app/RunningJobs.h"
+#include "app/win/MainDialog.h"
+#include "app/win/UiCalls.h"
+#include "platform/UserLanguage.h"
+
+namespace {
+
+// The folder qelvor.exe is in, where its translations are.
+std::filesystem::path ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return std::filesystem::path();
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return std::filesystem::path(path).parent_path();
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// A path from the command line as the fields show it: absolute.
+std::wstring FieldPath(const wchar_t* argument) {
+    const std::wstring given(argument);
+    if (given.empty()) {
+        return given;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+    return error ? given : absolute.wstring();
+}
+
+struct LocalFreeDeleter {
+    void operator()(wchar_t** arguments) const { LocalFree(arguments); }
+};
+
+// COM for the file choosers, on this thread for as long as the object lives.
+class ComApartment {
+public:
+    ComApartment()
+        : initialised(SUCCEEDED(
+              CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComApartment() {
+        if (initialised) {
+            CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool initialised;
+};
+
+// Runs the messages waiting for this thread, the job's calls among them.
+void ServeMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    const ComApartment com;
+    const MoTextCatalog words = MoTextCatalog::ForLanguage(ProgramFolder(), UserLanguage());
+    const UiCalls calls;
+    bool jobsRan = false;
+    {
+        MainDialog dialog(instance, words, calls);
+        int count = 0;
+        const std::unique_ptr<wchar_t*, LocalFreeDeleter> arguments(
+            CommandLineToArgvW(GetCommandLineW(), &count));
+        if (arguments && count > 1) {
+            dialog.Preset(FieldPath(arguments.get()[1]),
+                          count > 2 ? FieldPath(arguments.get()[2]) : std::wstring());
+        }
+        dialog.Run();
+        jobsRan = RunningJobs().load() > 0;
+    }
+    // A job still running is stopped, and waited for, so that every file its
+    // log shows as written is whole. Its calls on the window, now gone, are
+    // answered (and dropped) meanwhile.
+    StopRunningJobs(ServeMessages);
+    if (jobsRan) {
+        // What is left of a job thread ends with the process, before
+        // anything it might call on is torn down.
+        std::fflush(nullptr);
+        std::_Exit(EXIT_SUCCESS);
+    }
+    return EXIT_SUCCESS;
+}

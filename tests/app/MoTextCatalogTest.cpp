@@ -1,0 +1,98 @@
+// The dialog's words from the gettext catalogue built for the Win32 dialog:
+// every text of the .ts under its context, the engine's words under theirs,
+// English for anything else and when there is no catalogue.
+// (The paths are relative to the folder the test runs in.)
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestFiles.h"
+#include "app/Messages.h"
+#include "app/MoTextCatalog.h"
+
+namespace {
+
+const std::filesystem::path kMoDir = DRAVIK_MO_DIR;
+const std::filesystem::path kTsFile = DRAVIK_TS_FILE;
+
+std::string XmlText(std::string text) {
+    const std::pair<std::string, std::string> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&apos;", "'"}, {"&quot;", "\""}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities) {
+        for (std::size_t at = text.find(entity); at != std::string::npos;
+             at = text.find(entity, at + character.size())) {
+            text.replace(at, entity.size(), character);
+        }
+    }
+    return text;
+}
+
+// Each message of the .ts (all in the context "qelvor"): source, translation.
+std::vector<std::pair<std::string, std::string>> TsMessages() {
+    const std::string ts = ReadFile(kTsFile);
+    const std::regex message(R"(<source>([^<]*)</source>\s*<translation>([^<]*)</translation>)");
+    std::vector<std::pair<std::string, std::string>> messages;
+    for (auto match = std::sregex_iterator(ts.begin(), ts.end(), message);
+         match != std::sregex_iterator(); ++match) {
+        messages.emplace_back(XmlText((*match)[1]), XmlText((*match)[2]));
+    }
+    return messages;
+}
+
+TEST(MoTextCatalog, EveryTextOfTheDialogsTranslationIsFoundUnderItsContext) {
+    const MoTextCatalog words = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
+    const auto messages = TsMessages();
+    ASSERT_GT(messages.size(), 20u) << "the .ts was not read: " << kTsFile;
+    for (const auto& [english, chinese] : messages) {
+        EXPECT_EQ(words.Translate(messages::kContext, english.c_str()), chinese) << english;
+    }
+    EXPECT_FALSE(words.SpeaksEnglish());
+}
+
+TEST(MoTextCatalog, TheEnginesWordsKeepTheirOwnContexts) {
+    const MoTextCatalog words = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
+    const struct {
+        const char* context;
+        const char* english;
+        const char* expected;
+    } cases[] = {
+        {"entry type", "file", "文件"},
+        {"entry type", "FIFO", "命名管道"},
+        {"outcome", "%1 written", "已写入 %1 个"},
+        // The same words under a context that does not have them stay English.
+        {"outcome", "file", "file"},
+        {messages::kContext, "FIFO", "FIFO"},
+        {"entry type", "Extract", "Extract"},
+        // Not in the catalogue at all.
+        {messages::kContext, "No such text", "No such text"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(words.Translate(c.context, c.english), c.expected)
+            << c.context << " / " << c.english;
+    }
+}
+
+TEST(MoTextCatalog, WithoutACatalogueEverythingIsEnglish) {
+    const TempDir damaged;
+    WriteFile(damaged / "qelvor_zh_CN.mo", "this is not a message catalogue");
+    const struct {
+        std::filesystem::path folder;
+        std::string language;
+    } cases[] = {
+        {kMoDir, ""},               // English asked for
+        {kMoDir, "fr_FR"},          // a language without a catalogue
+        {damaged.Path(), "zh_CN"},  // a damaged catalogue
+    };
+    for (const auto& c : cases) {
+        const MoTextCatalog words = MoTextCatalog::ForLanguage(c.folder, c.language);
+        EXPECT_EQ(words.Translate(messages::kContext, "Extract"), "Extract") << c.language;
+        EXPECT_EQ(words.Translate("entry type", "file"), "file") << c.language;
+        EXPECT_TRUE(words.SpeaksEnglish()) << c.language;
+    }
+}
+
+}  // namespace
