@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the engine, its libraries and their tests for 64-bit Windows
-# (mingw-w64) in build-win and runs the tests under Wine through ctest.
+# (mingw-w64) in build-win and runs the tests under Wine through ctest, then
+# the installer's round trip (tests/windows/installer-roundtrip.sh).
 # Installs the optional packages first (scripts/setup.sh --windows) and builds
 # the Windows libraries when their cache lacks them (scripts/windows-deps.sh).
 #
@@ -42,20 +43,17 @@ CCACHE_BASEDIR=$root cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 CCACHE_BASEDIR=$root cmake --build "$build" -j "$jobs"
 step "Windows build"
 
-# Every program needs only Windows' own DLLs.
-for program in "$build"/tests/*/*.exe; do
-    foreign=$(x86_64-w64-mingw32-objdump -p "$program" | awk '/DLL Name:/ {print $3}' |
-        grep -viE '^(kernel32|msvcrt|advapi32|user32|ws2_32|crypt32|bcrypt|gdi32|shell32|ole32|api-ms-win-.*)\.dll$' || true)
-    if [ -n "$foreign" ]; then
-        echo "test-windows: $program needs $foreign" >&2
-        exit 1
-    fi
-done
+# Every program needs only Windows' own DLLs (the packaged ones: the
+# installer test).
+shopt -s nullglob
+tests/windows/check-dlls.sh "$build"/tests/*/*.exe "$build"/cli/*.exe "$build"/app/*.exe
+shopt -u nullglob
 
 # A Wine prefix of the build's own; the server started once and warmed up,
 # so each test costs a fraction of a second and no Wine service started by a
 # test holds ctest's output open.
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No Linux menu entries or file types from what a program registers.
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export PATH=$PATH:/usr/lib/wine
 mkdir -p "$WINEPREFIX"
 wineserver -p 2>/dev/null || true  # (one may be running for this prefix already)
@@ -66,5 +64,9 @@ step "Wine start"
 status=0
 ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@" || status=$?
 step "Wine tests"
+
+# The installer and the zip, installed and uninstalled in the same prefix.
+tests/windows/installer-roundtrip.sh "$build" || status=1
+step "installer round trip"
 echo "test-windows: $(($(date +%s) - started)) s in all" >&2
 exit $status
