@@ -2,7 +2,9 @@
 # Installs the Windows installer silently under Wine and uninstalls it again,
 # twice, and checks what a user gets each time:
 #
-#   1. into the default folder (Program Files\Dravik): every packed file in
+#   1. into the default folder (Program Files\Dravik), over an older install
+#      in another folder, which its own uninstaller removes first (with the
+#      file the older version had and this one lacks): every packed file in
 #      place with the same bytes, the uninstaller, the Start-menu shortcut,
 #      the .ab association (as cmd's assoc and ftype see it; opening a backup
 #      starts the dialog with its name), the Add/Remove Programs entry, the
@@ -113,7 +115,7 @@ for key in "$uninstall_key" "HKLM\\Software\\Classes\\$prog_id" 'HKLM\Software\C
     'HKLM\Software\Classes\Other.Backup'; do
     wine64 reg delete "$key" /f >/dev/null 2>&1 || true
 done
-rm -rf "$drive_c/Program Files/$app_name" "$drive_c/Users Folder" "$shortcut"
+rm -rf "$drive_c/Program Files/$app_name" "$drive_c/Users Folder" "$drive_c/Older Dravik" "$shortcut"
 
 # ---- the packages ----------------------------------------------------------------
 if [ -n "$programs" ]; then
@@ -206,10 +208,27 @@ mapfile -t zipped_programs < <(programs_in "$work/unzipped")
 [ ${#zipped_programs[@]} -gt 0 ] || fail "the zip holds no program"
 "$here/check-dlls.sh" "${zipped_programs[@]}" || fail "a program in the zip needs a DLL Windows lacks"
 
-# ---- 1: the default folder ----------------------------------------------------------
+# ---- 1: the default folder, over an older install elsewhere --------------------------
+# The older install: the same files and one this version lacks, in a folder
+# of its own.
+old_stage=$work/old/$package_base
+mkdir -p "$(dirname "$old_stage")"
+cp -a "$stage" "$old_stage"
+printf 'gone in the new version\n' >"$old_stage/old-only.txt"
+"$cmake" -DSETTINGS="$settings" -DSTAGE="$old_stage" -DOUTPUT_DIR="$work/old-packages" \
+    -P "$source_dir/cmake/WindowsPackage.cmake" >"$work/old-package.log" 2>&1 ||
+    { cat "$work/old-package.log" >&2; fail "packing the older install"; }
+old_dir_win='C:\Older Dravik'
+old_dir=$drive_c/Older\ Dravik
+rm -rf "$old_dir"
+run_batch "\"$(windows_path "$work/old-packages/$package_base-setup.exe")\" /S /D=$old_dir_win" ||
+    fail "the older install exited with status $?"
+[ -f "$old_dir/old-only.txt" ] || fail "the older install is not in $old_dir_win"
+
 say "1: silent install into Program Files"
 [ ! -e "$drive_c/Program Files/$app_name" ] || fail "Program Files\\$app_name is there before the install"
 run_batch "\"$installer_win\" /S" || fail "the silent install exited with status $?"
+[ ! -e "$old_dir" ] || fail "the older install is left: $(tree "$old_dir" | tr '\n' ' ')"
 instdir_win="C:\\Program Files\\$app_name"
 instdir=$drive_c/Program\ Files/$app_name
 same_files "$stage" "$instdir" uninstall.exe
