@@ -23,6 +23,11 @@ endif()
 if(dravik_windows_programs)
     install(TARGETS ${dravik_windows_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The dialog's catalogues (qelvor_<language>.mo, app/CMakeLists.txt), which it
+# reads beside itself.
+if(TARGET ${DRAVIK_DIALOG_NAME} AND DRAVIK_MO_FILES)
+    install(FILES ${DRAVIK_MO_FILES} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME LICENSE.txt)

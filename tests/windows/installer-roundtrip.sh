@@ -152,6 +152,7 @@ EOF
         -o "$stage/$command_path"
     cp "$stage/$command_path" "$stage/$dialog_path"
     printf 'a stand-in catalogue\n' >"$stage/locale/zh_CN/LC_MESSAGES/dravik.mo"
+    printf 'a stand-in catalogue\n' >"$(dirname "$stage/$dialog_path")/qelvor_zh_CN.mo"
     cp "$source_dir/README.md" "$stage/README.md"
     cp "$source_dir/LICENSE" "$stage/LICENSE.txt"
     "$cmake" -DSETTINGS="$settings" -DSTAGE="$stage" -DOUTPUT_DIR="$packages" \
