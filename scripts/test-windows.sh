@@ -43,11 +43,12 @@ CCACHE_BASEDIR=$root cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 CCACHE_BASEDIR=$root cmake --build "$build" -j "$jobs"
 step "Windows build"
 
-# Every program needs only Windows' own DLLs (the packaged ones: the
-# installer test).
-shopt -s nullglob
-tests/windows/check-dlls.sh "$build"/tests/*/*.exe "$build"/cli/*.exe "$build"/app/*.exe
-shopt -u nullglob
+# Every program the build makes needs only Windows' own DLLs (the packaged
+# ones too: the installer test).
+mapfile -t programs < <(find "$build" \( -name CMakeFiles -o -path "$build/wine" \
+    -o -path "$build/packages" -o -path "$build/installer-test" \) -prune \
+    -o -type f -name '*.exe' -print)
+tests/windows/check-dlls.sh "${programs[@]}"
 
 # A Wine prefix of the build's own; the server started once and warmed up,
 # so each test costs a fraction of a second and no Wine service started by a
