@@ -16,7 +16,7 @@ for program in "$@"; do
     foreign=$(printf '%s\n' "$dlls" | grep -v '^$' |
         grep -viE '^(kernel32|msvcrt|advapi32|user32|ws2_32|crypt32|bcrypt|gdi32|shell32|ole32|oleaut32|shlwapi|comctl32|comdlg32|uxtheme|api-ms-win-.*)\.dll$' || true)
     if [ -n "$foreign" ]; then
-        echo "check-dlls: $program needs" $foreign >&2
+        echo "check-dlls: $program needs $(printf '%s' "$foreign" | tr '\n' ' ')" >&2
         status=1
     fi
 done

@@ -104,7 +104,7 @@ cmd_output() {
     run_batch "$1" | tr -d '\r'
 }
 
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\'$app_name
+uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$app_name"
 prog_id=$app_name.AndroidBackup
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 shortcut="$start_menu/$app_name.lnk"
