@@ -72,6 +72,15 @@ set(work "${OUTPUT_DIR}/nsis")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
 
+# What the files take, in KiB rounded up, for Add/Remove Programs (counted
+# here: the install folder may hold other files).
+set(bytes 0)
+foreach(file IN LISTS files)
+    file(SIZE "${STAGE}/${file}" size)
+    math(EXPR bytes "${bytes} + ${size}")
+endforeach()
+math(EXPR INSTALLED_KIB "(${bytes} + 1023) / 1024")
+
 # The install section's files, folder by folder.
 set(install_lines "")
 set(current_folder "-")

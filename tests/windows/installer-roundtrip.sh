@@ -248,8 +248,15 @@ expect_value "$uninstall_key" DisplayIcon "$icon_program_win,0"
 expect_value "$uninstall_key" InstallLocation "$instdir_win"
 expect_value "$uninstall_key" UninstallString "\"$instdir_win\\uninstall.exe\""
 expect_value "$uninstall_key" QuietUninstallString "\"$instdir_win\\uninstall.exe\" /S"
-size=$(reg_value "$uninstall_key" EstimatedSize) || fail "no EstimatedSize"
-[ $((size)) -gt 0 ] || fail "EstimatedSize is $size"
+# The packed files' size in KiB, whatever else the folder holds (round 2).
+expect_size() {
+    local bytes size
+    bytes=$(find "$stage" -type f -printf '%s\n' | awk '{ sum += $1 } END { print sum }')
+    size=$(reg_value "$uninstall_key" EstimatedSize) || fail "no EstimatedSize"
+    [ $((size)) = $(((bytes + 1023) / 1024)) ] ||
+        fail "EstimatedSize is $((size)) KiB, the packed files take $(((bytes + 1023) / 1024))"
+}
+expect_size
 
 if [ $has_dialog = 1 ]; then
     [ -f "$shortcut" ] || fail "no Start-menu shortcut $shortcut"
@@ -306,7 +313,8 @@ say "2: silent install with /D= into a folder with a file of the user's"
 instdir_win='C:\Users Folder\Dravik Place'
 instdir="$drive_c/Users Folder/Dravik Place"
 mkdir -p "$instdir"
-printf 'mine\n' >"$instdir/notes of mine.txt"
+# (a large one: Add/Remove Programs shows what Dravik takes, not the folder)
+head -c 3000000 /dev/zero >"$instdir/notes of mine.txt"
 # Another program's association, and a backup it opens.
 wine64 reg add 'HKLM\Software\Classes\Other.Backup\shell\open\command' /ve /d 'other.exe "%1"' /f >/dev/null
 wine64 reg add 'HKLM\Software\Classes\.ab' /ve /d Other.Backup /f >/dev/null
@@ -315,6 +323,7 @@ wine64 reg add 'HKLM\Software\Classes\.ab\OpenWithProgids' /v Other.Backup /d ''
 run_batch "\"$installer_win\" /S /D=$instdir_win" || fail "the install with /D= exited with status $?"
 same_files "$stage" "$instdir" uninstall.exe "notes of mine.txt"
 expect_value "$uninstall_key" InstallLocation "$instdir_win"
+expect_size
 if [ $has_dialog = 1 ]; then
     expect_value 'HKCR\.ab' '' "$prog_id"
     expect_value "HKCR\\$prog_id\\shell\\open\\command" '' "\"$instdir_win\\${dialog_path//\//\\}\" \"%1\""
@@ -330,7 +339,7 @@ for _ in $(seq 120); do
 done
 [ "$(tree "$instdir")" = "notes of mine.txt" ] ||
     fail "the uninstall did not leave exactly the user's file: $(tree "$instdir" | tr '\n' ' ')"
-[ "$(cat "$instdir/notes of mine.txt")" = mine ] || fail "the user's file changed"
+cmp -s "$instdir/notes of mine.txt" <(head -c 3000000 /dev/zero) || fail "the user's file changed"
 reg_key_exists "$uninstall_key" && fail "the Add/Remove Programs entry is left"
 reg_key_exists "HKCR\\$prog_id" && fail "HKCR\\$prog_id is left"
 expect_value 'HKCR\.ab' '' Other.Backup
