@@ -2,6 +2,7 @@
 # Installs the Windows installer silently under Wine and uninstalls it again,
 # twice, and checks what a user gets each time:
 #
+#   0. with /D= naming a file or a drive's root: refused, nothing installed.
 #   1. into the default folder (Program Files\Dravik), over an older install
 #      in another folder, which its own uninstaller removes first (with the
 #      file the older version had and this one lacks): every packed file in
@@ -208,6 +209,21 @@ same_files "$stage" "$work/unzipped/$package_base"
 mapfile -t zipped_programs < <(programs_in "$work/unzipped")
 [ ${#zipped_programs[@]} -gt 0 ] || fail "the zip holds no program"
 "$here/check-dlls.sh" "${zipped_programs[@]}" || fail "a program in the zip needs a DLL Windows lacks"
+
+# ---- a /D= folder that cannot be installed into -------------------------------------
+# NSIS would put the files into the default folder instead and report
+# success; the installer refuses with status 2 and installs nothing.
+printf 'not a folder\n' >"$drive_c/dravik-file"
+for folder in 'C:\dravik-file' 'C:\'; do
+    say "refused: /D=$folder"
+    status=0
+    run_batch "\"$installer_win\" /S /D=$folder" || status=$?
+    [ $status = 2 ] || fail "the install into $folder exited with status $status, not 2"
+    [ ! -e "$drive_c/Program Files/$app_name" ] || fail "the install into $folder went to Program Files"
+    if reg_key_exists "$uninstall_key"; then fail "the install into $folder registered itself"; fi
+    [ "$(cat "$drive_c/dravik-file")" = "not a folder" ] || fail "the file C:\dravik-file changed"
+done
+rm "$drive_c/dravik-file"
 
 # ---- 1: the default folder, over an older install elsewhere --------------------------
 # The older install: the same files and one this version lacks, in a folder
