@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs whatever build and test dependencies are missing (Debian 12).
 # Usage: scripts/setup.sh [--windows] [extra-package ...]
-#   --windows  also the mingw-w64 cross toolchain and Wine, for
-#              scripts/windows-deps.sh and scripts/test-windows.sh
+#   --windows  also the mingw-w64 cross toolchain, Wine and NSIS, for
+#              scripts/windows-deps.sh, scripts/test-windows.sh and the
+#              Windows installer
 set -euo pipefail
 
 windows=()
@@ -10,7 +11,7 @@ if [ "${1:-}" = "--windows" ]; then
     shift
     windows=(
         g++-mingw-w64-x86-64-posix mingw-w64-tools nasm libz-mingw-w64-dev
-        wine64 fonts-wine dpkg-dev ccache
+        wine64 fonts-wine dpkg-dev ccache nsis
     )
 fi
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, its libraries, dravik.exe and their tests for
-# 64-bit Windows (mingw-w64) in build-win, runs the tests under Wine through
-# ctest, then unpacks the same backups with dravik.exe and the Linux dravik
-# and compares the results (tests/windows/compare-trees.sh).
+# Cross-builds the engine, its libraries, dravik.exe, the Win32 dialog and
+# their tests for 64-bit Windows (mingw-w64) in build-win, runs the tests
+# under Wine through ctest, then unpacks the same backups with dravik.exe and
+# the Linux dravik and compares the results (tests/windows/compare-trees.sh),
+# and installs and uninstalls the installer (tests/windows/installer-roundtrip.sh).
 # Installs the optional packages first (scripts/setup.sh --windows) and builds
 # the Windows libraries when their cache lacks them (scripts/windows-deps.sh).
 #
@@ -44,20 +45,18 @@ CCACHE_BASEDIR=$root cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 CCACHE_BASEDIR=$root cmake --build "$build" -j "$jobs"
 step "Windows build"
 
-# Every program needs only Windows' own DLLs.
-for program in "$build"/cli/dravik.exe "$build"/app/win/qelvor.exe "$build"/tests/*/*.exe; do
-    foreign=$(x86_64-w64-mingw32-objdump -p "$program" | awk '/DLL Name:/ {print $3}' |
-        grep -viE '^(kernel32|msvcrt|advapi32|user32|ws2_32|crypt32|bcrypt|gdi32|shell32|ole32|comctl32|comdlg32|version|api-ms-win-.*)\.dll$' || true)
-    if [ -n "$foreign" ]; then
-        echo "test-windows: $program needs $foreign" >&2
-        exit 1
-    fi
-done
+# Every program the build makes needs only Windows' own DLLs (the packaged
+# ones too: the installer test).
+mapfile -t programs < <(find "$build" \( -name CMakeFiles -o -path "$build/wine" \
+    -o -path "$build/packages" -o -path "$build/installer-test" \) -prune \
+    -o -type f -name '*.exe' -print)
+tests/windows/check-dlls.sh "${programs[@]}"
 
 # A Wine prefix of the build's own; the server started once and warmed up,
 # so each test costs a fraction of a second and no Wine service started by a
 # test holds ctest's output open.
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No Linux menu entries or file types from what a program registers.
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export PATH=$PATH:/usr/lib/wine
 mkdir -p "$WINEPREFIX"
 wineserver -p 2>/dev/null || true  # (one may be running for this prefix already)
@@ -81,5 +80,9 @@ if [ ! -x "$linux_dravik" ]; then
 fi
 tests/windows/compare-trees.sh "$linux_dravik" "$build/cli/dravik.exe" || status=1
 step "Linux and Windows compared"
+
+# The installer and the zip, installed and uninstalled in the same prefix.
+tests/windows/installer-roundtrip.sh "$build" || status=1
+step "installer round trip"
 echo "test-windows: $(($(date +%s) - started)) s in all" >&2
 exit $status
