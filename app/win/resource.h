@@ -3,9 +3,11 @@
 // The ids of qelvor.exe's resources and of the controls of its two dialogs.
 // Included by the resource script too, so only #define lines go here.
 
-#define IDI_QELVOR 100
-#define IDD_QELVOR 101
-#define IDD_PASSWORD 102
+// The icon group and the main dialog keep the ids the program has always had
+// (tools and shortcuts that name the icon by id find it).
+#define IDI_QELVOR 128
+#define IDD_QELVOR 102
+#define IDD_PASSWORD 103
 
 // The main dialog (IDOK is the Extract button, Cancel during a job).
 #define IDC_GROUP 1000
