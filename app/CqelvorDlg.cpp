@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "app/Browse.h"
+#include "app/DialogTexts.h"
 #include "app/DialogUnits.h"
 #include "app/DialogWindow.h"
 #include "app/ExtractJob.h"
@@ -30,21 +31,7 @@
 
 namespace {
 
-constexpr int kLogLimit = 20000;
-constexpr int kLogRepaintMs = 40;
-constexpr int kProgressMs = 100;
-constexpr int kProgressSteps = 1000;
-
-// The dialog's own texts beyond Messages.h.
-constexpr char kExtract[] = "Extract";
-constexpr char kCancel[] = "Cancel";
-constexpr char kStopping[] = "Stopping...";
-constexpr char kOpenFolder[] = "Open folder";
-constexpr char kBackupLabel[] = "Backup";
-constexpr char kFolderLabel[] = "Extract to";
-constexpr char kFilesWritten[] = "%1 files";
-constexpr char kPasswordTitle[] = "Password";
-constexpr char kStopQuestion[] = "An extraction is running. Stop it and close the window?";
+using namespace dialog;
 
 // The text's length with each line break counted as the two units of
 // "\r\n", from the document's own counts (no copy of the text): every block

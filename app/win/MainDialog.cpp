@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/DialogTexts.h"
 #include "app/ExtractJob.h"
 #include "app/Messages.h"
 #include "app/win/Browse.h"
@@ -20,24 +21,13 @@
 
 namespace {
 
-constexpr int kLogLimit = 20000;
-constexpr UINT kLogRepaintMs = 40;
-constexpr UINT kProgressMs = 100;
-constexpr int kProgressSteps = 1000;
+using namespace dialog;
+
 constexpr UINT_PTR kLogTimer = 1;
 constexpr UINT_PTR kProgressTimer = 2;
 
-// The dialog's own texts beyond Messages.h.
-constexpr char kExtract[] = "Extract";
-constexpr char kCancel[] = "Cancel";
+// The password box's button beyond the dialog's shared texts.
 constexpr char kOk[] = "OK";
-constexpr char kStopping[] = "Stopping...";
-constexpr char kOpenFolder[] = "Open folder";
-constexpr char kBackupLabel[] = "Backup";
-constexpr char kFolderLabel[] = "Extract to";
-constexpr char kFilesWritten[] = "%1 files";
-constexpr char kPasswordTitle[] = "Password";
-constexpr char kStopQuestion[] = "An extraction is running. Stop it and close the window?";
 
 // The controls a job disables.
 constexpr int kFieldControls[] = {IDC_BACKUP, IDC_FOLDER, IDC_BROWSE_BACKUP, IDC_BROWSE_FOLDER};

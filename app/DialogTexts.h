@@ -1,0 +1,27 @@
+#pragma once
+
+// What both dialogs (the Qt one and the Win32 one) show beyond Messages.h,
+// and how they pace their drawing. The texts are English and go through the
+// window's catalog in the context messages::kContext.
+
+namespace dialog {
+
+// The characters the log pane holds before it is emptied.
+inline constexpr int kLogLimit = 20000;
+// How often lines waiting for the log pane are drawn, and the progress.
+inline constexpr int kLogRepaintMs = 40;
+inline constexpr int kProgressMs = 100;
+// The progress bar's range.
+inline constexpr int kProgressSteps = 1000;
+
+inline constexpr char kExtract[] = "Extract";
+inline constexpr char kCancel[] = "Cancel";
+inline constexpr char kStopping[] = "Stopping...";
+inline constexpr char kOpenFolder[] = "Open folder";
+inline constexpr char kBackupLabel[] = "Backup";
+inline constexpr char kFolderLabel[] = "Extract to";
+inline constexpr char kFilesWritten[] = "%1 files";
+inline constexpr char kPasswordTitle[] = "Password";
+inline constexpr char kStopQuestion[] = "An extraction is running. Stop it and close the window?";
+
+}  // namespace dialog
