@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ProgramFolder.h"
+
 namespace {
 
 constexpr const char* kDomain = "dravik";
@@ -29,12 +31,11 @@ private:
 // Where the catalogues are: locale/ beside the program in the build tree,
 // ../share/locale when installed.
 std::filesystem::path CatalogueFolder() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
+    const std::filesystem::path folder = ProgramFolder();
+    if (folder.empty()) {
         return {};
     }
-    const std::filesystem::path folder = program.parent_path();
+    std::error_code error;
     for (const std::filesystem::path& candidate :
          {folder / "locale", folder.parent_path() / "share" / "locale"}) {
         if (std::filesystem::exists(candidate / "zh_CN" / "LC_MESSAGES" / "dravik.mo", error)) {

@@ -1,11 +1,10 @@
-#include <windows.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "cli/Gettext.h"
 #include "platform/MessageCatalog.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TextConvert.h"
 #include "platform/UserLanguage.h"
 
@@ -19,23 +18,6 @@ namespace {
 std::optional<MessageCatalog>& Catalogue() {
     static std::optional<MessageCatalog> catalogue;
     return catalogue;
-}
-
-// The folder of the running program, from its UTF-16 name.
-std::filesystem::path ProgramFolder() {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < name.size()) {
-            name.resize(length);
-            return std::filesystem::path(name).parent_path();
-        }
-        name.resize(name.size() * 2);
-    }
 }
 
 std::filesystem::path Wide(const std::string& utf8) {

@@ -20,26 +20,10 @@
 #include "app/RunningJobs.h"
 #include "app/win/MainDialog.h"
 #include "app/win/UiCalls.h"
+#include "platform/ProgramFolder.h"
 #include "platform/UserLanguage.h"
 
 namespace {
-
-// The folder qelvor.exe is in, where its translations are.
-std::filesystem::path ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return std::filesystem::path();
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return std::filesystem::path(path).parent_path();
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 // A path from the command line as the fields show it: absolute.
 std::wstring FieldPath(const wchar_t* argument) {
