@@ -224,11 +224,10 @@ JobEnd RunJob(const Text& file, const Text& folder, JobWindow<Text>& window, Job
 }  // namespace extract_job_detail
 
 // The body of a job thread. The window is told that the job has ended
-// whatever happens in between, and the job is counted as running until then.
+// whatever happens in between.
 template <typename Text>
-void ExtractJob(Text file, Text folder, std::shared_ptr<JobWindow<Text>> window,
-                std::shared_ptr<JobStatus> status,
-                std::shared_ptr<RunningJob> job /*counted until the job returns*/) {
+void ExtractJob(const Text& file, const Text& folder, const std::shared_ptr<JobWindow<Text>>& window,
+                const std::shared_ptr<JobStatus>& status) {
     using namespace extract_job_detail;
     JobEnd end = JobEnd::NotOpened;
     try {
@@ -246,7 +245,6 @@ void ExtractJob(Text file, Text folder, std::shared_ptr<JobWindow<Text>> window,
         window->JobEnded(end);
     } catch (...) {
     }
-    job.reset();
 }
 
 // The extract button's handler, on the user-interface thread. Validates the
@@ -304,10 +302,9 @@ void OnExtract(const std::shared_ptr<JobWindow<Text>>& window) {
     auto status = std::make_shared<JobStatus>();
     window->JobStarted(status);
     try {
-        auto job = std::make_shared<RunningJob>(status->stop);
-        std::thread(ExtractJob<Text>, std::move(file), std::move(folder), window, status,
-                    std::move(job))
-            .detach();
+        StartJob(status->stop, [file = std::move(file), folder = std::move(folder), window, status] {
+            ExtractJob<Text>(file, folder, window, status);
+        });
     } catch (const std::exception&) {
         warn(messages::kOpenFailed, filePath);
         window->JobEnded(JobEnd::NotOpened);

@@ -1,23 +1,122 @@
 #pragma once
 
-// The extraction jobs running in this process. Each job has its own stop
-// request (its window's Cancel button asks that one job to stop); the
-// application stops them all and waits for them when its window closes;
-// tests wait for the count to drop to zero.
+// The extraction jobs running in this process, each on a thread the
+// registry owns. Each job has its own stop request (its window's Cancel
+// button asks that one job to stop); the application stops them all and
+// waits for them when its window closes; tests wait for them to end.
+//
+//   StartJob            runs a job's body on a thread of its own
+//   RunningJobCount     how many have not ended yet
+//   WaitForRunningJobs  waits, for a bounded time, until none is running
+//   StopRunningJobs     asks every job to stop and waits for all of them
+//
+// A job counts as running until its thread has nothing left to do: the body
+// has returned and everything it held (its window, its status) is released.
+// Every thread is joined once its job has ended, so no job thread is left
+// running while the process tears down what the thread still uses.
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <list>
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace running_jobs_detail {
 
-struct Registry {
+struct Job {
+    std::stop_source stop;
+    std::thread thread;
+    bool ended = false;
+};
+
+class Registry {
+public:
+    ~Registry() {
+        // Only a job nobody waited for is still here: it ends with the process.
+        for (Job& job : jobs) {
+            if (job.thread.joinable()) {
+                job.thread.detach();
+            }
+        }
+    }
+
+    void Start(std::stop_source stop, std::function<void()> body) {
+        Reap();
+        const std::lock_guard lock(mutex);
+        Job& job = jobs.emplace_back();
+        job.stop = std::move(stop);
+        try {
+            job.thread = std::thread([this, &job, body = std::move(body)]() mutable {
+                {
+                    // Released before the job counts as ended.
+                    const std::function<void()> run = std::move(body);
+                    run();
+                }
+                const std::lock_guard ending(mutex);
+                job.ended = true;
+                changed.notify_all();
+            });
+        } catch (...) {
+            jobs.pop_back();
+            throw;
+        }
+    }
+
+    std::size_t Running() {
+        const std::lock_guard lock(mutex);
+        return static_cast<std::size_t>(
+            std::count_if(jobs.begin(), jobs.end(), [](const Job& job) { return !job.ended; }));
+    }
+
+    bool WaitForAll(std::chrono::milliseconds timeout) {
+        bool none = false;
+        {
+            std::unique_lock lock(mutex);
+            none = changed.wait_for(lock, timeout, [this] {
+                return std::all_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.ended; });
+            });
+        }
+        Reap();
+        return none;
+    }
+
+    void RequestStopAll() {
+        const std::lock_guard lock(mutex);
+        for (Job& job : jobs) {
+            job.stop.request_stop();
+        }
+    }
+
+private:
+    // Joins the threads of the jobs that have ended (outside the lock: a
+    // thread takes it once more on its way out).
+    void Reap() {
+        std::vector<std::thread> ended;
+        {
+            const std::lock_guard lock(mutex);
+            for (auto job = jobs.begin(); job != jobs.end();) {
+                if (job->ended) {
+                    ended.push_back(std::move(job->thread));
+                    job = jobs.erase(job);
+                } else {
+                    ++job;
+                }
+            }
+        }
+        for (std::thread& thread : ended) {
+            thread.join();
+        }
+    }
+
     std::mutex mutex;
-    std::vector<std::stop_source> sources;  // one per running job
+    std::condition_variable changed;
+    std::list<Job> jobs;  // a job's thread refers to its element
 };
 
 inline Registry& Jobs() {
@@ -27,53 +126,30 @@ inline Registry& Jobs() {
 
 }  // namespace running_jobs_detail
 
-inline std::atomic<int>& RunningJobs() {
-    static std::atomic<int> count{0};
-    return count;
+// Runs `body` on a new thread, counted as running until it has returned and
+// released what it holds; `stop` is the request StopRunningJobs makes.
+// Throws std::system_error when no thread can be started.
+inline void StartJob(std::stop_source stop, std::function<void()> body) {
+    running_jobs_detail::Jobs().Start(std::move(stop), std::move(body));
 }
 
-// Counts one job from construction (on the thread that starts it) to
-// destruction (on the job's own thread), and holds its stop request.
-class RunningJob {
-public:
-    explicit RunningJob(std::stop_source stop = std::stop_source()) : stop(std::move(stop)) {
-        auto& jobs = running_jobs_detail::Jobs();
-        const std::lock_guard lock(jobs.mutex);
-        jobs.sources.push_back(this->stop);
-        RunningJobs().fetch_add(1, std::memory_order_acq_rel);
-    }
-    ~RunningJob() {
-        auto& jobs = running_jobs_detail::Jobs();
-        const std::lock_guard lock(jobs.mutex);
-        const auto mine = std::find(jobs.sources.begin(), jobs.sources.end(), stop);
-        if (mine != jobs.sources.end()) {
-            jobs.sources.erase(mine);
-        }
-        RunningJobs().fetch_sub(1, std::memory_order_acq_rel);
-    }
-    RunningJob(const RunningJob&) = delete;
-    RunningJob& operator=(const RunningJob&) = delete;
+inline std::size_t RunningJobCount() {
+    return running_jobs_detail::Jobs().Running();
+}
 
-    std::stop_token Token() const { return stop.get_token(); }
-
-private:
-    std::stop_source stop;
-};
+// Waits at most `timeout` for every job started so far to end; true when
+// none is running any more.
+inline bool WaitForRunningJobs(std::chrono::milliseconds timeout) {
+    return running_jobs_detail::Jobs().WaitForAll(timeout);
+}
 
 // Asks every running job to stop and returns once none is running; jobs
-// started later run as usual. `serve` runs while waiting: the thread that
-// jobs call on must keep answering them.
+// started later run as usual. `serve` runs between short waits: the thread
+// that jobs call on must keep answering them.
 template <typename Serve>
 void StopRunningJobs(Serve&& serve) {
-    {
-        auto& jobs = running_jobs_detail::Jobs();
-        const std::lock_guard lock(jobs.mutex);
-        for (std::stop_source& source : jobs.sources) {
-            source.request_stop();
-        }
-    }
-    while (RunningJobs().load(std::memory_order_acquire) > 0) {
+    running_jobs_detail::Jobs().RequestStopAll();
+    while (!WaitForRunningJobs(std::chrono::milliseconds(5))) {
         serve();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

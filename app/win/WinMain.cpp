@@ -10,7 +10,6 @@
 #include <shellapi.h>
 // clang-format on
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -75,7 +74,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const ComApartment com;
     const MoTextCatalog words = MoTextCatalog::ForLanguage(ProgramFolder(), UserLanguage());
     const UiCalls calls;
-    bool jobsRan = false;
     {
         MainDialog dialog(instance, words, calls);
         int count = 0;
@@ -86,17 +84,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                           count > 2 ? FieldPath(arguments.get()[2]) : std::wstring());
         }
         dialog.Run();
-        jobsRan = RunningJobs().load() > 0;
     }
     // A job still running is stopped, and waited for, so that every file its
     // log shows as written is whole. Its calls on the window, now gone, are
     // answered (and dropped) meanwhile.
+    // Every job thread is joined before anything it used is torn down.
     StopRunningJobs(ServeMessages);
-    if (jobsRan) {
-        // What is left of a job thread ends with the process, before
-        // anything it might call on is torn down.
-        std::fflush(nullptr);
-        std::_Exit(EXIT_SUCCESS);
-    }
     return EXIT_SUCCESS;
 }

@@ -48,8 +48,6 @@ DialogExtraction ExtractThroughDialog(const QString& backup, const QString& fold
     const QStringList lines = dialog.logEdit->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     result.lastLogLine = lines.isEmpty() ? QString() : lines.last();
     // The job thread returns right after telling the window that it ended.
-    while (RunningJobs().load() != 0) {
-        std::this_thread::yield();
-    }
+    WaitForRunningJobs(std::chrono::seconds(60));
     return result;
 }

@@ -38,7 +38,7 @@ QString Path(const std::filesystem::path& path) {
 }
 
 bool JobsDone() {
-    return RunningJobs().load() == 0;
+    return RunningJobCount() == 0;
 }
 
 // Answers every modal widget that appears while `action` runs (and until

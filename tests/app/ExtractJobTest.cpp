@@ -60,12 +60,11 @@ protected:
         return Utf8ToUtf16(backupPath.string());
     }
 
-    static void WaitForJobs() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (RunningJobs().load() > 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_EQ(RunningJobs().load(), 0);
+    // Waits for the job to end; once it has, its thread holds nothing of
+    // the window's any more.
+    void WaitForJobs() {
+        ASSERT_TRUE(WaitForRunningJobs(std::chrono::seconds(60)));
+        EXPECT_EQ(window.use_count(), 1) << "a job thread still holds the window";
     }
 
     // Clicks the extract button and waits for the job, if one started, to end.
@@ -221,6 +220,26 @@ TEST_F(ExtractJobTest, BackupsThatCannotBeOpenedSayWhy) {
     }
 }
 
+// A job counts as ended only once its thread has let go of everything it
+// held: the application tears the window down (and the process ends) right
+// after the wait, which must never race a job thread still running. Many
+// short jobs in a row, as a user clicking Extract on a file that is no
+// backup; each wait checks that the job's thread no longer holds the window.
+TEST_F(ExtractJobTest, AJobThreadHasEndedOnceTheWaitForItReturns) {
+    BackupLayout notBackup;
+    notBackup.magicLine = "NOT A BACKUP";
+    const std::u16string backup = Backup({TarEntry::File("a", "1")}, notBackup);
+    for (int i = 0; i < 200; ++i) {
+        window = std::make_shared<FakeWindow>();
+        const auto events = Click(backup, outText);
+        ASSERT_FALSE(events.empty());
+        ASSERT_EQ(events.back(), "ended not opened") << i;
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
 // The password box: up to three tries, each answer tried as typed and in
 // the 8-bit form of phones before Android 4.4; later boxes say that the last
 // password was wrong; Cancel ends with a log line; no password is logged.
@@ -339,13 +358,15 @@ TEST_F(ExtractJobTest, TheStatusShowsProgressDuringTheJob) {
     const std::shared_ptr<JobStatus> status = window->Status();
     ASSERT_NE(status, nullptr);
     std::vector<std::int64_t> seen;
-    while (RunningJobs().load() > 0) {
+    const auto sample = [&] {
         const std::int64_t bytes = status->backupBytes.load();
         if (seen.empty() || bytes != seen.back()) {
             seen.push_back(bytes);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    };
+    do {
+        sample();
+    } while (!WaitForRunningJobs(std::chrono::milliseconds(2)));
     WaitForJobs();
     const auto size = static_cast<std::int64_t>(file_size(backupPath));
     EXPECT_EQ(status->backupSize.load(), size);
@@ -366,8 +387,8 @@ TEST_F(ExtractJobTest, StoppingAJobEndsItCleanly) {
         window->outputFolder = outText;
         OnExtract<std::u16string>(window);
         const std::shared_ptr<JobStatus> status = window->Status();
-        while (RunningJobs().load() > 0 && status->filesWritten.load() < 3) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        while (status->filesWritten.load() < 3 &&
+               !WaitForRunningJobs(std::chrono::milliseconds(1))) {
         }
         if (cancelButton) {
             status->stop.request_stop();
@@ -375,7 +396,7 @@ TEST_F(ExtractJobTest, StoppingAJobEndsItCleanly) {
         } else {
             StopRunningJobs([] {});
         }
-        EXPECT_EQ(RunningJobs().load(), 0);
+        EXPECT_EQ(RunningJobCount(), 0u);
         const auto events = window->Events();
         ASSERT_GE(events.size(), 3u);
         EXPECT_EQ(events.back(), "ended stopped") << cancelButton;
