@@ -3,6 +3,8 @@
 // A window that records every operation asked of it, in order, as text, and
 // answers its questions from lists the test fills in.
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -66,6 +68,11 @@ public:
         const std::lock_guard lock(mutex);
         return events;
     }
+    // Waits at most `timeout` until `count` events have been recorded.
+    bool WaitForEvents(std::size_t count, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex);
+        return recorded.wait_for(lock, timeout, [&] { return events.size() >= count; });
+    }
     std::shared_ptr<JobStatus> Status() {
         const std::lock_guard lock(mutex);
         return status;
@@ -75,9 +82,11 @@ private:
     void Record(std::string event) {
         const std::lock_guard lock(mutex);
         events.push_back(std::move(event));
+        recorded.notify_all();
     }
 
     std::mutex mutex;
+    std::condition_variable recorded;
     std::vector<std::string> events;
     std::shared_ptr<JobStatus> status;
 };

@@ -30,11 +30,10 @@ TEST(LogPump, WaitingLinesComeInBatchesOfTenAndTheRestWhenTheQueueRunsDry) {
     std::atomic<bool> done{false};
     std::thread pump(LogPump<std::u16string>, std::cref(done), std::ref(queue), std::ref(window));
     // Nothing new arrives: the three batches come before the job is done.
-    while (window.Events().size() < 3) {
-        std::this_thread::yield();
-    }
+    const bool shown = window.WaitForEvents(3, std::chrono::seconds(30));
     done.store(true, std::memory_order_release);
     pump.join();
+    ASSERT_TRUE(shown);
     EXPECT_EQ(window.Events(),
               (std::vector<std::string>{Batch(0, 10), Batch(10, 20), Batch(20, 23)}));
 }
@@ -45,12 +44,12 @@ TEST(LogPump, ALineQueuedJustBeforeTheEndIsStillShown) {
     std::atomic<bool> done{false};
     std::thread pump(LogPump<std::u16string>, std::cref(done), std::ref(queue), std::ref(window));
     ASSERT_TRUE(queue.Enqueue(Line(0)));
-    while (window.Events().empty()) {
-        std::this_thread::yield();
-    }
-    ASSERT_TRUE(queue.Enqueue(Line(1)));
+    const bool shown = window.WaitForEvents(1, std::chrono::seconds(30));
+    const bool queued = queue.Enqueue(Line(1));
     done.store(true, std::memory_order_release);
     pump.join();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(queued);
     EXPECT_EQ(window.Events(), (std::vector<std::string>{Batch(0, 1), Batch(1, 2)}));
 }
 

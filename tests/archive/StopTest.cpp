@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "ExtractorFixture.h"
@@ -121,29 +123,48 @@ TEST_F(ExtractorFixture, AStopFromAnotherThreadEndsABusyRun) {
         }
     }
     ASSERT_TRUE(OpenTar(entries, TarFormat::Ustar));
-    // Counts the blocks read, for the other thread to see.
-    class CountingSink : public RecordingSink {
+    // At the twelfth block read, the extraction's thread waits until the
+    // other thread has asked for the stop (the decoder thread and the lanes
+    // go on meanwhile), so the stop always lands in the middle of the run,
+    // however the threads are scheduled.
+    class PausingSink : public RecordingSink {
     public:
         void Progress(std::int64_t position, const ExtractTotals& sofar) override {
             RecordingSink::Progress(position, sofar);
-            blocks.fetch_add(1);
+            if (++blocks != 12) {
+                return;
+            }
+            std::unique_lock lock(mutex);
+            reached = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return stopAsked; });
         }
-        std::atomic<int> blocks{0};
-    } counting;
+        int blocks = 0;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;
+        bool stopAsked = false;
+    } pausing;
     Clock::time_point requested;
-    std::atomic<bool> finished{false};
     std::thread stopper([&] {
-        while (counting.blocks.load() < 12 && !finished.load()) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        std::unique_lock lock(pausing.mutex);
+        pausing.changed.wait(lock, [&] { return pausing.reached; });
         requested = Clock::now();
         stop.request_stop();
+        pausing.stopAsked = true;
+        pausing.changed.notify_all();
     });
-    const ExtractTotals run = backup->Extract(OutDir(), options, counting, stop.get_token());
-    finished.store(true);
-    const RecordingSink& sink = counting;
+    const ExtractTotals run = backup->Extract(OutDir(), options, pausing, stop.get_token());
+    if (pausing.blocks < 12) {
+        // The run ended first: let the other thread go before failing.
+        const std::lock_guard lock(pausing.mutex);
+        pausing.reached = true;
+        pausing.changed.notify_all();
+    }
     const auto ended = Clock::now();
     stopper.join();
+    ASSERT_GE(pausing.blocks, 12) << "the backup is too small for the test";
+    const RecordingSink& sink = pausing;
     EXPECT_LT(ended - requested, kPromptly);
     EXPECT_EQ(run.end, EndReason::Stopped);
     EXPECT_EQ(sink.outcomes.size(), sink.started.size());
