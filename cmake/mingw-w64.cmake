@@ -41,7 +41,10 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00")
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00")
 
+# Tests run under Wine through a wrapper that fails a GoogleTest case ended
+# without its summary, whatever status Wine reports.
 find_program(DRAVIK_WINE NAMES wine64 wine HINTS /usr/lib/wine)
 if(DRAVIK_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${DRAVIK_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-test.sh ${DRAVIK_WINE})
 endif()
