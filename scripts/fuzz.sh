@@ -17,16 +17,15 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 64
 fi
 
-scripts/setup.sh clang-14 libclang-rt-14-dev >&2
+# scripts/test.sh installs the packages once for all its stages.
+if [ -z "${DRAVIK_SETUP_DONE:-}" ]; then
+    scripts/setup.sh clang-14 libclang-rt-14-dev >&2
+fi
 
+# The fuzz preset: clang 14, the engine instrumented for coverage, and
+# undefined behaviour aborting the run like any other finding.
 build=build-fuzz
-# Undefined behaviour aborts the run like any other finding.
-sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-sanitizers+=" -fno-omit-frame-pointer"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
-    -DDRAVIK_BUILD_FUZZERS=ON -DDRAVIK_BUILD_TESTS=OFF -DDRAVIK_BUILD_DIALOG=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 targets=(HeaderFuzzer ExtractFuzzer PathFuzzer)
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" make_seeds >/dev/null
 

@@ -28,21 +28,24 @@ step() {
     step_started=$now
 }
 
-scripts/setup.sh --windows
-step "set-up"
+# scripts/test.sh installs the packages once for all its stages.
+if [ -z "${DRAVIK_SETUP_DONE:-}" ]; then
+    scripts/setup.sh --windows
+    step "set-up"
+fi
 
 prefix=$(scripts/windows-deps.sh -j "$jobs" | tail -n 1)
 step "Windows libraries ($prefix)"
 
+# The windows preset (warnings are errors there too), over those libraries.
 build=$root/build-win
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-CCACHE_BASEDIR=$root cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-    "${launcher[@]}" >/dev/null
-CCACHE_BASEDIR=$root cmake --build "$build" -j "$jobs"
+export DRAVIK_WINDOWS_PREFIX=$prefix CCACHE_BASEDIR=$root
+cmake --preset windows "${launcher[@]}" >/dev/null
+cmake --build --preset windows -j "$jobs"
 step "Windows build"
 
 # Every program the build makes needs only Windows' own DLLs (the packaged
@@ -64,8 +67,12 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wine64 cmd /c exit >/dev/null 2>&1 || true
 step "Wine start"
 
+# Every test with a timeout of its own; one that runs past it fails (and a
+# GoogleTest case that Wine ends without its summary fails too: the build's
+# emulator is tests/windows/wine-test.sh).
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@" || status=$?
+scripts/check-test-timeouts.py "$build" "$@" || status=1
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 "$@" || status=$?
 step "Wine tests"
 
 # dravik.exe against the Linux dravik on the same backups, in the same
@@ -73,9 +80,8 @@ step "Wine tests"
 # that is built.
 linux_dravik=$root/build/cli/dravik
 if [ ! -x "$linux_dravik" ]; then
-    CCACHE_BASEDIR=$root cmake -S . -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "${launcher[@]}" >/dev/null
-    CCACHE_BASEDIR=$root cmake --build "$root/build" -j "$jobs" --target dravik
+    cmake --preset dev "${launcher[@]}" >/dev/null
+    cmake --build --preset dev -j "$jobs" --target dravik
     step "Linux dravik"
 fi
 tests/windows/compare-trees.sh "$linux_dravik" "$build/cli/dravik.exe" || status=1

@@ -1,49 +1,129 @@
 #!/usr/bin/env bash
 # Builds Dravik with its tests and runs every test, on Linux and (cross-built,
-# under Wine) for Windows.
+# under Wine) for Windows. Each tree is a preset of CMakePresets.json, with
+# every compiler warning an error, and builds only what it runs.
+#
+#   scripts/test.sh          everything (the README's test command, and CI's)
+#   scripts/test.sh --quick  the dev tree and its tests only: the inner loop
+#
+# Stages, in order (a stage that fails does not stop the later ones; the
+# status is 1 when any failed):
+#   set-up    the packages every stage needs, installed once
+#   dev       the suite: unit, end-to-end, dialog, fault and install tests,
+#             valgrind leak checks, the benchmark's smoke run, the fuzz
+#             targets' seeds replayed
+#   asan      the suite again under AddressSanitizer and
+#             UndefinedBehaviorSanitizer, built with the other inflater (zlib);
+#             tests labelled `once` (they check files, not compiled code) are
+#             left to the dev tree
+#   tsan      the threaded tests under ThreadSanitizer
+#   fuzz      each fuzz target for 20 s (igzip under ASan and UBSan)
+#   windows   the Windows libraries, build, tests under Wine, the trees
+#             compared with the Linux build's, the installer's round trip
+# The time of each stage is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+quick=0
+case "${1:-}" in
+"") ;;
+--quick) quick=1 ;;
+*)
+    echo "usage: scripts/test.sh [--quick]" >&2
+    exit 64
+    ;;
+esac
 
 jobs=$(nproc)
-# The suite includes the install and Debian package checks (install_and_package)
-# and the fuzz targets' seeds replayed (fuzz_replay_*).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_BUILD_BENCH=ON
-cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300
+names=()
+times=()
+results=()
+failed=0
 
-# The Release tree the README installs from, with every compiler warning an error.
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BUILD_TESTS=OFF \
-    -DDRAVIK_WARNINGS_AS_ERRORS=ON
-cmake --build build-release -j"$jobs"
+# stage NAME COMMAND...: runs one stage and notes its time and result.
+stage() {
+    local name=$1 started status=0
+    shift
+    echo "== $name" >&2
+    started=$(date +%s)
+    "$@" || status=$?
+    names+=("$name")
+    times+=($(($(date +%s) - started)))
+    if [ "$status" -eq 0 ]; then
+        results+=(ok)
+    else
+        results+=("FAILED ($status)")
+        failed=1
+    fi
+}
 
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (the fuzz seeds' replay included), built with the other inflater (zlib), so
-# that every test runs against both; the fuzz targets below cover igzip under
-# the sanitizers.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DDRAVIK_SANITIZE=address,undefined -DDRAVIK_INFLATER=zlib -DDRAVIK_BUILD_BENCH=ON
-cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600
+summary() {
+    local i total=0
+    echo >&2
+    echo "Stages (${jobs} cores):" >&2
+    for i in "${!names[@]}"; do
+        printf '  %-9s %4d min %02d s  %s\n' "${names[$i]}" $((times[i] / 60)) $((times[i] % 60)) \
+            "${results[$i]}" >&2
+        total=$((total + times[i]))
+    done
+    printf '  %-9s %4d min %02d s\n' total $((total / 60)) $((total % 60)) >&2
+}
+trap summary EXIT
 
-# The log queue, the pump, the job, the decoder thread, the writer lanes and
-# the write-behind of large files again under ThreadSanitizer.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_BUILD_DIALOG=OFF \
-    -DDRAVIK_SANITIZE=thread
-cmake --build build-tsan -j"$jobs" --target test_logqueue test_app_job test_stream test_archive \
-    test_platform
-build-tsan/tests/app/test_logqueue --gtest_brief=1
-build-tsan/tests/app/test_app_job --gtest_brief=1
-build-tsan/tests/stream/test_stream --gtest_brief=1 --gtest_filter='*DecodeAhead*:*SameAsSerial*'
-build-tsan/tests/archive/test_archive --gtest_brief=1
-build-tsan/tests/platform/test_platform --gtest_brief=1 --gtest_filter='*Direct*:*WriteBehind*'
+# ctest for one tree: every test must carry a timeout of its own, and a
+# test that runs past it fails. (Stages run under `||`, where errexit does
+# not hold: each step is chained explicitly.)
+suite() {
+    local build=$1
+    shift
+    scripts/check-test-timeouts.py "$build" "$@" &&
+        ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 300 "$@"
+}
 
-# Each fuzz target for a short fixed time (a long run: scripts/fuzz.sh 3600).
-scripts/fuzz.sh 20
+tree() { # PRESET [TARGET...]: configures and builds one tree
+    local preset=$1
+    shift
+    local targets=()
+    if [ $# -gt 0 ]; then
+        targets=(--target "$@")
+    fi
+    cmake --preset "$preset" >/dev/null &&
+        cmake --build --preset "$preset" -j"$jobs" "${targets[@]}"
+}
 
-# The Windows programs and the engine's tests, cross-built with mingw-w64 over
-# the cached Windows libraries and run under Wine: ctest, the trees dravik.exe
-# extracts compared with this build's, the Win32 dialog driven by keyboard on
-# Xvfb, and the installer's silent round trip.
-scripts/test-windows.sh -j "$jobs"
+dev() {
+    tree dev && suite build
+}
+
+asan() {
+    tree asan && suite build-asan -LE once
+}
+
+# The log queue, the job, the decoder thread, the writer lanes and the
+# write-behind of large files.
+tsan() {
+    local bin=build-tsan/tests
+    tree tsan test_logqueue test_app_job test_stream test_archive test_platform &&
+        "$bin/app/test_logqueue" --gtest_brief=1 &&
+        "$bin/app/test_app_job" --gtest_brief=1 &&
+        "$bin/stream/test_stream" --gtest_brief=1 --gtest_filter='*DecodeAhead*:*SameAsSerial*' &&
+        "$bin/archive/test_archive" --gtest_brief=1 &&
+        "$bin/platform/test_platform" --gtest_brief=1 --gtest_filter='*Direct*:*WriteBehind*'
+}
+
+# The scripts below leave the packages to this one.
+export DRAVIK_SETUP_DONE=1
+if [ "$quick" -eq 1 ]; then
+    stage set-up scripts/setup.sh
+    [ "$failed" -eq 0 ] || exit 1
+    stage dev dev
+else
+    stage set-up scripts/setup.sh --windows clang-14 libclang-rt-14-dev
+    [ "$failed" -eq 0 ] || exit 1
+    stage dev dev
+    stage asan asan
+    stage tsan tsan
+    stage fuzz scripts/fuzz.sh 20
+    stage windows scripts/test-windows.sh -j "$jobs"
+fi
+exit "$failed"

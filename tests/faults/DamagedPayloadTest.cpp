@@ -355,7 +355,7 @@ std::int64_t StatusKiB(const std::string& field) {
 struct BombCase {
     const char* name;
     std::size_t zeros;          // bytes of the one large entry
-    std::size_t chunkSize;      // 0: the payload's own
+    std::uint32_t chunkSize;    // 0: the payload's own
     std::int64_t maxGrowthMiB;  // bound on the peak resident growth
 };
 

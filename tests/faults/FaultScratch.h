@@ -44,7 +44,7 @@ struct Options {
     // Handed out in order, one per request, then empty ones.
     std::vector<std::string> passwords = {"secret"};
     bool extractDirectories = false;
-    std::size_t chunkSize = 0;  // 0: the payload's own
+    std::uint32_t chunkSize = 0;  // 0: the payload's own
 };
 
 struct Outcome {
