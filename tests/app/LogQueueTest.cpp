@@ -471,6 +471,9 @@ TEST_P(LogQueueStressTest, TwoThreadsPassEveryLineInOrder) {
             }
         } else if (done) {
             break;
+        } else {
+            // Empty for now: the producer may need this core.
+            std::this_thread::yield();
         }
     }
     producer.join();

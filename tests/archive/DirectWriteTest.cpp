@@ -42,7 +42,6 @@ TEST_P(DirectWriteTest, SameOutcomeAsPlainWrites) {
 }
 
 constexpr std::size_t kBlock = 4096;
-constexpr std::size_t kMiB = 1024 * 1024;
 
 std::string SizesAroundBlocks() {
     std::vector<TarEntry> entries;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stop_token>
@@ -17,6 +18,11 @@
 #include "TarBuilder.h"
 #include "TestFiles.h"
 #include "engine/archive/ABExtractor.h"
+
+// What a person waiting on Cancel reads as at once. Unloaded, a stop takes a
+// few tens of milliseconds; the margin is for a machine busy with other
+// builds (a 200 ms limit was seen missed at 426 ms there, and under Wine).
+inline constexpr auto kPromptly = std::chrono::seconds(1);
 
 class ExtractorFixture : public ::testing::Test {
 protected:

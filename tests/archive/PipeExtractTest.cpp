@@ -16,8 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// As for any stop: at once to a person, with room for a busy machine.
-constexpr auto kPromptly = std::chrono::seconds(1);
 
 class PipeExtract : public ExtractorFixture {
 protected:

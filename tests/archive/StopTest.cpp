@@ -55,10 +55,6 @@ void ExpectWrittenFilesWhole(const RecordingSink& sink, const std::filesystem::p
     }
 }
 
-// What a person waiting on Cancel reads as at once. Unloaded, a stop takes a
-// few tens of milliseconds; the margin is for a machine busy with other
-// builds (a 200 ms limit was seen missed at 426 ms there, and under Wine).
-constexpr auto kPromptly = std::chrono::seconds(1);
 
 TEST_F(ExtractorFixture, AStopInsideALargeFileCutsItShortPromptly) {
     const std::string large = RandomBytes(48u << 20, 3);

@@ -15,10 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 class Conventions : public ::testing::Test {
 protected:
     Conventions() {

@@ -21,6 +21,7 @@
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
 #include "TarBuilder.h"
+#include "TestData.h"
 #include "TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::size_t kMiB = 1 << 20;
 constexpr int kColumns = 60;
 
 struct BarFigure {

@@ -98,8 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Names that are not UTF-8
 
-const std::string kFffd = "\xef\xbf\xbd";
-
 struct RawNameCase {
     const char* label;
     std::string name;     // bytes as stored

@@ -84,8 +84,6 @@ TEST_P(EscapeNameTest, StaysInsideTheOutputFolder) {
     }
 }
 
-const std::string kFffd = "\xef\xbf\xbd";
-
 INSTANTIATE_TEST_SUITE_P(
     Names, EscapeNameTest,
     ::testing::Values(

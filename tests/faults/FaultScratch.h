@@ -38,7 +38,8 @@ void PrintTo(SkipReason reason, std::ostream* os);
 
 namespace faults {
 
-constexpr std::size_t kMiB = 1048576;
+// U+FFFD, the replacement character, in UTF-8.
+inline const std::string kFffd = "\xef\xbf\xbd";
 
 struct Options {
     // Handed out in order, one per request, then empty ones.

@@ -160,15 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Cuts inside the payload
 
-struct File {
+struct SampleFile {
     std::string name;
     std::string data;
 };
 
 // A small archive with entries of several shapes: text, bytes that do not
 // compress, an empty file, data that ends exactly on a block.
-const std::vector<File>& SmallArchiveFiles() {
-    static const std::vector<File> files = {
+const std::vector<SampleFile>& SmallArchiveFiles() {
+    static const std::vector<SampleFile> files = {
         {"apps/a/_manifest", Text(300)},
         {"apps/a/f/one.bin", RandomBytes(5000)},
         {"apps/a/f/empty", ""},
@@ -181,7 +181,7 @@ const std::vector<File>& SmallArchiveFiles() {
 
 std::string SmallArchive() {
     std::vector<TarEntry> entries;
-    for (const File& file : SmallArchiveFiles()) {
+    for (const SampleFile& file : SmallArchiveFiles()) {
         entries.push_back(TarEntry::File(file.name, file.data));
     }
     return BuildTar(TarFormat::Pax, entries);
@@ -275,7 +275,7 @@ TEST_P(PayloadCutTest, WholeEntriesBeforeTheCutAreWrittenAndTheCutIsReported) {
     const std::size_t headerSize = BuildHeader(layout).size();
     const std::string payload = backup.substr(headerSize);
     const std::vector<Span> spans = EntrySpans(tar);
-    const std::vector<File>& files = SmallArchiveFiles();
+    const std::vector<SampleFile>& files = SmallArchiveFiles();
     ASSERT_EQ(spans.size(), files.size());
 
     for (const std::size_t cut : CutPoints(kind, tar, payload)) {
@@ -371,7 +371,7 @@ TEST_P(EntryBoundaryCutTest, EntriesBeforeTheStopAreWholeAndTheStopIsFlagged) {
     const BackupLayout layout = LayoutFor(c.kind);
     const std::string tar = SmallArchive();
     const std::vector<Span> spans = EntrySpans(tar);
-    const std::vector<File>& files = SmallArchiveFiles();
+    const std::vector<SampleFile>& files = SmallArchiveFiles();
     for (std::size_t stop = 1; stop <= spans.size(); ++stop) {
         SCOPED_TRACE("stream stops after entry " + std::to_string(stop));
         const std::string prefix = tar.substr(0, spans[stop - 1].end);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1048576;
 
 // Answers from `answers`, then empty ones; counts the questions.
 struct Answers {

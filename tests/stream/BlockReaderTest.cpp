@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1048576;
 
 PasswordProvider Secret() {
     return [] { return std::string("secret"); };

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "FakeBlocks.h"
+#include "TestData.h"
 #include "engine/stream/DecodeAheadStream.h"
 
 namespace {
@@ -14,7 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kMiB = 1048576;
 const DecodeAheadStream::Limits kLimits{.blocks = 4, .bytes = 8 * kMiB, .keptCapacity = 2 * kMiB};
 
 std::vector<std::string> Numbered(std::size_t count, std::size_t size) {

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1048576;
 
 // `script` run by Python with `input` as its standard input; its output.
 std::string Python(const std::string& script, const std::string& input = "") {

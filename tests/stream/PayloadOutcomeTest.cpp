@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1048576;
 
 Drained ThroughLayers(const std::string& path, std::uint32_t chunkSize, bool decodeAhead) {
     PayloadOptions options;

@@ -57,8 +57,9 @@ void FedPipe::Feed(std::string bytes, After after) {
     constexpr std::size_t kPieces[] = {7, 100, 4096, 65536};
     std::size_t done = 0;
     for (int i = 0; done < bytes.size(); ++i) {
-        const std::size_t piece = std::min(bytes.size() - done, kPieces[i % 4]);
-        const ssize_t n = write(writeEnd, bytes.data() + done, piece);
+        // At most 64 KiB: a count that fits write()'s on both systems.
+        const auto piece = static_cast<unsigned int>(std::min(bytes.size() - done, kPieces[i % 4]));
+        const auto n = write(writeEnd, bytes.data() + done, piece);
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -23,5 +23,10 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes
 // The dravik binary under test.
 std::string DravikPath();
 
+// Whether `text` (what a command printed) holds `part`.
+inline bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // Whether a program can be found on PATH.
 bool HaveProgram(const std::string& name);
