@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh >&2
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DDRAVIK_BUILD_TESTS=OFF >/dev/null
-cmake --build build-release --target dravik qelvor -j"$(nproc)" >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release --target dravik qelvor -j"$(nproc)" >/dev/null
 
 if [ $# -gt 0 ]; then
     exec build-release/cli/dravik "$@"

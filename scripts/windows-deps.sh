@@ -230,13 +230,36 @@ build_gtest() {
     log_or_fail "$log" cmake --install "$work/gtest-build"
 }
 
-build_part googletest googletest build_gtest
+# The four parts are built side by side: much of each is a serial configure
+# step (libarchive's checks alone take minutes), which the others' compiling
+# fills. Each writes its folder and version to a file of its own.
+parts=(googletest:googletest:build_gtest isa-l:libisal:build_isal
+    libarchive:libarchive:build_libarchive openssl:openssl:build_openssl)
+pids=()
+for spec in "${parts[@]}"; do
+    IFS=: read -r name package builder <<<"$spec"
+    (
+        build_part "$name" "$package" "$builder"
+        printf '%s\n%s\n' "$part_dir" "$part_version" >"$work/part-$name"
+    ) &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do
+    if ! wait "$pid"; then
+        echo "windows-deps: a library could not be built (see above)" >&2
+        exit 1
+    fi
+done
+part_of() { # NAME: sets part_dir and part_version from what its build wrote
+    { read -r part_dir && read -r part_version; } <"$work/part-$1"
+}
+part_of googletest
 gtest_dir=$part_dir gtest_version=$part_version
-build_part isa-l libisal build_isal
+part_of isa-l
 isal_dir=$part_dir isal_version=$part_version
-build_part libarchive libarchive build_libarchive
+part_of libarchive
 libarchive_dir=$part_dir libarchive_version=$part_version
-build_part openssl openssl build_openssl
+part_of openssl
 openssl_dir=$part_dir openssl_version=$part_version
 
 # One prefix holding every part, keyed by all the versions.
