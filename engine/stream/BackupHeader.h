@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/stream/ChecksumForm.h"
+
 // The lines of a MIUI wrapper ("MIUI BACKUP" and a few text lines before
 // "ANDROID BACKUP") that name the app, as the header holds them: bytes
 // without their line end, at most 126 of them, not checked to be UTF-8.
@@ -27,4 +29,6 @@ struct BackupHeader {
     int wrongPasswords = 0;
     // The master key was unwrapped: the password check passed.
     bool passwordAccepted = false;
+    // Which text of the master key its checksum matched (when accepted).
+    ChecksumForm checksumForm = ChecksumForm::Utf8;
 };

@@ -43,6 +43,7 @@ void UnlockKey(HeaderLineReader& lines, const PasswordProvider& provider, Backup
     switch (outcome.result) {
         case UnwrapResult::Unwrapped:
             header.passwordAccepted = true;
+            header.checksumForm = outcome.checksumForm;
             return;
         case UnwrapResult::NoPassword:
             if (outcome.wrongPasswords > 0) {

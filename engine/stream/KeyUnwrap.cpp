@@ -3,8 +3,10 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "engine/stream/CipherContext.h"
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr std::streamsize kKeyLineLimit = 256;
+// The decrypted master key blob: 1 + 16 + 1 + 32 + 1 + 32 bytes.
+constexpr std::size_t kBlobSize = 83;
 
 // Wipes a string's bytes before it is released.
 struct WipedString {
@@ -54,15 +58,56 @@ WipedString DecryptBlob(const std::array<std::uint8_t, 32>& userKey,
     return plain;
 }
 
-bool DeriveUserKey(const std::string& password, const std::string& salt, long rounds,
-                   std::array<std::uint8_t, 32>& key) {
+// PBKDF2-HMAC-SHA1 of `text` into `key`: the user key from the password,
+// and the checksum from the master key's text.
+bool Derive(const std::string& text, const std::string& salt, long rounds,
+            std::array<std::uint8_t, 32>& key) {
     if (rounds < 1 || rounds > INT32_MAX) {
         return false;
     }
-    return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+    return PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()),
                              reinterpret_cast<const unsigned char*>(salt.data()),
                              static_cast<int>(salt.size()), static_cast<int>(rounds), EVP_sha1(),
                              static_cast<int>(key.size()), key.data()) == 1;
+}
+
+// The master key as the text its checksum is derived from. Android 4.4 and
+// later turn each byte into a 16-bit character by sign extension (0x80-0xFF
+// become U+FF80-U+FFFF) and take the characters' UTF-8; earlier versions take
+// the bytes as they are.
+WipedString ChecksumText(const std::array<std::uint8_t, 32>& masterKey, ChecksumForm form) {
+    WipedString text;
+    for (const std::uint8_t byte : masterKey) {
+        if (form == ChecksumForm::Raw || byte < 0x80) {
+            text.bytes.push_back(static_cast<char>(byte));
+        } else {
+            text.bytes.push_back(static_cast<char>(0xEF));
+            text.bytes.push_back(static_cast<char>(byte < 0xC0 ? 0xBE : 0xBF));
+            text.bytes.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return text;
+}
+
+// The form whose checksum the blob holds, if any: the UTF-8 form first (the
+// one of current phones), the raw one only when its text differs.
+std::optional<ChecksumForm> MatchingForm(const std::array<std::uint8_t, 32>& masterKey,
+                                         const std::string& checksumSalt, long rounds,
+                                         std::string_view checksum) {
+    const bool allAscii = std::all_of(masterKey.begin(), masterKey.end(),
+                                      [](std::uint8_t byte) { return byte < 0x80; });
+    for (const ChecksumForm form : {ChecksumForm::Utf8, ChecksumForm::Raw}) {
+        if (form == ChecksumForm::Raw && allAscii) {
+            break;  // the same text as the UTF-8 form
+        }
+        MasterKey derived;
+        if (Derive(ChecksumText(masterKey, form).bytes, checksumSalt, rounds, derived.key) &&
+            checksum.size() == derived.key.size() &&
+            CRYPTO_memcmp(checksum.data(), derived.key.data(), derived.key.size()) == 0) {
+            return form;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -87,6 +132,7 @@ UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& pro
     UnwrapOutcome outcome;
     const long rounds = std::atol(lines.rounds.c_str());
     const std::string salt = HexDecode(Slice(lines.userSalt, 128));
+    const std::string checksumSalt = HexDecode(Slice(lines.checksumSalt, 128));
     const std::string ivBytes = HexDecode(Slice(lines.userIv, 32));
     const std::string blob = HexDecode(Slice(lines.masterKeyBlob, 192));
     std::array<std::uint8_t, 16> userIv{};
@@ -102,7 +148,7 @@ UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& pro
         // A derivation that fails (an iteration count below 1) would leave the
         // key undefined: it counts as a wrong password.
         MasterKey userKey;
-        if (!DeriveUserKey(password.bytes, salt, rounds, userKey.key)) {
+        if (!Derive(password.bytes, salt, rounds, userKey.key)) {
             ++outcome.wrongPasswords;
             continue;
         }
@@ -113,13 +159,27 @@ UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& pro
             outcome.result = UnwrapResult::BlobUnreadable;
             return outcome;
         }
+        // [16][IV: 16][32][key: 32][32][checksum: 32]. The layout alone lets
+        // about one wrong password in 65,536 through; the checksum (which
+        // needs the whole blob, so its padding too) stops them.
         if (static_cast<std::uint8_t>(p[0]) != 16 || p.size() <= 17 ||
-            static_cast<std::uint8_t>(p[17]) != 32 || p.size() <= 50) {
+            static_cast<std::uint8_t>(p[17]) != 32 || p.size() < kBlobSize ||
+            static_cast<std::uint8_t>(p[50]) != 32) {
             ++outcome.wrongPasswords;
             continue;
         }
-        std::copy_n(p.begin() + 1, out.iv.size(), out.iv.begin());
-        std::copy_n(p.begin() + 18, out.key.size(), out.key.begin());
+        MasterKey unwrapped;
+        std::copy_n(p.begin() + 1, unwrapped.iv.size(), unwrapped.iv.begin());
+        std::copy_n(p.begin() + 18, unwrapped.key.size(), unwrapped.key.begin());
+        const std::optional<ChecksumForm> form =
+            MatchingForm(unwrapped.key, checksumSalt, rounds, std::string_view(p).substr(51, 32));
+        if (!form) {
+            ++outcome.wrongPasswords;
+            continue;
+        }
+        out.iv = unwrapped.iv;
+        out.key = unwrapped.key;
+        outcome.checksumForm = *form;
         outcome.result = UnwrapResult::Unwrapped;
         return outcome;
     }

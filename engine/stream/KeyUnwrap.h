@@ -5,20 +5,23 @@
 // The header carries five lines after "AES-256": user password salt, master
 // key checksum salt, PBKDF2 iteration count, user key IV and the master key
 // blob, all but the count in hex. The blob, decrypted with AES-256-CBC under
-// PBKDF2-HMAC-SHA1(password, salt), holds [16][IV][32][key]... .
+// PBKDF2-HMAC-SHA1(password, salt), holds [16][IV][32][key][32][checksum];
+// the checksum, PBKDF2-HMAC-SHA1 of the key's text under the checksum salt,
+// tells a right password from a wrong one whose blob happens to look right.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "engine/stream/ChecksumForm.h"
 #include "engine/stream/HeaderLine.h"
 
 using PasswordProvider = std::function<std::string()>;
 
 struct KeyLines {
     std::string userSalt;
-    std::string checksumSalt;  // read past, never used
+    std::string checksumSalt;
     std::string rounds;
     std::string userIv;
     std::string masterKeyBlob;
@@ -46,9 +49,13 @@ enum class UnwrapResult {
 struct UnwrapOutcome {
     UnwrapResult result = UnwrapResult::NoPassword;
     int wrongPasswords = 0;  // attempts rejected before the outcome
+    // Which text the blob's checksum matched, once unwrapped. A key of
+    // bytes below 0x80 reads the same both ways: Utf8 then.
+    ChecksumForm checksumForm = ChecksumForm::Utf8;
 };
 
-// Asks `provider` for passwords until one unwraps the blob or it returns an
+// Asks `provider` for passwords until one unwraps the blob (its layout is
+// right and its checksum matches the key in either form) or it returns an
 // empty one. Fills `out` on success. Prints nothing: the outcome says it all.
 UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
                               MasterKey& out);

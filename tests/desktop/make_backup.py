@@ -71,8 +71,8 @@ def encryption_lines(password, master_key, master_iv, rounds):
     checksum_salt = os.urandom(64)
     user_iv = os.urandom(16)
     user_key = hashlib.pbkdf2_hmac("sha1", password, user_salt, rounds, 32)
-    # The reader does not check the checksum; it is there so that the blob
-    # has the shape a phone writes.
+    # The checksum over the key's raw bytes, as phones before Android 4.4
+    # write it (the reader accepts it and the UTF-8 form of later phones).
     checksum = hashlib.pbkdf2_hmac("sha1", master_key, checksum_salt, rounds, 32)
     blob_plain = (bytes([len(master_iv)]) + master_iv + bytes([len(master_key)]) + master_key +
                   bytes([len(checksum)]) + checksum)

@@ -2,13 +2,15 @@
 // master key blobs of every shape.
 
 #include "BackupBuilder.h"
+#include "CommandRunner.h"
 #include "StreamFixture.h"
 
 namespace {
 
-// The blob as a real backup holds it, with `size` bytes in all.
+// The blob as a real backup holds it (with its checksum), cut or extended
+// to `size` bytes.
 std::string Blob(const Encryption& e, std::size_t size) {
-    std::string blob = "\x10" + e.masterIv + "\x20" + e.masterKey;
+    std::string blob = MasterKeyPlaintext(e);
     blob.resize(size, '\x20');
     return blob;
 }
@@ -96,6 +98,8 @@ struct BlobCase {
     std::size_t size;
     char ivLength;
     char keyLength;
+    char checksumLength;
+    bool checksumIntact;
     bool accepted;
 };
 
@@ -106,7 +110,10 @@ void PrintTo(const BlobCase& c, std::ostream* os) {
 
 class BlobLayoutTest : public KeyUnwrapTest, public ::testing::WithParamInterface<BlobCase> {};
 
-TEST_P(BlobLayoutTest, OnlyTheLengthBytesAndTheSizeAreChecked) {
+// The length bytes, the size and the checksum decide: a blob whose layout is
+// right but whose checksum is missing or matches no form of the key is what
+// a wrong password gives about once in 65,536 tries, and is refused as one.
+TEST_P(BlobLayoutTest, TheLayoutAndTheChecksumAreChecked) {
     const BlobCase& c = GetParam();
     Encryption e;
     std::string blob = Blob(e, c.size);
@@ -114,11 +121,18 @@ TEST_P(BlobLayoutTest, OnlyTheLengthBytesAndTheSizeAreChecked) {
     if (blob.size() > 17) {
         blob[17] = c.keyLength;
     }
+    if (blob.size() > 50) {
+        blob[50] = c.checksumLength;
+    }
+    if (!c.checksumIntact && blob.size() > 60) {
+        blob[60] = static_cast<char>(blob[60] ^ 0x01);
+    }
     e.blobOverride = blob;
     const auto error = Unlock(e, {"secret"});
     if (c.accepted) {
         ExpectUnlocked(error, 0);
         EXPECT_EQ(asked, 1u);
+        EXPECT_EQ(ReadAll(), "payload");
     } else {
         // Rejected as a wrong password, then the provider has no more.
         EXPECT_EQ(CodeOf(error), EngineErrc::WrongPassword);
@@ -126,14 +140,103 @@ TEST_P(BlobLayoutTest, OnlyTheLengthBytesAndTheSizeAreChecked) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BlobLayoutTest,
-                         ::testing::Values(BlobCase{"Real", 83, 16, 32, true},
-                                           BlobCase{"FiftyOne", 51, 16, 32, true},
-                                           BlobCase{"Fifty", 50, 16, 32, false},
-                                           BlobCase{"Seventeen", 17, 16, 32, false},
-                                           BlobCase{"IvLength15", 83, 15, 32, false},
-                                           BlobCase{"KeyLength24", 83, 16, 24, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, BlobLayoutTest,
+    ::testing::Values(BlobCase{"Real", 83, 16, 32, 32, true, true},
+                      BlobCase{"BytesAfterTheChecksum", 90, 16, 32, 32, true, true},
+                      BlobCase{"ChecksumOfAnotherKey", 83, 16, 32, 32, false, false},
+                      BlobCase{"ChecksumLength31", 83, 16, 32, 31, true, false},
+                      BlobCase{"ChecksumCutShort", 82, 16, 32, 32, true, false},
+                      BlobCase{"NoChecksum", 51, 16, 32, 32, true, false},
+                      BlobCase{"Fifty", 50, 16, 32, 32, true, false},
+                      BlobCase{"Seventeen", 17, 16, 32, 32, true, false},
+                      BlobCase{"IvLength15", 83, 15, 32, 32, true, false},
+                      BlobCase{"KeyLength24", 83, 16, 24, 32, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Backups made by Python (hashlib for the keys, the openssl command for every
+// AES step) with a master key holding bytes of 0x80 and above, so that the
+// two texts of the key differ: a checksum over either is accepted and the
+// header says which; one over neither is a wrong password, never damage.
+struct ChecksumCase {
+    const char* name;
+    const char* form;  // the script's argument
+    std::optional<ChecksumForm> matched;
+};
+
+void PrintTo(const ChecksumCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChecksumFormTest : public KeyUnwrapTest,
+                         public ::testing::WithParamInterface<ChecksumCase> {
+protected:
+    // The backup, on standard output, with the password "s3cret".
+    static CommandResult PythonBackup(const std::string& form) {
+        return RunCommand({"python3", "-c", R"(
+import hashlib, io, subprocess, sys, tarfile, zlib
+
+def aes(key, iv, plain):
+    return subprocess.run(["openssl", "enc", "-aes-256-cbc", "-K", key.hex(), "-iv", iv.hex()],
+                          input=plain, stdout=subprocess.PIPE, check=True).stdout
+
+def utf8_form(key):
+    # each byte sign-extended to a 16-bit character, then UTF-8
+    return "".join(chr(b if b < 0x80 else 0xFF00 | b) for b in key).encode("utf-8")
+
+form = sys.argv[1]
+rounds = 2000
+password = b"s3cret"
+user_salt, checksum_salt, user_iv = bytes(range(64)), bytes(range(64, 128)), bytes(range(16))
+master_key = bytes((i * 37 + 0x80) % 256 for i in range(32))
+master_iv = bytes(range(100, 116))
+text = {"utf8": utf8_form(master_key), "raw": master_key,
+        "neither": master_key[::-1]}[form]
+checksum = hashlib.pbkdf2_hmac("sha1", text, checksum_salt, rounds, 32)
+user_key = hashlib.pbkdf2_hmac("sha1", password, user_salt, rounds, 32)
+blob = aes(user_key, user_iv, bytes([16]) + master_iv + bytes([32]) + master_key +
+           bytes([32]) + checksum)
+tar = io.BytesIO()
+with tarfile.open(fileobj=tar, mode="w", format=tarfile.USTAR_FORMAT) as archive:
+    info = tarfile.TarInfo("apps/p/f/a.txt")
+    info.size = 7
+    archive.addfile(info, io.BytesIO(b"payload"))
+lines = ["ANDROID BACKUP", "5", "1", "AES-256", user_salt.hex().upper(),
+         checksum_salt.hex().upper(), str(rounds), user_iv.hex().upper(), blob.hex().upper()]
+sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode())
+sys.stdout.buffer.write(aes(master_key, master_iv, zlib.compress(tar.getvalue())))
+)", form});
+    }
+};
+
+TEST_P(ChecksumFormTest, EitherFormOfTheKeyIsAcceptedAndNeitherIsAWrongPassword) {
+    const ChecksumCase& c = GetParam();
+    if (!HaveProgram("python3") || !HaveProgram("openssl")) {
+        GTEST_SKIP() << "needs python3 and the openssl command";
+    }
+    const CommandResult made = PythonBackup(c.form);
+    ASSERT_EQ(made.status, 0) << made.err;
+    asked = 0;
+    const auto error = Open(made.out, [this] {
+        return asked++ == 0 ? std::string("s3cret") : std::string();
+    });
+    if (c.matched) {
+        ASSERT_FALSE(error) << error->what();
+        EXPECT_TRUE(payload->Header().passwordAccepted);
+        EXPECT_EQ(payload->Header().checksumForm, *c.matched);
+        EXPECT_EQ(asked, 1u);
+    } else {
+        EXPECT_EQ(CodeOf(error), EngineErrc::WrongPassword);
+        EXPECT_EQ(asked, 2u) << "the next password is asked for";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Python, ChecksumFormTest,
+    ::testing::Values(ChecksumCase{"Utf8Form", "utf8", ChecksumForm::Utf8},
+                      ChecksumCase{"RawForm", "raw", ChecksumForm::Raw},
+                      ChecksumCase{"NeitherForm", "neither", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Only the first 128 characters of the salt line, 32 of the IV line and 192
 // of the blob line count; anything after them is ignored.

@@ -20,6 +20,14 @@ std::string CipherIv(const std::string& iv) {
     return padded;
 }
 
+std::string MasterKeyBlob(const Encryption& enc) {
+    const std::string userKey = Pbkdf2Sha1(enc.password, enc.userSalt, enc.rounds, kKeySize);
+    const std::string plain = enc.blobOverride ? *enc.blobOverride : MasterKeyPlaintext(enc);
+    return Aes256CbcEncrypt(userKey, CipherIv(enc.userIv), plain);
+}
+
+}  // namespace
+
 // [16][master IV][32][master key][32][checksum], the length bytes taken from
 // the actual sizes so that odd sizes show up in the blob.
 std::string MasterKeyPlaintext(const Encryption& enc) {
@@ -33,14 +41,6 @@ std::string MasterKeyPlaintext(const Encryption& enc) {
     plain += checksum;
     return plain;
 }
-
-std::string MasterKeyBlob(const Encryption& enc) {
-    const std::string userKey = Pbkdf2Sha1(enc.password, enc.userSalt, enc.rounds, kKeySize);
-    const std::string plain = enc.blobOverride ? *enc.blobOverride : MasterKeyPlaintext(enc);
-    return Aes256CbcEncrypt(userKey, CipherIv(enc.userIv), plain);
-}
-
-}  // namespace
 
 std::string HexEncode(const std::string& bytes) {
     static const char digits[] = "0123456789ABCDEF";

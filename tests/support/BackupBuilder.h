@@ -53,4 +53,6 @@ std::string BuildBackup(const BackupLayout& layout, const std::string& payload);
 // IV of the wrong size for the cipher) throw std::invalid_argument.
 std::string Deflate(const std::string& data, Compression kind);
 std::string EncryptPayload(const Encryption& enc, const std::string& plain);
+// The master key blob before encryption: [16][master IV][32][master key][32][checksum].
+std::string MasterKeyPlaintext(const Encryption& enc);
 std::string HexEncode(const std::string& bytes);  // upper case
