@@ -19,8 +19,15 @@ bool IsSeparator(char16_t unit) {
 }
 
 // Characters that Windows forbids in names, plus NUL, which would silently
-// cut the name short when it reaches the file system.
+// cut the name short when it reaches the file system. On Windows every
+// control character (U+0001-U+001F) is refused by the file system too, so
+// there they are replaced as well; Linux takes them (a tab stays a tab).
 bool IsForbidden(char16_t unit) {
+#ifdef _WIN32
+    if (unit >= 0x01 && unit <= 0x1F) {
+        return true;
+    }
+#endif
     switch (unit) {
         case u'\\':
         case u':':

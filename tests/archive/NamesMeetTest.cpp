@@ -21,6 +21,24 @@ void PrintTo(const MeetCase& c, std::ostream* os) {
 
 class NamesMeetTest : public ExtractorFixture, public ::testing::WithParamInterface<MeetCase> {};
 
+// A tab in a name. Windows refuses every control character in a name, so
+// there it becomes "_" and the name meets another; Linux keeps the tab.
+MeetCase ControlCharacterCase() {
+    const std::vector<TarEntry> entries = {TarEntry::File("apps/p/f/a\tb.txt", "tab"),
+                                           TarEntry::File("apps/p/f/a_b.txt", "underscore")};
+#ifdef _WIN32
+    return {"ControlCharacter",
+            entries,
+            {{"apps/p/f/a_b.txt", "tab"}, {"apps/p/f/a_b (2).txt", "underscore"}},
+            {"written apps/p/f/a_b.txt", "renamed apps/p/f/a_b (2).txt"}};
+#else
+    return {"ControlCharacter",
+            entries,
+            {{"apps/p/f/a\tb.txt", "tab"}, {"apps/p/f/a_b.txt", "underscore"}},
+            {"written apps/p/f/a\tb.txt", "written apps/p/f/a_b.txt"}};
+#endif
+}
+
 TEST_P(NamesMeetTest, EveryEntryKeepsItsOwnFile) {
     const MeetCase& c = GetParam();
 #ifdef _WIN32
@@ -96,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         MeetCase{"CaseOnACaseSensitiveFolder",
                  {TarEntry::File("A.txt", "upper"), TarEntry::File("a.txt", "lower")},
                  {{"A.txt", "upper"}, {"a.txt", "lower"}},
-                 {"written A.txt", "written a.txt"}}),
+                 {"written A.txt", "written a.txt"}},
+        ControlCharacterCase()),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExtractorFixture, ARenamedEntryNamesBothPaths) {

@@ -37,7 +37,14 @@ TEST(FPathTest, ConstructionFromWideTextSanitises) {
         {u"\\:x\\y", u"\\:x/y"},  // the first two units of a drive-like prefix stay
         {u"?:x", u"?:x"},         // whatever they are
         {u"\\\\server\\share", u"//server/share"},
+#ifdef _WIN32
+        // Windows refuses every control character in a name.
+        {u"a\tb. /con ", u"a_b. /con "},
+        {u"\x01x\x1Fy\x7F", u"_x_y\x7F"},
+#else
         {u"a\tb. /con ", u"a\tb. /con "},  // other characters pass unchanged
+        {u"\x01x\x1Fy\x7F", u"\x01x\x1Fy\x7F"},
+#endif
         {u"C:", u"C:"},
         {u"\\", u"/"},
         {std::u16string(u"a\0b", 3), u"a_b"},  // NUL would cut the name short
