@@ -100,6 +100,9 @@ public:
             queue.Enqueue(FromUtf8<Text>(line));
         }
     }
+    void CloneFound(const FPath& manifest) override {
+        queue.Enqueue(FromUtf8<Text>(FillIn(Say(words, messages::kCloneFound), {manifest.Utf8()})));
+    }
     void Progress(std::int64_t backupBytes, const ExtractTotals& sofar) override {
         status.backupBytes.store(backupBytes, std::memory_order_relaxed);
         status.filesWritten.store(sofar.written, std::memory_order_relaxed);
@@ -226,7 +229,8 @@ JobEnd RunJob(const Text& file, const Text& folder, JobWindow<Text>& window, Job
 // The body of a job thread. The window is told that the job has ended
 // whatever happens in between.
 template <typename Text>
-void ExtractJob(const Text& file, const Text& folder, const std::shared_ptr<JobWindow<Text>>& window,
+void ExtractJob(const Text& file, const Text& folder,
+                const std::shared_ptr<JobWindow<Text>>& window,
                 const std::shared_ptr<JobStatus>& status) {
     using namespace extract_job_detail;
     JobEnd end = JobEnd::NotOpened;
@@ -302,9 +306,8 @@ void OnExtract(const std::shared_ptr<JobWindow<Text>>& window) {
     auto status = std::make_shared<JobStatus>();
     window->JobStarted(status);
     try {
-        StartJob(status->stop, [file = std::move(file), folder = std::move(folder), window, status] {
-            ExtractJob<Text>(file, folder, window, status);
-        });
+        StartJob(status->stop, [file = std::move(file), folder = std::move(folder), window,
+                                status] { ExtractJob<Text>(file, folder, window, status); });
     } catch (const std::exception&) {
         warn(messages::kOpenFailed, filePath);
         window->JobEnded(JobEnd::NotOpened);

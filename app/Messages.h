@@ -43,5 +43,7 @@ inline constexpr char kStarting[] = "Extracting files...";
 inline constexpr char kFinished[] = "Done: %1 files extracted";
 inline constexpr char kStopped[] = "Stopped: %1 files extracted before the stop";
 inline constexpr char kNotWritten[] = "%1 entries could not be written (%2)";
+inline constexpr char kCloneFound[] =
+    "A second copy of an app begins at %1: it and everything after it go under clone/";
 
 }  // namespace messages

@@ -79,7 +79,8 @@ public:
         {
             std::unique_lock lock(mutex);
             none = changed.wait_for(lock, timeout, [this] {
-                return std::all_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.ended; });
+                return std::all_of(jobs.begin(), jobs.end(),
+                                   [](const Job& job) { return job.ended; });
             });
         }
         Reap();

@@ -16,7 +16,7 @@ void AddReading(CLI::App& command, CommandOptions& options) {
     command
         .add_flag_callback(
             "--no-clone-separation", [&options] { options.separateClones = false; },
-            Tr("Write a second copy of the first app over the first instead of under clone/"))
+            Tr("Write a second copy of an app over the first instead of under clone/"))
         ->group(OptionsGroup());
 }
 

@@ -66,11 +66,13 @@ public:
             Fail(line);
         }
     }
-    void CloneFound() override {
+    void CloneFound(const FPath& manifest) override {
         if (options.verbose) {
             bar.Clear();
             std::fflush(stdout);
-            Fail(Tr("a second copy of the first app begins: it goes under clone/"));
+            Fail(FillIn(Tr("a second copy of an app begins at %1: it and everything after it go "
+                           "under clone/"),
+                        {manifest.Utf8()}));
         }
     }
     void Progress(std::int64_t position, const ExtractTotals&) override {

@@ -12,6 +12,7 @@
 #include "cli/OpenBackup.h"
 #include "cli/OpenFailure.h"
 #include "cli/Output.h"
+#include "engine/TextCatalog.h"
 #include "engine/archive/OutcomeText.h"
 
 namespace {
@@ -40,10 +41,12 @@ public:
             Fail(line);
         }
     }
-    void CloneFound() override {
+    void CloneFound(const FPath& manifest) override {
         if (options.verbose) {
             std::fflush(stdout);
-            Fail(Tr("a second copy of the first app begins: it goes under clone/"));
+            Fail(FillIn(Tr("a second copy of an app begins at %1: it and everything after it go "
+                           "under clone/"),
+                        {manifest.Utf8()}));
         }
     }
 

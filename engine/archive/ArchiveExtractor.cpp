@@ -127,8 +127,8 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     if (const SkipReason unusable = Unusable(path); unusable != SkipReason::None) {
         return Tell(Skipped(std::move(outcome), unusable));
     }
-    if (clones->Place(path)) {
-        sink->CloneFound();
+    if (clones->Place(path, outcome.type == EntryType::File)) {
+        sink->CloneFound(path);
     }
     if (!PassesFilters(path)) {
         return Tell(Skipped(std::move(outcome), SkipReason::Filtered));

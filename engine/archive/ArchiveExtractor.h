@@ -8,7 +8,7 @@
 //             asked for, a hard link to a file this run wrote becomes a copy
 //             of it, everything else is skipped with its type
 //   path      the entry's name made relative and safe (EntryPath), moved
-//             under "clone/" for a second copy of the first app
+//             under "clone/" from a second copy of an app on
 //             (CloneSeparator), numbered when another entry has that path
 //             already (OutputNames)
 //   write     by the EntryWriter

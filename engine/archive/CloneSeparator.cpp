@@ -1,5 +1,6 @@
 #include "engine/archive/CloneSeparator.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -10,22 +11,30 @@ void UnderClone(FPath& path) {
     path = std::move(cloned);
 }
 
+bool IsManifest(const FPath& path) {
+    return path.StartsWith("apps/") && path.Filename().Compare(FPath(u"_manifest")) == 0;
+}
+
 }  // namespace
 
-bool CloneSeparator::Place(FPath& path) {
+bool CloneSeparator::Place(FPath& path, bool regularFile) {
     if (!separateClones) {
         return false;
     }
     bool begins = false;
-    if (firstEntry) {
-        // Only the very first entry can be the manifest that a clone repeats.
-        if (path.StartsWith("apps/") && path.Filename().Compare(FPath(u"_manifest")) == 0) {
-            manifestPath = path;
+    if (!cloneMode && regularFile && IsManifest(path)) {
+        const bool seen =
+            std::any_of(manifests.begin(), manifests.end(),
+                        [&path](const FPath& seen) { return seen.Compare(path) == 0; });
+        if (seen) {
+            // A second copy of an app: it and everything after it would
+            // otherwise land over the first copies.
+            cloneMode = true;
+            begins = true;
+            manifests.clear();
+        } else {
+            manifests.push_back(path);
         }
-        firstEntry = false;
-    } else if (!cloneMode && !manifestPath.empty() && path.Compare(manifestPath) == 0) {
-        cloneMode = true;
-        begins = true;
     }
     if (cloneMode) {
         UnderClone(path);

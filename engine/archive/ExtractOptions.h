@@ -13,8 +13,8 @@ struct ExtractOptions {
     // Folder entries make folders (empty ones included); otherwise folders
     // come into being only as parents of files.
     bool extractDirectories = false;
-    // A second copy of the first app goes under "clone/" instead of over the
-    // first copy.
+    // A second copy of an app goes under "clone/" (with everything after
+    // it) instead of over the first copy.
     bool separateClones = true;
     // Narrow entry names are UTF-8 (otherwise the locale's encoding).
     bool utf8Names = true;

@@ -33,9 +33,10 @@ public:
     // The one outcome of an entry; files written on other threads end later
     // than the entries after them may start.
     virtual void EntryEnded(const EntryOutcome& /*outcome*/) {}
-    // A second copy of the first app begins: it and everything after it go
+    // A second copy of an app begins with the entry whose final path is
+    // `manifest` (clone/apps/.../_manifest): it and everything after it go
     // under "clone/".
-    virtual void CloneFound() {}
+    virtual void CloneFound(const FPath& /*manifest*/) {}
     // How far into the backup file the archive reader has come, with the
     // totals so far. Called after each block the reader takes.
     virtual void Progress(std::int64_t /*backupBytes*/, const ExtractTotals& /*sofar*/) {}

@@ -147,8 +147,11 @@ TEST_F(ExtractJobTest, AGoodBackupLogsEveryEntryAndTheCount) {
     EXPECT_EQ(events[3], kStarting);
     EXPECT_EQ(events[events.size() - 2], CountLine(3));
     EXPECT_EQ(events.back(), "ended extracted");
-    EXPECT_EQ(EntryLines(events), (std::vector<std::string>{"apps/a/_manifest", "apps/a/f/one",
-                                                            "clone/apps/a/_manifest"}));
+    EXPECT_EQ(EntryLines(events),
+              (std::vector<std::string>{"apps/a/_manifest", "apps/a/f/one",
+                                        "A second copy of an app begins at clone/apps/a/_manifest: "
+                                        "it and everything after it go under clone/",
+                                        "clone/apps/a/_manifest"}));
     EXPECT_EQ(ReadFile(out / "clone/apps/a/_manifest"), "2");
     const auto status = window->Status();
     EXPECT_EQ(status->filesWritten.load(), 3);

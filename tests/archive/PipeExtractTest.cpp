@@ -16,7 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 class PipeExtract : public ExtractorFixture {
 protected:
     PipeExtract() { payloadOptions.chunkSize = 64 * 1024; }

@@ -55,7 +55,6 @@ void ExpectWrittenFilesWhole(const RecordingSink& sink, const std::filesystem::p
     }
 }
 
-
 TEST_F(ExtractorFixture, AStopInsideALargeFileCutsItShortPromptly) {
     const std::string large = RandomBytes(48u << 20, 3);
     ASSERT_TRUE(OpenTar({TarEntry::File("before", "b"), TarEntry::File("large.bin", large),

@@ -138,7 +138,8 @@ TEST_F(Choice, ListAppsGivesEachAppItsCloneAndTheSharedStorage) {
     const CommandResult verbose = Run({"list", "-v", "--apps", "--app", "com.ab", backup});
     EXPECT_EQ(verbose.err,
               "dravik: version 5, compressed, not encrypted\n"
-              "dravik: a second copy of the first app begins: it goes under clone/\n"
+              "dravik: a second copy of an app begins at clone/apps/com.a/_manifest: it and "
+              "everything after it go under clone/\n"
               "dravik: 5 entries not chosen were left out\n");
 }
 

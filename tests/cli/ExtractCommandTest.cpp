@@ -61,7 +61,8 @@ TEST_F(ExtractCommand, OptionsChangeWhatIsPrintedAndWritten) {
     const CommandResult verbose = Extract({"--verbose", backup, out + "1"});
     EXPECT_EQ(verbose.err,
               "dravik: version 5, compressed, not encrypted\n"
-              "dravik: a second copy of the first app begins: it goes under clone/\n"
+              "dravik: a second copy of an app begins at clone/apps/a/_manifest: it and "
+              "everything after it go under clone/\n"
               "Extracted 2 files\n");
     EXPECT_EQ(ReadFile(dir / "out1/clone/apps/a/_manifest"), "2");
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 // Answers from `answers`, then empty ones; counts the questions.
 struct Answers {
     std::vector<std::string> answers;

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 PasswordProvider Secret() {
     return [] { return std::string("secret"); };
 }

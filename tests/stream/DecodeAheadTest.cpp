@@ -20,7 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 // A decoder that makes `count` blocks of `size` bytes, each filled with its
 // number, then the end of the data (or forever, with count 0).
 struct CountingDecoder {

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // `script` run by Python with `input` as its standard input; its output.
 std::string Python(const std::string& script, const std::string& input = "") {
     const CommandResult r = RunCommand({"python3", "-c", script}, input);

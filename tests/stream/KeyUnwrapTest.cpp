@@ -168,8 +168,7 @@ void PrintTo(const ChecksumCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ChecksumFormTest : public KeyUnwrapTest,
-                         public ::testing::WithParamInterface<ChecksumCase> {
+class ChecksumFormTest : public KeyUnwrapTest, public ::testing::WithParamInterface<ChecksumCase> {
 protected:
     // The backup, on standard output, with the password "s3cret".
     static CommandResult PythonBackup(const std::string& form) {
@@ -205,7 +204,8 @@ lines = ["ANDROID BACKUP", "5", "1", "AES-256", user_salt.hex().upper(),
          checksum_salt.hex().upper(), str(rounds), user_iv.hex().upper(), blob.hex().upper()]
 sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode())
 sys.stdout.buffer.write(aes(master_key, master_iv, zlib.compress(tar.getvalue())))
-)", form});
+)",
+                           form});
     }
 };
 
@@ -217,9 +217,8 @@ TEST_P(ChecksumFormTest, EitherFormOfTheKeyIsAcceptedAndNeitherIsAWrongPassword)
     const CommandResult made = PythonBackup(c.form);
     ASSERT_EQ(made.status, 0) << made.err;
     asked = 0;
-    const auto error = Open(made.out, [this] {
-        return asked++ == 0 ? std::string("s3cret") : std::string();
-    });
+    const auto error =
+        Open(made.out, [this] { return asked++ == 0 ? std::string("s3cret") : std::string(); });
     if (c.matched) {
         ASSERT_FALSE(error) << error->what();
         EXPECT_TRUE(payload->Header().passwordAccepted);
@@ -231,12 +230,11 @@ TEST_P(ChecksumFormTest, EitherFormOfTheKeyIsAcceptedAndNeitherIsAWrongPassword)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Python, ChecksumFormTest,
-    ::testing::Values(ChecksumCase{"Utf8Form", "utf8", ChecksumForm::Utf8},
-                      ChecksumCase{"RawForm", "raw", ChecksumForm::Raw},
-                      ChecksumCase{"NeitherForm", "neither", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Python, ChecksumFormTest,
+                         ::testing::Values(ChecksumCase{"Utf8Form", "utf8", ChecksumForm::Utf8},
+                                           ChecksumCase{"RawForm", "raw", ChecksumForm::Raw},
+                                           ChecksumCase{"NeitherForm", "neither", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Only the first 128 characters of the salt line, 32 of the IV line and 192
 // of the blob line count; anything after them is ignored.

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 Drained ThroughLayers(const std::string& path, std::uint32_t chunkSize, bool decodeAhead) {
     PayloadOptions options;
     options.chunkSize = chunkSize;

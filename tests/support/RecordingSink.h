@@ -13,7 +13,7 @@ class RecordingSink : public ExtractSink {
 public:
     void EntryStarted(const FPath& path, std::int64_t) override { started.push_back(path.Utf8()); }
     void EntryEnded(const EntryOutcome& outcome) override { outcomes.push_back(outcome); }
-    void CloneFound() override { ++clonesFound; }
+    void CloneFound(const FPath&) override { ++clonesFound; }
     void Progress(std::int64_t position, const ExtractTotals&) override {
         positions.push_back(position);
     }

@@ -160,6 +160,10 @@
         <translation>解压完成，共解压文件 %1 个</translation>
     </message>
     <message>
+        <source>A second copy of an app begins at %1: it and everything after it go under clone/</source>
+        <translation>应用的第二份副本从 %1 开始：它及其后的全部条目放在 clone/ 下</translation>
+    </message>
+    <message>
         <source>Stopped: %1 files extracted before the stop</source>
         <translation>已停止，停止前共解压文件 %1 个</translation>
     </message>
