@@ -154,15 +154,16 @@ int ExtractCommand::Run() {
     if (!backup) {
         return status;
     }
+    // Not a usage error: the command line was right, the folder is not.
     if (!PrepareOutDir(options.outDir)) {
-        return kExitUsage;
+        return kExitNotOpened;
     }
     FolderAlias alias;
     const std::optional<FPath> folder = OutputFolderPath(options.outDir, alias);
     if (!folder) {
         Fail(FillIn(Tr("cannot open %1: %2"),
                     {options.outDir, DescribeSystemError(errno, DravikText())}));
-        return kExitUsage;
+        return kExitNotOpened;
     }
 
     EntryChoice choice(options.patterns, options.apps);

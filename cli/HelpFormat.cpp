@@ -26,8 +26,9 @@ std::string ExtractExitStatuses() {
            Tr("  1         the backup opened, but an entry failed or was cut short, the archive\n"
               "            ended early, or a PATTERN or --app matched nothing") +
            "\n" +
-           Tr("  2         the backup could not be opened: missing or unreadable, a folder, not\n"
-              "            a backup, unsupported encryption, no or wrong password, no archive") +
+           Tr("  2         the backup could not be opened (missing or unreadable, a folder, not\n"
+              "            a backup, unsupported encryption, no or wrong password, no archive),\n"
+              "            or OUTDIR cannot be made or used") +
            "\n" + Tr("  64        usage error") + "\n" +
            Tr("  130, 143  stopped by SIGINT or SIGTERM (what was done is reported first)");
 }

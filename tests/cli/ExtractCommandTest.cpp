@@ -44,6 +44,30 @@ protected:
     std::string out = (dir / "out").string();
 };
 
+// An OUTDIR that cannot be made or used is no usage error (the command line
+// was right): status 2, with the reason, and nothing written.
+TEST_F(ExtractCommand, AnOutputFolderThatCannotBeMadeEndsWithStatusTwo) {
+    WriteFile(dir / "file", "f");
+    const std::string backup = Backup();
+    const struct {
+        const char* name;
+        std::string outDir;
+        std::string err;
+    } cases[] = {
+        {"a file", (dir / "file").string(),
+         "dravik: " + (dir / "file").string() + " exists and is not a folder\n"},
+        {"below a file", (dir / "file/sub").string(),
+         "dravik: cannot create " + (dir / "file/sub").string() + ": Not a directory\n"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = Extract({backup, c.outDir});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+    EXPECT_EQ(ReadFile(dir / "file"), "f");
+}
+
 TEST_F(ExtractCommand, PrintsEachEntryAndTheCount) {
     const CommandResult r = Extract({Backup(), out});
     EXPECT_EQ(r.status, 0) << r.err;
