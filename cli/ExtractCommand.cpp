@@ -59,6 +59,9 @@ public:
         if (outcome.kind == OutcomeKind::Skipped && outcome.skip == SkipReason::Filtered) {
             return;  // not chosen: neither skipped nor reported
         }
+        if (options.quiet && outcome.kind == OutcomeKind::Skipped) {
+            return;  // -q: only what failed or was cut short
+        }
         const std::string line = DescribeOutcome(outcome, DravikText());
         if (!line.empty() && !(options.quiet && outcome.IsWritten())) {
             bar.Clear();
@@ -99,7 +102,7 @@ int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
         Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));
     }
     const bool whole = totals.Whole();
-    if (!whole || totals.skipped > 0 || totals.renamed > 0) {
+    if (!options.quiet && (!whole || totals.skipped > 0 || totals.renamed > 0)) {
         Fail(DescribeTotals(totals, DravikText()));
     }
     if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
@@ -142,7 +145,8 @@ CLI::App& ExtractCommand::AddTo(CLI::App& dravik) {
         ->group(OptionsGroup());
     command
         .add_flag("-q,--quiet", options.quiet,
-                  Tr("Print nothing but errors: no entry lines, no count, no progress"))
+                  Tr("Print only what failed or was cut short and why the run ended early: no "
+                     "entry lines, no skipped ones, no totals, no progress"))
         ->group(OptionsGroup());
     AddVerbose(command, options);
     return command;

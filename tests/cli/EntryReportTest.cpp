@@ -29,15 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // A tar archive written by Python's tarfile (pax format): a file, a symbolic
 // link to it, two names that give one path, a file whose place is taken by a
 // folder in the output, and a last file.
@@ -86,26 +77,31 @@ TEST(EntryReportTest, EveryEntryNotWrittenAsNamedIsNamedOnStandardError) {
         const CommandResult r = RunCommand(argv);
         EXPECT_EQ(r.status, 1) << r.err;
 
-        // One line per entry not written as named (in the order their
-        // outcomes came, which writer threads may change), the count, then
-        // the totals.
-        std::vector<std::string> lines = Lines(r.err);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), "dravik: 4 written (1 under another name), 1 failed, 1 skipped");
-        lines.pop_back();
-        std::sort(lines.begin(), lines.end());
-        std::vector<std::string> expected{
-            "dravik: cannot write target.txt: Is a directory",
-            "dravik: skipped link: it is a symbolic link",
-        };
-        if (!quiet) {
-            expected.push_back(
-                "dravik: a_b.txt written as a_b (2).txt: another entry has that name");
-            expected.push_back("Extracted 4 files");
+        if (quiet) {
+            // -q: only the entry that failed.
+            EXPECT_EQ(Lines(r.err),
+                      std::vector<std::string>{"dravik: cannot write target.txt: Is a directory"});
+            EXPECT_EQ(r.out, "");
+        } else {
+            // One line per entry not written as named (in the order their
+            // outcomes came, which writer threads may change), the count,
+            // then the totals.
+            std::vector<std::string> lines = Lines(r.err);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(),
+                      "dravik: 4 written (1 under another name), 1 failed, 1 skipped");
+            lines.pop_back();
+            std::sort(lines.begin(), lines.end());
+            std::vector<std::string> expected{
+                "dravik: cannot write target.txt: Is a directory",
+                "dravik: skipped link: it is a symbolic link",
+                "dravik: a_b.txt written as a_b (2).txt: another entry has that name",
+                "Extracted 4 files",
+            };
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(lines, expected) << r.err;
+            EXPECT_EQ(r.out, "notes.txt\na_b.txt\na_b (2).txt\ntarget.txt\nlast.txt\n");
         }
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(lines, expected) << r.err;
-        EXPECT_EQ(r.out, quiet ? "" : "notes.txt\na_b.txt\na_b (2).txt\ntarget.txt\nlast.txt\n");
 
         EXPECT_EQ(ListTree(out),
                   (std::vector<std::string>{"a_b (2).txt", "a_b.txt", "last.txt", "notes.txt",

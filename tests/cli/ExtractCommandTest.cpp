@@ -9,6 +9,7 @@
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
 #include "TarBuilder.h"
+#include "TestData.h"
 #include "TestFiles.h"
 #include "dravik/Version.h"
 
@@ -100,6 +101,33 @@ TEST_F(ExtractCommand, OptionsChangeWhatIsPrintedAndWritten) {
     EXPECT_EQ(together.err, "Extracted 3 files\n");
     EXPECT_EQ(ReadFile(dir / "out3/apps/a/_manifest"), "2");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "out3/apps/a/empty"));
+}
+
+// -q keeps only what a user must act on: entries that failed or were cut
+// short, and why the run ended early; no skipped entries, no totals.
+TEST_F(ExtractCommand, QuietTellsOnlyFailuresCutsAndTheEnd) {
+    BackupLayout layout;
+    layout.compression = Compression::None;
+    std::string tar =
+        BuildTar(TarFormat::Ustar,
+                 {TarEntry::File("apps/a/_manifest", "m"), TarEntry::Link("apps/a/f/l", "x"),
+                  TarEntry::File("apps/a/f/x", "file"), TarEntry::File("apps/a/f/x/y", "blocked"),
+                  TarEntry::File("apps/a/f/big", RandomBytes(200000))});
+    tar.resize(512 * 6 + 100000);  // inside apps/a/f/big
+    const std::string backup = Backup(layout, tar);
+    const CommandResult quiet = Extract({"-q", backup, out});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "");
+    std::vector<std::string> lines = Lines(quiet.err);
+    ASSERT_EQ(lines.size(), 3u) << quiet.err;
+    EXPECT_EQ(lines.back(), "dravik: the archive in " + backup +
+                                " ended early: the archive ends in the middle of an entry");
+    lines.pop_back();
+    std::sort(lines.begin(), lines.end());  // the writer threads tell theirs when done
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "dravik: cannot write apps/a/f/x/y: Not a directory",
+                         "dravik: cut short apps/a/f/big: the archive ends in the middle of an "
+                         "entry (the bytes that came are kept)"}));
 }
 
 // Characters that are fine in Linux folder names but not in entry paths do

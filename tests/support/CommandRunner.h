@@ -3,6 +3,7 @@
 // Runs a program with arguments (no shell), in a session of its own without a
 // controlling terminal, and collects what it printed.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ std::string DravikPath();
 // Whether `text` (what a command printed) holds `part`.
 inline bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// What a command printed, line by line, without the line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 // Whether a program can be found on PATH.
