@@ -183,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
     Passwords, PromptTest,
     ::testing::Values(PromptCase{"Right", "hunter22", {"hunter22"}, 0, 0},
                       PromptCase{"WrongThenRight", "hunter22", {"hunter2", "hunter22"}, 0, 1},
-                      PromptCase{"ThreeWrong", "hunter22", {"a1", "b2", "c3"}, 2, 2},
+                      // Answers that no temporary path can hold (its name
+                      // ends in hex digits, and the path is on the screen).
+                      PromptCase{"ThreeWrong", "hunter22", {"wrong-x", "wrong-y", "wrong-z"}, 2, 2},
                       // Made on a phone before Android 4.4: the key came from
                       // the low 8 bits of each character.
                       PromptCase{"OldPhoneNonAscii", "p\xe4ss", {"päss"}, 0, 0},
