@@ -62,6 +62,9 @@ public:
         if (options.quiet && outcome.kind == OutcomeKind::Skipped) {
             return;  // -q: only what failed or was cut short
         }
+        if (outcome.skip == SkipReason::ExistingKept && !options.verbose) {
+            return;  // -k: counted in the totals, named one by one with -v
+        }
         const std::string line = DescribeOutcome(outcome, DravikText());
         if (!line.empty() && !(options.quiet && outcome.IsWritten())) {
             bar.Clear();
@@ -102,7 +105,7 @@ int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
         Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));
     }
     const bool whole = totals.Whole();
-    if (!options.quiet && (!whole || totals.skipped > 0 || totals.renamed > 0)) {
+    if (!options.quiet && (!whole || totals.skipped > 0 || totals.renamed > 0 || totals.kept > 0)) {
         Fail(DescribeTotals(totals, DravikText()));
     }
     if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
@@ -140,8 +143,8 @@ CLI::App& ExtractCommand::AddTo(CLI::App& dravik) {
         ->group(OptionsGroup());
     command
         .add_flag("-k,--keep-existing", options.keepExisting,
-                  Tr("Keep files already in OUTDIR (they are reported as skipped); without it "
-                     "they are replaced"))
+                  Tr("Keep files already in OUTDIR (counted as kept, each named with -v); "
+                     "without it they are replaced"))
         ->group(OptionsGroup());
     command
         .add_flag("-q,--quiet", options.quiet,

@@ -248,9 +248,10 @@ void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
             ++totals.failed;
             break;
         case OutcomeKind::Skipped:
-            ++(outcome.skip == SkipReason::Folder     ? totals.foldersLeft
-               : outcome.skip == SkipReason::Filtered ? totals.filtered
-                                                      : totals.skipped);
+            ++(outcome.skip == SkipReason::Folder         ? totals.foldersLeft
+               : outcome.skip == SkipReason::Filtered     ? totals.filtered
+               : outcome.skip == SkipReason::ExistingKept ? totals.kept
+                                                          : totals.skipped);
             break;
     }
     // A path given out counts as written until its entry's outcome says

@@ -18,6 +18,7 @@ struct ExtractTotals {
     std::int64_t cutShort = 0;
     std::int64_t failed = 0;
     std::int64_t skipped = 0;      // folder entries not asked for are not among them
+    std::int64_t kept = 0;         // files already there, kept when asked (not among the skipped)
     std::int64_t foldersLeft = 0;  // folder entries skipped because folders were not asked for
     std::int64_t filtered = 0;     // entries the caller's filter left out (not among the skipped)
     EndReason end = EndReason::Complete;

@@ -99,6 +99,9 @@ std::string DescribeTotals(const ExtractTotals& totals, const TextCatalog& catal
     if (totals.skipped > 0) {
         text += count(catalog.Translate("outcome", ", %1 skipped"), totals.skipped);
     }
+    if (totals.kept > 0) {
+        text += count(catalog.Translate("outcome", ", %1 kept"), totals.kept);
+    }
     return text;
 }
 

@@ -16,7 +16,7 @@
 std::string DescribeOutcome(const EntryOutcome& outcome,
                             const TextCatalog& catalog = EnglishText());
 
-// "5 written (1 under another name), 1 failed, 2 skipped".
+// "5 written (1 under another name), 1 failed, 2 skipped, 3 kept".
 std::string DescribeTotals(const ExtractTotals& totals, const TextCatalog& catalog = EnglishText());
 
 // Why the run ended before the end of the archive; empty when it did not.

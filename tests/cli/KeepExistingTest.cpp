@@ -56,16 +56,19 @@ TEST_F(KeepExisting, DefaultReplacesAndKeepKeepsAndNoLinkIsFollowed) {
         std::string err;
     } cases[] = {
         {"replace", {}, "second", false, "Extracted 6 files\n"},
-        {"keep",
-         {"-k"},
+        // Kept files are counted; -v names each.
+        {"keep", {"-k"}, "edited by hand", true, "Extracted 2 files\ndravik: 2 written, 4 kept\n"},
+        {"keep, verbose",
+         {"-k", "-v"},
          "edited by hand",
          true,
+         "dravik: version 5, compressed, not encrypted\n"
          "dravik: skipped f/edited.txt: a file of that name is there already and is kept\n"
          "dravik: skipped f/link.txt: a file of that name is there already and is kept\n"
          "dravik: skipped f/dangling.txt: a file of that name is there already and is kept\n"
          "dravik: skipped f/edited.txt: a file of that name is there already and is kept\n"
          "Extracted 2 files\n"
-         "dravik: 2 written, 4 skipped\n"},
+         "dravik: 2 written, 4 kept\n"},
         {"keep, long form", {"--keep-existing"}, "edited by hand", true, ""},
     };
     for (const auto& c : cases) {
