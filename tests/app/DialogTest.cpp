@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -111,6 +112,14 @@ public Q_SLOTS:
 // The lines of the log pane.
 QStringList LogLines(const CqelvorDlg& dialog) {
     return dialog.logEdit->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The log's lines that name a file of the long backup (d/f<number>).
+qsizetype LoggedFiles(const CqelvorDlg& dialog) {
+    const QStringList lines = LogLines(dialog);
+    return std::count_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(u'd') && !line.contains(u' ');
+    });
 }
 
 // Sends a drag of `path` onto `target` and drops it there.
@@ -493,7 +502,9 @@ private Q_SLOTS:
         dialog.fileEdit->setText(Path(longBackup));
         dialog.folderEdit->setText(Path(dir.Path()));
         dialog.extractButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.progressBar->value() > 0, 20000);
+        // Two files begun: the first is whole whenever the stop comes, so
+        // there is always a file to check below, however slow the machine.
+        QTRY_VERIFY_WITH_TIMEOUT(LoggedFiles(dialog) >= 2, 20000);
 
         QString question;
         WithModal<QMessageBox>(
