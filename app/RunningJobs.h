@@ -53,10 +53,12 @@ public:
         job.stop = std::move(stop);
         try {
             job.thread = std::thread([this, &job, body = std::move(body)]() mutable {
-                {
+                try {
                     // Released before the job counts as ended.
                     const std::function<void()> run = std::move(body);
                     run();
+                } catch (...) {
+                    // A job tells its own failures; this one still ends.
                 }
                 const std::lock_guard ending(mutex);
                 job.ended = true;

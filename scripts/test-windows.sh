@@ -84,11 +84,14 @@ if [ ! -x "$linux_dravik" ]; then
     cmake --build --preset dev -j "$jobs" --target dravik
     step "Linux dravik"
 fi
-tests/windows/compare-trees.sh "$linux_dravik" "$build/cli/dravik.exe" || status=1
+# Both scripts have a time limit: one that hangs fails instead of holding up
+# the run.
+limit=(timeout --kill-after=10 900)
+"${limit[@]}" tests/windows/compare-trees.sh "$linux_dravik" "$build/cli/dravik.exe" || status=1
 step "Linux and Windows compared"
 
 # The installer and the zip, installed and uninstalled in the same prefix.
-tests/windows/installer-roundtrip.sh "$build" || status=1
+"${limit[@]}" tests/windows/installer-roundtrip.sh "$build" || status=1
 step "installer round trip"
 echo "test-windows: $(($(date +%s) - started)) s in all" >&2
 exit $status

@@ -100,15 +100,19 @@ asan() {
 }
 
 # The log queue, the job, the decoder thread, the writer lanes and the
-# write-behind of large files.
+# write-behind of large files. Each program has a time limit, as each ctest
+# case has: one that hangs fails instead of holding up the run.
 tsan() {
     local bin=build-tsan/tests
+    local limit=(timeout --kill-after=10 900)
     tree tsan test_logqueue test_app_job test_stream test_archive test_platform &&
-        "$bin/app/test_logqueue" --gtest_brief=1 &&
-        "$bin/app/test_app_job" --gtest_brief=1 &&
-        "$bin/stream/test_stream" --gtest_brief=1 --gtest_filter='*DecodeAhead*:*SameAsSerial*' &&
-        "$bin/archive/test_archive" --gtest_brief=1 &&
-        "$bin/platform/test_platform" --gtest_brief=1 --gtest_filter='*Direct*:*WriteBehind*'
+        "${limit[@]}" "$bin/app/test_logqueue" --gtest_brief=1 &&
+        "${limit[@]}" "$bin/app/test_app_job" --gtest_brief=1 &&
+        "${limit[@]}" "$bin/stream/test_stream" --gtest_brief=1 \
+            --gtest_filter='*DecodeAhead*:*SameAsSerial*' &&
+        "${limit[@]}" "$bin/archive/test_archive" --gtest_brief=1 &&
+        "${limit[@]}" "$bin/platform/test_platform" --gtest_brief=1 \
+            --gtest_filter='*Direct*:*WriteBehind*'
 }
 
 # The scripts below leave the packages to this one.
