@@ -236,8 +236,8 @@ build_gtest() {
 parts=(googletest:googletest:build_gtest isa-l:libisal:build_isal
     libarchive:libarchive:build_libarchive openssl:openssl:build_openssl)
 pids=()
-for spec in "${parts[@]}"; do
-    IFS=: read -r name package builder <<<"$spec"
+for part in "${parts[@]}"; do
+    IFS=: read -r name package builder <<<"$part"
     (
         build_part "$name" "$package" "$builder"
         printf '%s\n%s\n' "$part_dir" "$part_version" >"$work/part-$name"

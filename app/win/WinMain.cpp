@@ -87,8 +87,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
     // A job still running is stopped, and waited for, so that every file its
     // log shows as written is whole. Its calls on the window, now gone, are
-    // answered (and dropped) meanwhile.
-    // Every job thread is joined before anything it used is torn down.
+    // answered (and dropped) meanwhile; every job thread is joined before
+    // anything it used is torn down.
     StopRunningJobs(ServeMessages);
     return EXIT_SUCCESS;
 }

@@ -1,6 +1,5 @@
 #include "engine/archive/CloneSeparator.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -22,19 +21,12 @@ bool CloneSeparator::Place(FPath& path, bool regularFile) {
         return false;
     }
     bool begins = false;
-    if (!cloneMode && regularFile && IsManifest(path)) {
-        const bool seen =
-            std::any_of(manifests.begin(), manifests.end(),
-                        [&path](const FPath& seen) { return seen.Compare(path) == 0; });
-        if (seen) {
-            // A second copy of an app: it and everything after it would
-            // otherwise land over the first copies.
-            cloneMode = true;
-            begins = true;
-            manifests.clear();
-        } else {
-            manifests.push_back(path);
-        }
+    if (!cloneMode && regularFile && IsManifest(path) && !manifests.insert(path).second) {
+        // A second copy of an app: it and everything after it would
+        // otherwise land over the first copies.
+        cloneMode = true;
+        begins = true;
+        manifests.clear();
     }
     if (cloneMode) {
         UnderClone(path);

@@ -10,7 +10,7 @@
 // a file) neither is one nor hides one. The entry loop calls Place only for
 // entries whose names it can use.
 
-#include <vector>
+#include <set>
 
 #include "paths/FPath.h"
 
@@ -28,6 +28,10 @@ public:
 
 private:
     bool separateClones;
-    std::vector<FPath> manifests;  // the manifests seen before the clone section
+    // Ordered element by element, as FPath compares paths.
+    struct ByElements {
+        bool operator()(const FPath& a, const FPath& b) const { return a.Compare(b) < 0; }
+    };
+    std::set<FPath, ByElements> manifests;  // the manifests seen before the clone section
     bool cloneMode = false;
 };
