@@ -62,6 +62,9 @@ struct EntryOutcome {
     CutReason cut = CutReason::None;
     // Failed: errno of the refusal.
     int systemError = 0;
+    // Failed because a folder on its path could not be made: that folder
+    // (relative to the output folder), whose error `systemError` is.
+    FPath folder;
     // CutShort: the reader's or decoder's own words, when it gave any.
     std::string detail;
 

@@ -4,12 +4,23 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "paths/FPath.h"
 
 enum class EndReason {
     Complete,        // the archive was read to its end
     ArchiveDamaged,  // the archive reader could not go on (a damaged header)
     PayloadDamaged,  // the backup's payload ended damaged or cut short
     Stopped,         // the caller asked the run to stop
+};
+
+// A folder that could not be made, told once for all the entries that were
+// to go in it or below it.
+struct UnmadeFolder {
+    FPath path;  // relative to the output folder
+    int systemError = 0;
+    std::int64_t entries = 0;  // entries not written because of it
 };
 
 struct ExtractTotals {
@@ -24,6 +35,8 @@ struct ExtractTotals {
     EndReason end = EndReason::Complete;
     // The reader's or decoder's own words for an early end.
     std::string endDetail;
+    // In the order they were first met.
+    std::vector<UnmadeFolder> unmadeFolders;
 
     // Entries that could not be written: failed or cut short.
     std::int64_t NotWritten() const { return failed + cutShort; }

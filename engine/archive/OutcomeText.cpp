@@ -105,6 +105,14 @@ std::string DescribeTotals(const ExtractTotals& totals, const TextCatalog& catal
     return text;
 }
 
+std::string DescribeUnmadeFolder(const UnmadeFolder& folder, const TextCatalog& catalog) {
+    return FillIn(catalog.Translate("outcome",
+                                    "cannot create the folder %1: %2 (%3 entries in it not "
+                                    "written)"),
+                  {folder.path.Utf8(), DescribeSystemError(folder.systemError, catalog),
+                   std::to_string(folder.entries)});
+}
+
 std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup,
                         const TextCatalog& catalog) {
     switch (totals.end) {

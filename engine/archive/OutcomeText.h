@@ -19,6 +19,11 @@ std::string DescribeOutcome(const EntryOutcome& outcome,
 // "5 written (1 under another name), 1 failed, 2 skipped, 3 kept".
 std::string DescribeTotals(const ExtractTotals& totals, const TextCatalog& catalog = EnglishText());
 
+// "cannot create the folder a/b: Read-only file system (3 entries in it not
+// written)".
+std::string DescribeUnmadeFolder(const UnmadeFolder& folder,
+                                 const TextCatalog& catalog = EnglishText());
+
 // Why the run ended before the end of the archive; empty when it did not.
 std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup,
                         const TextCatalog& catalog = EnglishText());
