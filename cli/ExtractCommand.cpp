@@ -111,6 +111,10 @@ int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
     if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
         Fail(end);
     }
+    if (const std::string note = DescribeTrailing(totals, options.backup, DravikText());
+        !note.empty() && !options.quiet) {
+        Fail(note);
+    }
     // Like tar: what was asked for and not found, once the whole archive was read.
     bool unmatched = false;
     if (totals.end == EndReason::Complete) {

@@ -37,12 +37,16 @@ ExtractTotals ABExtractor::Extract(const FPath& outDir, const ExtractOptions& op
                                    ExtractSink& sink, std::stop_token stop) {
     ArchiveExtractor archive(TakePayload(), options);
     const std::stop_callback interrupt(stop, [this] { payload->Interrupt(); });
-    return archive.Extract(outDir, sink, std::move(stop));
+    ExtractTotals totals = archive.Extract(outDir, sink, std::move(stop));
+    totals.trailingBytes = payload->TrailingBytes();
+    return totals;
 }
 
 ExtractTotals ABExtractor::List(const ExtractOptions& options, ExtractSink& sink,
                                 std::stop_token stop) {
     ArchiveExtractor archive(TakePayload(), options);
     const std::stop_callback interrupt(stop, [this] { payload->Interrupt(); });
-    return archive.List(sink, std::move(stop));
+    ExtractTotals totals = archive.List(sink, std::move(stop));
+    totals.trailingBytes = payload->TrailingBytes();
+    return totals;
 }

@@ -93,6 +93,10 @@ ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
         }
         const ArchiveReader::Header header = reader->NextHeader();
         if (header == ArchiveReader::Header::End) {
+            if (!reader->ReadToEnd()) {
+                EndWith(reader->Stopped() ? EndReason::Stopped : EndReason::PayloadDamaged);
+                totals.afterArchive = totals.end == EndReason::PayloadDamaged;
+            }
             break;
         }
         if (header == ArchiveReader::Header::Failed) {
@@ -282,5 +286,10 @@ void ArchiveExtractor::EndWith(EndReason reason) {
     totals.endDetail = reader->ErrorText();
     if (reason == EndReason::Stopped) {
         totals.endDetail = "stopped";
+    }
+    if (const std::optional<EngineError>& error = reader->StreamError();
+        error && reason == EndReason::PayloadDamaged) {
+        totals.fault = error->Fault();
+        totals.faultOffset = error->Offset();
     }
 }

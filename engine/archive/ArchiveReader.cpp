@@ -90,6 +90,19 @@ ArchiveReader::Header ArchiveReader::NextHeader() {
     return status == ARCHIVE_EOF ? Header::End : Header::Failed;
 }
 
+bool ArchiveReader::ReadToEnd() {
+    const void* block = nullptr;
+    for (;;) {
+        const la_ssize_t size = Read(reader.get(), this, &block);
+        if (size < 0) {
+            return false;
+        }
+        if (size == 0) {
+            return true;
+        }
+    }
+}
+
 ArchiveReader::Data ArchiveReader::ReadData(const void*& block, std::size_t& size,
                                             std::int64_t& offset) {
     la_int64_t at = 0;

@@ -44,6 +44,12 @@ public:
         return entry;
     }
 
+    // After the end of the archive: reads the stream to its end, so that
+    // damage after the archive (or at the end of the compressed or encrypted
+    // data) is found, and a pipe is read out. False when a read failed or a
+    // stop came (StreamError, Stopped).
+    bool ReadToEnd();
+
     // The next block of the current entry's data, at its offset in the file.
     // At the end, `offset` is where the data ends.
     Data ReadData(const void*& block, std::size_t& size, std::int64_t& offset);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/EngineError.h"
 #include "paths/FPath.h"
 
 // An entry's type, compared by value (never as bits of a mode).
@@ -65,8 +66,10 @@ struct EntryOutcome {
     // Failed because a folder on its path could not be made: that folder
     // (relative to the output folder), whose error `systemError` is.
     FPath folder;
-    // CutShort: the reader's or decoder's own words, when it gave any.
+    // CutShort: the reader's or decoder's own words, when it gave any, and
+    // what is wrong with the payload when that is why.
     std::string detail;
+    PayloadFault fault = PayloadFault::Unknown;
 
     bool IsWritten() const { return kind == OutcomeKind::Written || kind == OutcomeKind::Renamed; }
 };

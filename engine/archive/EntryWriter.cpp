@@ -233,6 +233,7 @@ void EntryWriter::NoteCut(const ArchiveReader& reader, EntryOutcome& outcome) co
         outcome.cut = CutReason::Stopped;
     } else if (reader.StreamError()) {
         outcome.cut = CutReason::PayloadDamaged;
+        outcome.fault = reader.StreamError()->Fault();
     } else {
         outcome.cut = CutReason::ArchiveDamaged;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineError.h"
 #include "paths/FPath.h"
 
 enum class EndReason {
@@ -35,6 +36,14 @@ struct ExtractTotals {
     EndReason end = EndReason::Complete;
     // The reader's or decoder's own words for an early end.
     std::string endDetail;
+    // PayloadDamaged: what is wrong, the byte of the backup file where it was
+    // found (-1 when not known), and whether it came after the end of the
+    // archive (every entry was read before it).
+    PayloadFault fault = PayloadFault::Unknown;
+    std::int64_t faultOffset = -1;
+    bool afterArchive = false;
+    // Bytes after the end of the compressed stream, ignored (no damage).
+    std::int64_t trailingBytes = 0;
     // In the order they were first met.
     std::vector<UnmadeFolder> unmadeFolders;
 

@@ -42,11 +42,35 @@ std::string SkipText(const EntryOutcome& outcome, const TextCatalog& catalog) {
     return catalog.Translate("outcome", "skipped");
 }
 
+// What is wrong with a damaged payload, as a clause; empty when not known.
+std::string FaultText(PayloadFault fault, const TextCatalog& catalog) {
+    switch (fault) {
+        case PayloadFault::CompressedEndsEarly:
+            return catalog.Translate("outcome", "the compressed data ends early");
+        case PayloadFault::CompressedInvalid:
+            return catalog.Translate("outcome", "the compressed data is invalid");
+        case PayloadFault::ChecksumMismatch:
+            return catalog.Translate("outcome",
+                                     "the checksum of the compressed data does not match");
+        case PayloadFault::CipherCut:
+            return catalog.Translate("outcome", "the encrypted data ends inside a cipher block");
+        case PayloadFault::CipherPadding:
+            return catalog.Translate("outcome", "the last cipher block does not decrypt");
+        case PayloadFault::Unknown:
+            break;
+    }
+    return std::string();
+}
+
 std::string CutText(const EntryOutcome& outcome, const TextCatalog& catalog) {
     switch (outcome.cut) {
         case CutReason::Stopped:
             return catalog.Translate("outcome", "the extraction was stopped");
         case CutReason::PayloadDamaged:
+            if (std::string fault = FaultText(outcome.fault, catalog); !fault.empty()) {
+                return fault;
+            }
+            return Damage(outcome.detail, catalog);
         case CutReason::ArchiveDamaged:
             return Damage(outcome.detail, catalog);
         case CutReason::None:
@@ -121,11 +145,64 @@ std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup,
         case EndReason::Stopped:
             return FillIn(catalog.Translate("outcome", "stopped before the end of %1"), {backup});
         case EndReason::ArchiveDamaged:
-        case EndReason::PayloadDamaged:
             return FillIn(catalog.Translate("outcome", "the archive in %1 ended early: %2"),
                           {backup, Damage(totals.endDetail, catalog)});
+        case EndReason::PayloadDamaged:
+            return DescribeDamage(totals, backup, catalog);
     }
     return std::string();
+}
+
+std::string DescribeDamage(const ExtractTotals& totals, const std::string& backup,
+                           const TextCatalog& catalog) {
+    const std::string at = std::to_string(totals.faultOffset);
+    const auto say = [&](const char* english) {
+        return FillIn(catalog.Translate("outcome", english), {backup, at});
+    };
+    std::string text;
+    switch (totals.fault) {
+        case PayloadFault::CompressedEndsEarly:
+            text = say("%1 is cut short: its compressed data ends early, at byte %2");
+            break;
+        case PayloadFault::CompressedInvalid:
+            text = say("the compressed data in %1 is invalid at byte %2");
+            break;
+        case PayloadFault::ChecksumMismatch:
+            // Found at the end of the stream, after everything it checks.
+            return say(
+                "the checksum of the compressed data in %1 does not match what it decoded to: "
+                "files may hold damaged bytes");
+        case PayloadFault::CipherCut:
+            text =
+                say("the encrypted data in %1 ends inside a cipher block, at byte %2: the "
+                    "backup is cut short");
+            break;
+        case PayloadFault::CipherPadding:
+            text =
+                say("the last cipher block of %1 (at byte %2) does not decrypt: its padding "
+                    "is bad");
+            break;
+        case PayloadFault::Unknown:
+            text = FillIn(catalog.Translate("outcome", "the archive in %1 ended early: %2"),
+                          {backup, Damage(totals.endDetail, catalog)});
+            break;
+    }
+    if (totals.afterArchive) {
+        text += catalog.Translate("outcome",
+                                  "; every entry of the archive lies before it and was read");
+    }
+    return text;
+}
+
+std::string DescribeTrailing(const ExtractTotals& totals, const std::string& backup,
+                             const TextCatalog& catalog) {
+    if (totals.trailingBytes <= 0) {
+        return std::string();
+    }
+    return FillIn(catalog.Translate("outcome",
+                                    "%1 holds %2 bytes after the end of its compressed data; "
+                                    "they were left alone"),
+                  {backup, std::to_string(totals.trailingBytes)});
 }
 
 std::string DescribeSystemError(int systemError, const TextCatalog& catalog) {

@@ -28,6 +28,16 @@ std::string DescribeUnmadeFolder(const UnmadeFolder& folder,
 std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup,
                         const TextCatalog& catalog = EnglishText());
 
+// What is wrong with a damaged payload (PayloadDamaged), where, and whether
+// it came after the archive's end.
+std::string DescribeDamage(const ExtractTotals& totals, const std::string& backup,
+                           const TextCatalog& catalog = EnglishText());
+
+// A note on bytes after the end of the compressed data, which are no damage;
+// empty when there are none.
+std::string DescribeTrailing(const ExtractTotals& totals, const std::string& backup,
+                             const TextCatalog& catalog = EnglishText());
+
 // The reason behind an errno value, in the catalog's language: the common
 // ones have words of their own, so that a sentence never mixes languages.
 std::string DescribeSystemError(int systemError, const TextCatalog& catalog = EnglishText());

@@ -115,7 +115,8 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
         payload->top = payload->decrypt.get();
     }
     if (header.compressed) {
-        payload->inflate = std::make_unique<InflateStream>(*payload->top, options.maxBlock);
+        payload->inflate =
+            std::make_unique<InflateStream>(*payload->top, options.maxBlock, payloadStart);
         payload->top = payload->inflate.get();
     }
     if (options.decodeAhead) {
@@ -136,6 +137,10 @@ std::unique_ptr<BackupPayload> BackupPayload::OpenFile(const std::string& path,
                           "cannot open " + path + ": " + std::strerror(error), error);
     }
     return Open(std::make_unique<DescriptorStream>(descriptor), provider, options);
+}
+
+std::int64_t BackupPayload::TrailingBytes() const {
+    return inflate ? inflate->TrailingBytes() : 0;
 }
 
 void BackupPayload::Interrupt() {

@@ -72,6 +72,10 @@ public:
     // the file (header included) reading had come when they were made.
     BlockStream& Blocks() { return *top; }
 
+    // Bytes after the end of the compressed stream, once the payload has been
+    // read to its end; 0 for a backup that is not compressed.
+    std::int64_t TrailingBytes() const;
+
     // Ends a read of the backup that waits for data (a pipe that says
     // nothing), and every later read, as a read error (CannotOpen, with
     // ECANCELED); a no-op unless the input is a DescriptorStream. Safe from

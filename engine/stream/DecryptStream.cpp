@@ -59,8 +59,17 @@ Block DecryptStream::ReadBlock() {
         }
         if (finished) {
             if (lastBlockBad) {
-                throw EngineError(EngineErrc::PayloadDamaged,
-                                  "the last cipher block does not decrypt");
+                // The last block, whole or not, is where the data stops making sense.
+                const auto block = static_cast<std::int64_t>(kCipherBlock);
+                const auto partial = static_cast<std::int64_t>(cipherBytes % kCipherBlock);
+                const std::int64_t at =
+                    position - (partial != 0 || cipherBytes == 0 ? partial : block);
+                if (partial != 0 || cipherBytes == 0) {
+                    throw EngineError(PayloadFault::CipherCut, at,
+                                      "the encrypted data ends inside a cipher block");
+                }
+                throw EngineError(PayloadFault::CipherPadding, at,
+                                  "the last cipher block does not decrypt (its padding is bad)");
             }
             return {{}, position};
         }
@@ -71,6 +80,7 @@ Block DecryptStream::ReadBlock() {
                 primed = true;
             }
             if (!lookahead.bytes.empty()) {
+                cipherBytes += lookahead.bytes.size();
                 Update(lookahead.bytes);
                 position = lookahead.sourcePosition;
                 lookahead = below.ReadBlock();

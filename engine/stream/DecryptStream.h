@@ -24,10 +24,10 @@ public:
 
     // The next decrypted bytes, never an empty block before the end (input
     // that decrypts to nothing is read past). Throws EngineError
-    // (PayloadDamaged) "the last cipher block does not decrypt" when the
-    // data below ends on a block with a bad padding or in the middle of a
-    // cipher block, after every byte decrypted before it. Errors of the layer
-    // below come out after the bytes decrypted before them, too.
+    // (PayloadDamaged) when the data below ends in the middle of a cipher
+    // block (CipherCut) or on a block with a bad padding (CipherPadding),
+    // after every byte decrypted before it. Errors of the layer below come
+    // out after the bytes decrypted before them, too.
     Block ReadBlock() override;
 
 private:
@@ -39,6 +39,7 @@ private:
     ByteBuffer plain;
     Block lookahead;  // the next block below; its bytes stay valid until the next read below
     bool primed = false;
+    std::uint64_t cipherBytes = 0;  // taken from below in all
     std::int64_t position = 0;
     bool finished = false;      // the final step has run
     bool lastBlockBad = false;  // and found no valid last block

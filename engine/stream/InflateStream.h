@@ -4,11 +4,13 @@
 // wrapper is detected), handed on in blocks of bounded size however well the
 // data compresses.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <optional>
 #include <string_view>
 
+#include "engine/EngineError.h"
 #include "engine/stream/BlockStream.h"
 #include "engine/stream/ByteBuffer.h"
 #include "engine/stream/ZlibStream.h"
@@ -17,32 +19,45 @@ class InflateStream : public BlockStream {
 public:
     static constexpr std::size_t kDefaultMaxBlock = 0x100000;
 
-    // Throws EngineError (Internal) when the inflater cannot be set up.
-    explicit InflateStream(BlockStream& below, std::size_t maxBlock = kDefaultMaxBlock);
+    // `start` is where the compressed stream begins in the backup file, for
+    // the offsets of faults. Throws EngineError (Internal) when the inflater
+    // cannot be set up.
+    explicit InflateStream(BlockStream& below, std::size_t maxBlock = kDefaultMaxBlock,
+                           std::int64_t start = 0);
 
-    // The next inflated bytes, at most `maxBlock` of them. Bytes after the
-    // end of the compressed stream are ignored. Throws EngineError
-    // (PayloadDamaged) "the compressed data ends early" when the data below
-    // ends first, or "the compressed data is damaged (...)" with the
-    // inflater's words, after every byte inflated before the fault.
+    // The next inflated bytes, at most `maxBlock` of them. After the end of
+    // the compressed stream the layer below is read to its end, its bytes
+    // counted (TrailingBytes) and otherwise ignored. Every byte the inflater
+    // gives before a fault is handed on before the fault is thrown, as
+    // EngineError (PayloadDamaged) with its PayloadFault:
+    //   CompressedEndsEarly  the data below ends first
+    //   CompressedInvalid    the data cannot be decoded, at the byte found
+    //   ChecksumMismatch     the stream's checksum does not match its data
+    // Faults of the layer below come out as they are.
     Block ReadBlock() override;
+
+    // Bytes after the end of the compressed stream; final once ReadBlock has
+    // given its empty end block, readable from any thread after that.
+    std::int64_t TrailingBytes() const { return trailing.load(std::memory_order_acquire); }
 
 private:
     void FeedPiece();
-    void EndAfterSpentInput();
-    // The end of the data: returns when the compressed stream came to its
-    // end, throws when it did not.
-    void EndOfData();
+    // Counts the rest of the data below as trailing bytes, reading it to its end.
+    void SkipTrailing();
+    // The inflater has failed: the fault, at the last byte it took in.
+    [[noreturn]] void Fail();
 
     BlockStream& below;
     const std::size_t maxBlock;
+    const std::int64_t start;
     ZlibStream zstream;
-    ByteBuffer pass;               // one pass's output, handed on in slices
-    std::size_t handedOut = 0;     // of `pass`
-    bool inputFed = false;         // input from below is in the inflater
-    std::string_view unfed;        // the rest of the block below, not yet in the inflater
-    bool outputFromInput = false;  // and it has given some output
+    ByteBuffer pass;            // one pass's output, handed on in slices
+    std::size_t handedOut = 0;  // of `pass`
+    bool inputFed = false;      // input from below is in the inflater
+    std::string_view unfed;     // the rest of the block below, not yet in the inflater
+    std::int64_t fed = 0;       // bytes given to the inflater in all
     bool ended = false;
-    std::string damage;  // why the data ended damaged, once it has
+    std::optional<EngineError> fault;  // why the data ended damaged, once it has
     std::int64_t position = 0;
+    std::atomic<std::int64_t> trailing{0};
 };

@@ -30,8 +30,7 @@ void ZlibStream::InflateInto(const std::uint8_t* data, std::uint32_t length, Byt
     for (;;) {
         // A pass writes into the block itself when the block's storage (kept
         // from earlier blocks) has room for all of it; otherwise into the
-        // scratch buffer, appended afterwards. Either way a failing pass's
-        // output is left out.
+        // scratch buffer, appended afterwards.
         const bool inPlace = result.Spare() >= outChunk;
         if (!inPlace) {
             scratch.resize(outChunk);
@@ -39,15 +38,12 @@ void ZlibStream::InflateInto(const std::uint8_t* data, std::uint32_t length, Byt
         std::uint8_t* const out =
             inPlace ? reinterpret_cast<std::uint8_t*>(result.End()) : scratch.data();
         const std::uint32_t produced = Pass(out, outChunk);
-        if (static_cast<std::uint32_t>(lastStatus) > Z_STREAM_END) {
-            break;
-        }
         if (inPlace) {
             result.Commit(produced);
         } else {
             result.Append(scratch.data(), produced);
         }
-        if (produced != outChunk) {
+        if (produced != outChunk || static_cast<std::uint32_t>(lastStatus) > Z_STREAM_END) {
             break;
         }
     }
@@ -60,11 +56,7 @@ std::uint32_t ZlibStream::InflateSome(std::uint8_t* out, std::uint32_t room) {
         lastStatus = Z_STREAM_ERROR;
         return 0;
     }
-    const std::uint32_t produced = Pass(out, room);
-    if (static_cast<std::uint32_t>(lastStatus) > Z_STREAM_END) {
-        return 0;
-    }
-    return produced;
+    return Pass(out, room);
 }
 
 bool ZlibStream::Finished() const {

@@ -31,8 +31,9 @@ public:
     bool InitInflate(std::int32_t bits);
 
     // Feeds `length` bytes and returns everything they inflate to. Input left
-    // over from the previous call is dropped. Stops, without the failing
-    // pass's output, on any result other than Z_OK and Z_STREAM_END.
+    // over from the previous call is dropped. Stops on any result other than
+    // Z_OK and Z_STREAM_END, after the output the failing pass made before
+    // it found the fault.
     std::string Inflate(const std::uint8_t* data, std::uint32_t length);
     // The same into `out`, replacing its contents and reusing its storage.
     // Passes go straight into `out` while it has room for a whole one.
@@ -49,10 +50,14 @@ public:
     // followed by another.
     bool HasInput() const;
     // One pass into `out` (room for `room` bytes) over the fed input; returns
-    // the bytes written and sets `lastStatus`. A failing pass's output is left
-    // out (0 is returned), as in InflateInto, so that passes of the same size
-    // over the same input give the same bytes either way.
+    // the bytes written and sets `lastStatus`. A failing pass returns what it
+    // wrote before it found the fault, as in InflateInto, so that passes of
+    // the same size over the same input give the same bytes either way.
     std::uint32_t InflateSome(std::uint8_t* out, std::uint32_t room);
+    // Bytes of the fed input the inflater has not taken in yet: after the end
+    // of the stream, those that come after it; after a fault, those after
+    // the byte it was found in.
+    std::uint64_t UnusedInput() const;
 
     // Whether the stream has reached its end or failed; no later input can
     // produce output then.
@@ -60,6 +65,9 @@ public:
 
     // The inflater's own words for the failure that stopped it.
     std::string ErrorText() const;
+    // Whether that failure is the stream's checksum (or, for gzip, its
+    // length) not matching the data: everything before it was decoded.
+    bool ChecksumFailed() const;
 
     // "isa-l" or "zlib": the inflater this build uses.
     static const char* InflaterName();

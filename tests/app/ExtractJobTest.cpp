@@ -348,7 +348,7 @@ TEST_F(ExtractJobTest, ACutBackupSaysWhatWasNotWrittenAfterTheCount) {
     EXPECT_EQ(lines[1], "big");
     EXPECT_EQ(lines[2].rfind("cut short big: ", 0), 0u) << lines[2];
     EXPECT_NE(lines.back().find("1 entries could not be written"), std::string::npos);
-    EXPECT_NE(lines.back().find("ended early"), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("is cut short"), std::string::npos) << lines.back();
     EXPECT_EQ(events[events.size() - 3], CountLine(1));
 }
 

@@ -42,7 +42,7 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
          false,
          1,
          {"dravik: 1 written\n",
-          "dravik: the archive in <backup> ended early: the compressed data ends early\n"},
+          "dravik: <backup> is cut short: its compressed data ends early, at byte "},
          {"apps/a/_manifest"}},
         {"compressed stream cut inside the last entry",
          [] {
@@ -57,18 +57,31 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
          {"dravik: cut short big: the compressed data ends early (the bytes that came are "
           "kept)\n",
           "dravik: 1 written, 1 cut short\n",
-          "dravik: the archive in <backup> ended early: the compressed data ends early\n"},
+          "dravik: <backup> is cut short: its compressed data ends early, at byte "},
          {"first"}},
         // Only the checksum is missing: the archive's end blocks came through,
-        // so every entry is whole and the archive was read to its end.
+        // so every entry is whole, but the backup is still cut and nothing
+        // checked the bytes.
         {"compressed stream cut in its checksum",
          [] {
              const std::string backup = BuildBackup(BackupLayout(), TwoFiles());
              return backup.substr(0, backup.size() - 2);
          },
          false,
+         1,
+         {"dravik: 2 written\n", "dravik: <backup> is cut short: its compressed data ends early",
+          "; every entry of the archive lies before it and was read\n"},
+         {"apps/a/_manifest", "apps/a/f/x"}},
+        {"bytes after the compressed stream",
+         [] {
+             BackupLayout layout;
+             layout.trailing = "not part of the backup";
+             return BuildBackup(layout, TwoFiles());
+         },
+         false,
          0,
-         {},
+         {"dravik: <backup> holds 22 bytes after the end of its compressed data; they were left "
+          "alone\n"},
          {"apps/a/_manifest", "apps/a/f/x"}},
         {"whole backup",
          [] { return BuildBackup(BackupLayout(), TwoFiles()); },
@@ -118,7 +131,7 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
             EXPECT_NE(at, std::string::npos) << line << "in\n" << r.err;
             from = at == std::string::npos ? from : at + line.size();
         }
-        if (c.status == 0) {
+        if (c.status == 0 && c.errorLines.empty()) {
             // --verbose shows the header's facts, and nothing is reported
             // but the count.
             EXPECT_EQ(r.err, "dravik: version 5, compressed, not encrypted\nExtracted " +

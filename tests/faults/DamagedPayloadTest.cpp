@@ -75,6 +75,7 @@ struct FlipCase {
     unsigned char mask;
     bool opened;
     std::int64_t written;
+    std::int64_t cutShort;
     const char* zlibMessage;  // zlib's reason, in the error's words
     // igzip's reason where it words the fault differently (it names a bad
     // block type for what zlib sees as a bad stored block, and one checksum
@@ -137,11 +138,14 @@ TEST_P(BitFlipTest, DamageEndsTheDataAndIsReported) {
     EXPECT_TRUE(o.Flagged()) << o;
     const std::string reason = std::string("(") + c.Message() + ")";
     if (o.opened) {
-        // The entry the damage shows in is cut short, and nothing else fails.
+        // Nothing fails; an entry the damage shows in is cut short.
         EXPECT_EQ(o.totals.end, EndReason::PayloadDamaged) << o;
-        EXPECT_EQ(o.totals.cutShort, 1) << o;
+        EXPECT_EQ(o.totals.cutShort, c.cutShort) << o;
         EXPECT_EQ(o.totals.failed, 0) << o;
         EXPECT_NE(o.totals.endDetail.find(reason), std::string::npos) << o;
+        // The checksum is the last thing in the stream: every entry came before it.
+        EXPECT_EQ(o.totals.fault == PayloadFault::ChecksumMismatch, c.cutShort == 0) << o;
+        EXPECT_EQ(o.totals.afterArchive, c.cutShort == 0) << o;
     } else {
         EXPECT_EQ(o.openError, EngineErrc::PayloadDamaged) << o;
         EXPECT_NE(o.openDetail.find(reason), std::string::npos) << o;
@@ -156,27 +160,29 @@ TEST_P(BitFlipTest, DamageEndsTheDataAndIsReported) {
     EXPECT_TRUE(scratch.Escaped().empty());
 }
 
-// Flips in the middle of the coded data show only at the checksum: the two
-// entries before it are written (with the wrong bytes the flip made) and the
-// last inflater pass, which holds the end of the third, is dropped.
+// Flips in the middle of the coded data show only at the checksum, after
+// the archive's end: every entry is written, with the wrong bytes the flip
+// made, and the run is flagged.
 INSTANTIATE_TEST_SUITE_P(
     Flips, BitFlipTest,
     ::testing::Values(
-        FlipCase{"ZlibHeaderMethod", Compression::Zlib, 0, 0, 0x01, false, 0,
+        FlipCase{"ZlibHeaderMethod", Compression::Zlib, 0, 0, 0x01, false, 0, 0,
                  "incorrect header check"},
-        FlipCase{"ZlibHeaderDictionaryBit", Compression::Zlib, 0, 1, 0x20, false, 0,
+        FlipCase{"ZlibHeaderDictionaryBit", Compression::Zlib, 0, 1, 0x20, false, 0, 0,
                  "incorrect header check"},
-        FlipCase{"ZlibFirstBlockType", Compression::Zlib, 0, 2, 0x04, false, 0,
+        FlipCase{"ZlibFirstBlockType", Compression::Zlib, 0, 2, 0x04, false, 0, 0,
                  "invalid stored block lengths", "invalid block type"},
-        FlipCase{"ZlibQuarter", Compression::Zlib, 0.25, 0, 0x10, true, 2, "incorrect data check"},
-        FlipCase{"ZlibMiddle", Compression::Zlib, 0.5, 0, 0x10, true, 2, "incorrect data check"},
-        FlipCase{"ZlibThreeQuarters", Compression::Zlib, 0.75, 0, 0x10, true, 2,
+        FlipCase{"ZlibQuarter", Compression::Zlib, 0.25, 0, 0x10, true, 4, 0,
                  "incorrect data check"},
-        FlipCase{"ZlibChecksum", Compression::Zlib, 1, -1, 0x01, true, 2, "incorrect data check"},
-        FlipCase{"GzipMagic", Compression::Gzip, 0, 0, 0x01, false, 0, "incorrect header check"},
-        FlipCase{"GzipMiddle", Compression::Gzip, 0.5, 0, 0x10, true, 2, "incorrect data check"},
-        FlipCase{"GzipCrc", Compression::Gzip, 1, -8, 0x01, true, 2, "incorrect data check"},
-        FlipCase{"GzipLength", Compression::Gzip, 1, -1, 0x01, true, 2, "incorrect length check",
+        FlipCase{"ZlibMiddle", Compression::Zlib, 0.5, 0, 0x10, true, 4, 0, "incorrect data check"},
+        FlipCase{"ZlibThreeQuarters", Compression::Zlib, 0.75, 0, 0x10, true, 4, 0,
+                 "incorrect data check"},
+        FlipCase{"ZlibChecksum", Compression::Zlib, 1, -1, 0x01, true, 4, 0,
+                 "incorrect data check"},
+        FlipCase{"GzipMagic", Compression::Gzip, 0, 0, 0x01, false, 0, 0, "incorrect header check"},
+        FlipCase{"GzipMiddle", Compression::Gzip, 0.5, 0, 0x10, true, 4, 0, "incorrect data check"},
+        FlipCase{"GzipCrc", Compression::Gzip, 1, -8, 0x01, true, 4, 0, "incorrect data check"},
+        FlipCase{"GzipLength", Compression::Gzip, 1, -1, 0x01, true, 4, 0, "incorrect length check",
                  "incorrect data check"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -255,9 +261,7 @@ TEST_P(BadPaddingTest, TheLastBlockIsDroppedAndOnlyItsBytesAreLost) {
     EXPECT_EQ(o.Flagged(), c.flagged) << o;
     if (c.flagged) {
         EXPECT_EQ(o.totals.end, EndReason::PayloadDamaged) << o;
-        EXPECT_NE(o.totals.endDetail.find("the last cipher block does not decrypt"),
-                  std::string::npos)
-            << o;
+        EXPECT_EQ(o.totals.fault, PayloadFault::CipherPadding) << o;
     }
     ExpectNoWrongBytes(scratch, files, o.totals.written);
 }
@@ -268,13 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The bad block holds the last bytes of the compressed stream (its
         // checksum): every entry is whole, but the stream is cut.
         PaddingCase{"OverTheCompressedStreamEnd", Compression::Zlib, true, "", true, 4, true},
-        // Sixteen bytes after the compressed stream: the bad block holds none of it.
+        // Sixteen bytes after the compressed stream: the bad block holds none
+        // of it, so every entry is whole, and the damage is still told.
         PaddingCase{"AfterTheCompressedStream", Compression::Zlib, true, std::string(16, 'x'), true,
-                    4, false},
+                    4, true},
         // A block of nothing but bad padding after an uncompressed archive.
-        PaddingCase{"PaddingBlockOnly", Compression::None, true, "", true, 4, false},
+        PaddingCase{"PaddingBlockOnly", Compression::None, true, "", true, 4, true},
         // No padding at all: the last block of the end blocks is taken for it.
-        PaddingCase{"OverTheEndBlocks", Compression::None, true, "", false, 4, false},
+        PaddingCase{"OverTheEndBlocks", Compression::None, true, "", false, 4, true},
         // No padding and no end blocks: the last entry's own padding is taken
         // for it, and the entry is cut.
         PaddingCase{"OverTheLastEntry", Compression::None, false, "", false, 3, true}),

@@ -3,11 +3,11 @@
 // refused entry is failed under its own name with the system's reason, never
 // written, and the loop goes on.
 
-#include <algorithm>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <functional>

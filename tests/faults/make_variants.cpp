@@ -5,8 +5,8 @@
 //   writes DIR/backup.ab and, for encrypted variants, DIR/password.
 //
 // Variants: plain, zlib, gzip, encrypted, miui, crlf (all whole); damaged (a
-// flipped bit in the compressed data, which, in a payload this small, leaves
-// nothing to read); truncated (cut inside an entry); wrong-password
+// flipped bit in the compressed data, found only by the stream's checksum);
+// truncated (cut inside an entry); wrong-password
 // (encrypted, with a password file that does not fit).
 
 #include <cstdio>

@@ -158,8 +158,7 @@ TEST_F(BlockReaderTest, CorruptCompressedDataEndsTheData) {
     // an error that says so.
     const std::string all = ReadAll();
     EXPECT_EQ(drained.error, EngineErrc::PayloadDamaged);
-    EXPECT_NE(drained.errorText.find("the compressed data is damaged"), std::string::npos)
-        << drained.errorText;
+    EXPECT_EQ(drained.fault, PayloadFault::ChecksumMismatch) << drained.errorText;
     EXPECT_LT(all.size(), payload.size());
     ASSERT_GE(all.size(), 1000000u);
     EXPECT_TRUE(SameBytes(all.substr(0, 1000000), payload.substr(0, 1000000)));
@@ -187,7 +186,7 @@ TEST_F(BlockReaderTest, BadPaddingLosesOnlyTheLastBlock) {
     EXPECT_EQ(all.size(), 992u);
     EXPECT_EQ(all.substr(0, 976), payload.substr(0, 976));
     EXPECT_EQ(drained.error, EngineErrc::PayloadDamaged);
-    EXPECT_EQ(drained.errorText, "the last cipher block does not decrypt");
+    EXPECT_EQ(drained.fault, PayloadFault::CipherPadding) << drained.errorText;
 }
 
 // Handing the blocks on from a second thread changes none of them.

@@ -77,6 +77,8 @@ struct DamageCase {
     std::size_t cut;   // bytes taken off the end
     bool badPadding;   // the last pad byte turned into 0
     std::size_t good;  // plaintext bytes that still come out
+    PayloadFault fault;
+    std::int64_t at;  // where the last block, whole or not, begins
 };
 
 class DecryptDamage : public ::testing::TestWithParam<DamageCase> {};
@@ -94,7 +96,8 @@ TEST_P(DecryptDamage, TheLastBlockFailsAfterTheBytesBeforeIt) {
         const Drained d = DecryptAll(Split(cipher, size));
         ASSERT_TRUE(d.error) << size;
         EXPECT_EQ(*d.error, EngineErrc::PayloadDamaged);
-        EXPECT_EQ(d.errorText, "the last cipher block does not decrypt");
+        EXPECT_EQ(d.fault, c.fault) << d.errorText;
+        EXPECT_EQ(d.faultOffset, c.at);
         ASSERT_EQ(d.bytes.size(), c.good) << size;
         // The block before the flipped bit is garbled by it.
         const std::size_t exact = c.badPadding ? c.good - 16 : c.good;
@@ -102,12 +105,15 @@ TEST_P(DecryptDamage, TheLastBlockFailsAfterTheBytesBeforeIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecryptDamage,
-                         ::testing::Values(DamageCase{"BadPadding", 0, true, 992},
-                                           DamageCase{"CutInsideABlock", 5, false, 992},
-                                           DamageCase{"CutAtABlock", 16, false, 992 - 16},
-                                           DamageCase{"NothingAtAll", 1008, false, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecryptDamage,
+    ::testing::Values(DamageCase{"BadPadding", 0, true, 992, PayloadFault::CipherPadding, 992},
+                      DamageCase{"CutInsideABlock", 5, false, 992, PayloadFault::CipherCut, 992},
+                      // Cut at a block boundary: only the padding check can tell.
+                      DamageCase{"CutAtABlock", 16, false, 992 - 16, PayloadFault::CipherPadding,
+                                 976},
+                      DamageCase{"NothingAtAll", 1008, false, 0, PayloadFault::CipherCut, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecryptStream, AnErrorBelowComesAfterTheBytesDecryptedBeforeIt) {
     const std::string plain = RandomBytes(10000);

@@ -64,6 +64,8 @@ struct Drained {
     std::vector<std::int64_t> positions;  // of every block, the end included
     std::optional<EngineErrc> error;
     std::string errorText;
+    PayloadFault fault = PayloadFault::Unknown;
+    std::int64_t faultOffset = -1;
 };
 
 inline Drained Drain(BlockStream& stream) {
@@ -81,6 +83,8 @@ inline Drained Drain(BlockStream& stream) {
     } catch (const EngineError& e) {
         out.error = e.Code();
         out.errorText = e.what();
+        out.fault = e.Fault();
+        out.faultOffset = e.Offset();
     }
     return out;
 }

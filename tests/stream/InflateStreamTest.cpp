@@ -85,19 +85,68 @@ INSTANTIATE_TEST_SUITE_P(
                     Compression::Gzip}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(InflateStream, BytesAfterTheEndOfTheStreamAreIgnored) {
+// Bytes after the end of the stream are read to the end and counted, never
+// inflated, wherever the stream's end falls in the blocks below.
+TEST(InflateStream, BytesAfterTheEndOfTheStreamAreCountedAndIgnored) {
     const std::string plain = CompressibleText(100000);
-    const std::string packed = Deflate(plain, Compression::Gzip) + RandomBytes(3 * kMiB);
-    const Drained d = InflateAll(Split(packed, kMiB), kMiB);
-    EXPECT_FALSE(d.error) << d.errorText;
-    EXPECT_TRUE(SameBytes(d.bytes, plain));
+    for (const Compression kind : {Compression::Gzip, Compression::Zlib}) {
+        const std::string packed = Deflate(plain, kind) + RandomBytes(3 * kMiB);
+        for (const std::size_t size : {std::size_t{7}, std::size_t{4096}, kMiB}) {
+            FakeBlocks below(Split(packed, size));
+            InflateStream inflate(below, kMiB);
+            const Drained d = Drain(inflate);
+            EXPECT_FALSE(d.error) << d.errorText;
+            EXPECT_TRUE(SameBytes(d.bytes, plain));
+            EXPECT_EQ(inflate.TrailingBytes(), static_cast<std::int64_t>(3 * kMiB)) << size;
+            EXPECT_EQ(d.positions.back(), static_cast<std::int64_t>(packed.size())) << size;
+        }
+    }
+}
+
+// Stored blocks made by Python's zlib, the second block's length check
+// broken: the inflater must hand on the whole first block, as far as Python
+// itself gets fed a byte at a time, and say where the damage is.
+TEST(InflateStream, InvalidDataIsReportedAtItsByteAfterEveryByteBeforeIt) {
+    if (!HaveProgram("python3")) {
+        GTEST_SKIP() << "python3 is needed to make the stream";
+    }
+    const std::string plain = RandomBytes(200000);
+    std::string packed = Python(
+        "import sys, zlib; sys.stdout.buffer.write(zlib.compress(sys.stdin.buffer.read(), 0))",
+        plain);
+    // zlib header (2 bytes), then stored blocks: one header byte, LEN, NLEN, data.
+    ASSERT_EQ(packed[2] & 0x07, 0);
+    const std::size_t first = static_cast<unsigned char>(packed[3]) |
+                              static_cast<std::size_t>(static_cast<unsigned char>(packed[4])) << 8;
+    const std::size_t second = 2 + 5 + first;
+    packed[second + 3] = static_cast<char>(packed[second + 3] ^ 0x01);  // NLEN no longer ~LEN
+    const std::string recovered = Python(
+        "import sys, zlib\n"
+        "d = zlib.decompressobj(); data = sys.stdin.buffer.read(); out = bytearray()\n"
+        "try:\n"
+        "    for i in range(len(data)): out += d.decompress(data[i:i + 1])\n"
+        "except zlib.error: pass\n"
+        "sys.stdout.buffer.write(out)\n",
+        packed);
+    ASSERT_EQ(recovered.size(), first);
+    for (const std::size_t size : {std::size_t{1000}, packed.size()}) {
+        FakeBlocks below(Split(packed, size));
+        InflateStream inflate(below, kMiB, 100);
+        const Drained d = Drain(inflate);
+        ASSERT_TRUE(d.error) << size;
+        EXPECT_EQ(d.fault, PayloadFault::CompressedInvalid) << d.errorText;
+        EXPECT_TRUE(SameBytes(d.bytes, recovered)) << size;
+        // Within the broken block header, counted from the layer's start.
+        EXPECT_GE(d.faultOffset, static_cast<std::int64_t>(100 + second)) << size;
+        EXPECT_LE(d.faultOffset, static_cast<std::int64_t>(100 + second + 4)) << size;
+    }
 }
 
 struct FaultCase {
     const char* name;
-    std::size_t cut;    // bytes taken off the end of the compressed stream
-    bool damaged;       // bytes in the middle garbled
-    std::string error;  // what the layer says
+    std::size_t cut;     // bytes taken off the end of the compressed stream
+    bool damaged;        // bytes in the middle garbled
+    PayloadFault fault;  // what the layer says
 };
 
 class InflateFaults : public ::testing::TestWithParam<FaultCase> {};
@@ -114,7 +163,7 @@ TEST_P(InflateFaults, TheFaultComesAfterTheBytesBeforeIt) {
     const Drained d = InflateAll(Split(packed, 4096), 65536);
     ASSERT_TRUE(d.error);
     EXPECT_EQ(*d.error, EngineErrc::PayloadDamaged);
-    EXPECT_EQ(d.errorText.substr(0, c.error.size()), c.error) << d.errorText;
+    EXPECT_EQ(d.fault, c.fault) << d.errorText;
     // What came before is the payload's beginning, and much of it; garbled
     // input may inflate to wrong bytes for a while before the inflater sees
     // the damage, so only the part well before it must be exact.
@@ -130,9 +179,10 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InflateFaults,
-    ::testing::Values(FaultCase{"CutShort", 1000, false, "the compressed data ends early"},
-                      FaultCase{"ChecksumCut", 2, false, "the compressed data ends early"},
-                      FaultCase{"Damaged", 0, true, "the compressed data is damaged ("}),
+    ::testing::Values(FaultCase{"CutShort", 1000, false, PayloadFault::CompressedEndsEarly},
+                      FaultCase{"ChecksumCut", 2, false, PayloadFault::CompressedEndsEarly},
+                      // Garbled literals decode to wrong bytes: only the checksum shows it.
+                      FaultCase{"Damaged", 0, true, PayloadFault::ChecksumMismatch}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InflateStream, NothingCompressedAtAllIsDamage) {

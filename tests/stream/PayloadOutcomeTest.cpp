@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "BackupBuilder.h"
 #include "FakeBlocks.h"
 #include "SameBytes.h"
@@ -41,8 +43,8 @@ struct OutcomeCase {
     std::size_t flipAt;      // a damaged payload byte, counted from the end (0: none)
     std::size_t trailing;    // bytes after the payload
     std::size_t trailingInsideCipher;
-    // The fault that ends the data, as the error says it; empty for a clean end.
-    std::string damage;
+    // The fault that ends the data; none for a clean end.
+    std::optional<PayloadFault> damage;
     // How many bytes at the end of the archive may be missing or wrong when
     // there is damage: those after it, and those held back with it.
     std::size_t lostAtMost;
@@ -52,9 +54,11 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::string kEndsEarly = "the compressed data ends early";
-const std::string kDataCheck = "the compressed data is damaged (incorrect data check)";
-const std::string kLastCipherBlock = "the last cipher block does not decrypt";
+constexpr auto kEndsEarly = PayloadFault::CompressedEndsEarly;
+constexpr auto kDataCheck = PayloadFault::ChecksumMismatch;
+constexpr auto kCipherCut = PayloadFault::CipherCut;
+constexpr auto kBadPadding = PayloadFault::CipherPadding;
+constexpr std::nullopt_t kWhole = std::nullopt;
 
 class PayloadOutcome : public ::testing::TestWithParam<OutcomeCase> {};
 
@@ -80,12 +84,12 @@ TEST_P(PayloadOutcome, TheArchiveBytesAndTheFault) {
     WriteFile(path, backup);
     for (const std::uint32_t chunkSize : {4096u, 0x100000u}) {
         const Drained serial = ThroughLayers(path, chunkSize, false);
-        if (c.damage.empty()) {
+        if (!c.damage) {
             EXPECT_FALSE(serial.error) << chunkSize << ": " << serial.errorText;
             EXPECT_TRUE(SameBytes(serial.bytes, tar)) << chunkSize;
         } else {
             EXPECT_EQ(serial.error, EngineErrc::PayloadDamaged) << chunkSize;
-            EXPECT_EQ(serial.errorText, c.damage) << chunkSize;
+            EXPECT_EQ(serial.fault, *c.damage) << chunkSize << ": " << serial.errorText;
             // Never more than was put in, and everything before the damage right.
             EXPECT_LE(serial.bytes.size(), tar.size()) << chunkSize;
             EXPECT_GE(CommonPrefix(serial.bytes, tar), tar.size() - c.lostAtMost) << chunkSize;
@@ -95,34 +99,33 @@ TEST_P(PayloadOutcome, TheArchiveBytesAndTheFault) {
         EXPECT_TRUE(SameBytes(ahead.bytes, serial.bytes)) << chunkSize;
         EXPECT_EQ(ahead.error, serial.error) << chunkSize;
         EXPECT_EQ(ahead.errorText, serial.errorText) << chunkSize;
+        EXPECT_EQ(ahead.faultOffset, serial.faultOffset) << chunkSize;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Payloads, PayloadOutcome,
     ::testing::Values(
-        OutcomeCase{"Plain", Compression::None, false, 0, 0, 0, 0, "", 0},
-        OutcomeCase{"Zlib", Compression::Zlib, false, 0, 0, 0, 0, "", 0},
-        OutcomeCase{"GzipEncrypted", Compression::Gzip, true, 0, 0, 0, 0, "", 0},
-        OutcomeCase{"PlainEncrypted", Compression::None, true, 0, 0, 0, 0, "", 0},
+        OutcomeCase{"Plain", Compression::None, false, 0, 0, 0, 0, kWhole, 0},
+        OutcomeCase{"Zlib", Compression::Zlib, false, 0, 0, 0, 0, kWhole, 0},
+        OutcomeCase{"GzipEncrypted", Compression::Gzip, true, 0, 0, 0, 0, kWhole, 0},
+        OutcomeCase{"PlainEncrypted", Compression::None, true, 0, 0, 0, 0, kWhole, 0},
         OutcomeCase{"ZlibCutShort", Compression::Zlib, false, 5000, 0, 0, 0, kEndsEarly, 5000},
         // 5000 is no whole number of cipher blocks: the cipher finds out first.
-        OutcomeCase{"EncryptedCutShort", Compression::Zlib, true, 5000, 0, 0, 0, kLastCipherBlock,
-                    5000},
+        OutcomeCase{"EncryptedCutShort", Compression::Zlib, true, 5000, 0, 0, 0, kCipherCut, 5000},
         // The compressed stream is whole; the cut padding block still counts.
-        OutcomeCase{"EncryptedCutInsideABlock", Compression::Zlib, true, 7, 0, 0, 0,
-                    kLastCipherBlock, 0},
+        OutcomeCase{"EncryptedCutInsideABlock", Compression::Zlib, true, 7, 0, 0, 0, kCipherCut, 0},
         OutcomeCase{"ZlibDamaged", Compression::Zlib, false, 0, 300000, 0, 0, kDataCheck, kMiB},
         OutcomeCase{"ZlibDamagedNearTheEnd", Compression::Zlib, false, 0, 40, 0, 0, kDataCheck,
                     kMiB},
-        OutcomeCase{"BadPadding", Compression::Zlib, true, 0, 17, 0, 0, kLastCipherBlock, kMiB},
+        OutcomeCase{"BadPadding", Compression::Zlib, true, 0, 17, 0, 0, kBadPadding, kMiB},
         // Nothing of the archive is lost when the damage lies past its end.
         OutcomeCase{"BadPaddingAfterTheStream", Compression::Zlib, true, 0, 17, 0, 3000,
-                    kLastCipherBlock, 0},
-        // So far past the end of the compressed stream that it is never read.
+                    kBadPadding, 0},
+        // Far past the end of the compressed stream, and still read and found.
         OutcomeCase{"BadPaddingLongAfterTheStream", Compression::Zlib, true, 0, 17, 0, 5 * kMiB / 2,
-                    "", 0},
-        OutcomeCase{"ZlibWithBytesAfter", Compression::Zlib, false, 0, 0, 3 * kMiB, 0, "", 0}),
+                    kBadPadding, 0},
+        OutcomeCase{"ZlibWithBytesAfter", Compression::Zlib, false, 0, 0, 3 * kMiB, 0, kWhole, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(ZlibStream, AStreamNeverSetUpReportsAnErrorAndGivesNothing) {
     EXPECT_TRUE(inflater.Finished());
 }
 
-TEST(ZlibStream, CorruptDataStopsWithoutTheFailingPass) {
+TEST(ZlibStream, CorruptDataStops) {
     ZlibStream inflater;
     ASSERT_TRUE(inflater.InitInflate(47));
     EXPECT_EQ(inflater.Inflate(Bytes("not zlib at all"), 15), "");
@@ -124,7 +124,7 @@ TEST(ZlibStream, PassesIntoAKeptBlockGiveWhatTheScratchBufferGives) {
             EXPECT_TRUE(inPlace.first == plain);
             EXPECT_EQ(inPlace.second, Z_STREAM_END);
         } else {
-            EXPECT_LT(inPlace.first.size(), plain.size());
+            EXPECT_FALSE(inPlace.first == plain);
             EXPECT_EQ(inPlace.second, Z_DATA_ERROR);
         }
     }

@@ -16,12 +16,18 @@ enum class Wrapper { Zlib, Gzip, Either, Raw };
 
 constexpr std::uint8_t kGzipFirstByte = 0x1f;
 
+// Whether igzip is still reading the wrapper's header (a checksum fault there
+// is the header's own check, not the data's).
+bool InWrapperHeader(const inflate_state& state) {
+    return state.wrapper_flag == 0 && state.crc_flag != ISAL_DEFLATE;
+}
+
 // zlib's words where the two agree on the fault. A wrapper fault is named
 // as zlib names it, whichever of its fields is wrong.
 const char* IsalErrorText(int result, const inflate_state& state) {
-    const bool inWrapperHeader = state.wrapper_flag == 0 && state.crc_flag != ISAL_DEFLATE;
-    if (inWrapperHeader && (result == ISAL_INVALID_WRAPPER || result == ISAL_UNSUPPORTED_METHOD ||
-                            result == ISAL_INCORRECT_CHECKSUM)) {
+    if (InWrapperHeader(state) &&
+        (result == ISAL_INVALID_WRAPPER || result == ISAL_UNSUPPORTED_METHOD ||
+         result == ISAL_INCORRECT_CHECKSUM)) {
         return "incorrect header check";
     }
     switch (result) {
@@ -51,6 +57,7 @@ struct ZlibStream::Inflater {
     Wrapper wrapper = Wrapper::Either;
     bool wrapperChosen = false;
     const char* error = nullptr;
+    bool checksumFailed = false;
 };
 
 ZlibStream::ZlibStream() = default;
@@ -121,6 +128,7 @@ std::uint32_t ZlibStream::Pass(std::uint8_t* out, std::uint32_t room) {
         lastStatus = Z_NEED_DICT;
     } else if (result < 0) {
         inflater->error = IsalErrorText(result, state);
+        inflater->checksumFailed = result == ISAL_INCORRECT_CHECKSUM && !InWrapperHeader(state);
         lastStatus = Z_DATA_ERROR;
     } else if (state.block_state == ISAL_BLOCK_FINISH) {
         lastStatus = Z_STREAM_END;
@@ -129,6 +137,23 @@ std::uint32_t ZlibStream::Pass(std::uint8_t* out, std::uint32_t room) {
         lastStatus = produced == 0 ? Z_BUF_ERROR : Z_OK;
     }
     return produced;
+}
+
+std::uint64_t ZlibStream::UnusedInput() const {
+    if (!inflater) {
+        return 0;
+    }
+    // Input igzip holds aside counts as unused: the bytes it copied away, and
+    // whole bytes of the bits it has loaded but not decoded.
+    const inflate_state& state = inflater->state;
+    const std::int64_t loaded = state.read_in_length > 0 ? state.read_in_length / 8 : 0;
+    return state.avail_in +
+           static_cast<std::uint64_t>(state.tmp_in_size > 0 ? state.tmp_in_size : 0) +
+           static_cast<std::uint64_t>(loaded);
+}
+
+bool ZlibStream::ChecksumFailed() const {
+    return inflater && lastStatus == Z_DATA_ERROR && inflater->checksumFailed;
 }
 
 std::string ZlibStream::ErrorText() const {

@@ -1,5 +1,7 @@
 // ZlibStream over zlib's inflate.
 
+#include <string_view>
+
 #include "engine/stream/ZlibStream.h"
 
 struct ZlibStream::Inflater {
@@ -44,6 +46,17 @@ std::uint32_t ZlibStream::Pass(std::uint8_t* out, std::uint32_t room) {
     stream.avail_out = room;
     lastStatus = inflate(&stream, Z_NO_FLUSH);
     return room - stream.avail_out;
+}
+
+std::uint64_t ZlibStream::UnusedInput() const {
+    return inflater ? inflater->stream.avail_in : 0;
+}
+
+bool ZlibStream::ChecksumFailed() const {
+    // zlib's words for the trailer's checks, the only faults found after the data.
+    const std::string_view text = inflater && inflater->stream.msg ? inflater->stream.msg : "";
+    return lastStatus == Z_DATA_ERROR &&
+           (text == "incorrect data check" || text == "incorrect length check");
 }
 
 std::string ZlibStream::ErrorText() const {
