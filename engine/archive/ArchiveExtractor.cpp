@@ -100,6 +100,13 @@ ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
             break;
         }
         if (header == ArchiveReader::Header::Failed) {
+            // Damaged compressed data may decode to wrong bytes for a while
+            // before the inflater sees the fault, and those can break the
+            // archive first: the payload is read on, so that its own fault,
+            // the cause, is the one told.
+            if (!reader->Stopped() && !reader->StreamError()) {
+                reader->ReadToEnd();
+            }
             EndWith(reader->Stopped()       ? EndReason::Stopped
                     : reader->StreamError() ? EndReason::PayloadDamaged
                                             : EndReason::ArchiveDamaged);
