@@ -168,10 +168,17 @@ std::string DescribeDamage(const ExtractTotals& totals, const std::string& backu
             text = say("the compressed data in %1 is invalid at byte %2");
             break;
         case PayloadFault::ChecksumMismatch:
-            // Found at the end of the stream, after everything it checks.
+            // Found at the end of the stream, after everything it checks;
+            // wrong bytes before it may have broken the archive.
+            if (totals.afterArchive) {
+                return say(
+                    "the checksum of the compressed data in %1 does not match what it decoded to: "
+                    "files may hold damaged bytes");
+            }
             return say(
-                "the checksum of the compressed data in %1 does not match what it decoded to: "
-                "files may hold damaged bytes");
+                "the checksum of the compressed data in %1 does not match what it decoded to, and "
+                "the archive breaks off before its end: files may hold damaged bytes, and the "
+                "entries after the break are missing");
         case PayloadFault::CipherCut:
             text =
                 say("the encrypted data in %1 ends inside a cipher block, at byte %2: the "
