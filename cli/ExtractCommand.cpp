@@ -39,8 +39,9 @@ bool PrepareOutDir(const std::string& outDir) {
     return true;
 }
 
-// The names written go to standard output; what was not written, and why,
-// to standard error.
+// The names written go to standard output, each once it is on disk, in
+// archive order (under the name it got); what was not written, and why, to
+// standard error.
 class ExtractReport : public ExtractSink {
 public:
     ExtractReport(ProgressBar& bar, const CommandOptions& options) : bar(bar), options(options) {}
@@ -49,13 +50,13 @@ public:
         if (entry.type == EntryType::File || entry.type == EntryType::HardLink) {
             ++begun;
         }
-        if (!options.quiet) {
-            bar.Clear();
-            WriteLine(stdout, entry.path.Utf8());
-        }
         bar.Update(consumed, begun);
     }
     void EntryEnded(const EntryOutcome& outcome) override {
+        if (outcome.IsWritten() && !options.quiet) {
+            bar.Clear();
+            WriteLine(stdout, outcome.path.Utf8());
+        }
         if (outcome.kind == OutcomeKind::Skipped && outcome.skip == SkipReason::Filtered) {
             return;  // not chosen: neither skipped nor reported
         }

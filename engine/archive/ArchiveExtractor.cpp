@@ -70,6 +70,9 @@ ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
     sink = &runSink;
     totals = ExtractTotals();
     endedOutcomes.clear();
+    waiting.clear();
+    nextEntry = 0;
+    nextTold = 0;
     writer.reset();
     reader.emplace(blocks, stop,
                    [this](std::int64_t position) { sink->Progress(position, totals); });
@@ -119,12 +122,14 @@ ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
         TellEnded();
         writer.reset();
     }
+    TellWaiting();
     reader.reset();
     return totals;
 }
 
 void ArchiveExtractor::Handle(struct archive_entry* entry) {
     EntryOutcome outcome;
+    outcome.entry = nextEntry++;
     outcome.type = EntryTypeOf(entry);
     outcome.name = NameOf(archive_entry_pathname(entry), archive_entry_pathname_w(entry));
     outcome.size = archive_entry_size(entry);
@@ -244,6 +249,36 @@ void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entr
 }
 
 void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
+    // A path given out counts as written until its entry's outcome says
+    // otherwise. (Before a path is given out again, the outcomes of earlier
+    // entries are known.)
+    const bool givenPath =
+        outcome.kind != OutcomeKind::Skipped || outcome.skip == SkipReason::ExistingKept;
+    if (givenPath && !outcome.IsWritten() &&
+        (outcome.type == EntryType::File || outcome.type == EntryType::HardLink)) {
+        names->SetWritten(outcome.path, false);
+    }
+    if (outcome.entry != nextTold) {
+        waiting.emplace(outcome.entry, std::move(outcome));
+        return;
+    }
+    Report(outcome);
+    ++nextTold;
+    for (auto next = waiting.begin(); next != waiting.end() && next->first == nextTold;
+         next = waiting.erase(next)) {
+        Report(next->second);
+        ++nextTold;
+    }
+}
+
+void ArchiveExtractor::TellWaiting() {
+    for (const auto& [place, outcome] : waiting) {
+        Report(outcome);
+    }
+    waiting.clear();
+}
+
+void ArchiveExtractor::Report(const EntryOutcome& outcome) {
     switch (outcome.kind) {
         case OutcomeKind::Written:
             ++totals.written;
@@ -264,15 +299,6 @@ void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
                : outcome.skip == SkipReason::ExistingKept ? totals.kept
                                                           : totals.skipped);
             break;
-    }
-    // A path given out counts as written until its entry's outcome says
-    // otherwise. (Before a path is given out again, the outcomes of earlier
-    // entries are told.)
-    const bool givenPath =
-        outcome.kind != OutcomeKind::Skipped || outcome.skip == SkipReason::ExistingKept;
-    if (givenPath && !outcome.IsWritten() &&
-        (outcome.type == EntryType::File || outcome.type == EntryType::HardLink)) {
-        names->SetWritten(outcome.path, false);
     }
     sink->EntryEnded(outcome);
 }

@@ -12,7 +12,8 @@
 //             (CloneSeparator), numbered when another entry has that path
 //             already (OutputNames)
 //   write     by the EntryWriter
-//   report    each outcome to the ExtractSink, on this thread, in order
+//   report    each outcome to the ExtractSink, on this thread, in archive
+//             order (an outcome that comes early waits for those before it)
 //
 // A stop request ends the run between entries or inside one (the entry then
 // is cut short); every thread is joined and every outcome told before
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -66,10 +68,15 @@ private:
     bool StartWrite(EntryOutcome& outcome, std::int64_t modified);
     void HandleFile(EntryOutcome& outcome, struct archive_entry* entry);
     void HandleHardLink(EntryOutcome& outcome, struct archive_entry* entry);
-    // Tells `outcome` now; for outcomes of the entry writer, see TellEnded.
+    // Takes `outcome` as known: told now, or once the outcomes of the
+    // entries before it are. For outcomes of the entry writer, see TellEnded.
     void Tell(EntryOutcome&& outcome);
+    // Counts `outcome` and tells it to the sink.
+    void Report(const EntryOutcome& outcome);
     // Tells the outcomes that the entry writer has finished since last time.
     void TellEnded();
+    // Tells every outcome still waiting, gaps or not (the run has ended).
+    void TellWaiting();
     void EndWith(EndReason reason);
 
     BlockStream& blocks;
@@ -83,4 +90,8 @@ private:
     std::optional<CloneSeparator> clones;
     ExtractTotals totals;
     std::vector<EntryOutcome> endedOutcomes;
+    std::int64_t nextEntry = 0;  // the place of the next entry read
+    std::int64_t nextTold = 0;   // the place of the next outcome to tell
+    // Outcomes known before those of earlier entries, by place.
+    std::map<std::int64_t, EntryOutcome> waiting;
 };

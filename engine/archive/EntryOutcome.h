@@ -50,6 +50,8 @@ enum class CutReason {
 };
 
 struct EntryOutcome {
+    // The entry's place in the archive, from 0: outcomes are told in this order.
+    std::int64_t entry = 0;
     OutcomeKind kind = OutcomeKind::Written;
     EntryType type = EntryType::File;
     // The entry's name as the archive gives it (UTF-8 where it is).

@@ -1,8 +1,8 @@
 #pragma once
 
 // ExtractSink: how an extraction tells its caller what it does. Every call
-// comes on the thread that runs the extraction, in order; outcomes of files
-// written on other threads are handed over to it.
+// comes on the thread that runs the extraction; outcomes of files written on
+// other threads are handed over to it and told in archive order.
 
 #include <cstdint>
 #include <string>
@@ -30,8 +30,9 @@ public:
     // An entry's final relative path, before it is written (or, when only
     // listing, instead). `size` is the entry's size.
     virtual void EntryStarted(const FPath& /*path*/, std::int64_t /*size*/) {}
-    // The one outcome of an entry; files written on other threads end later
-    // than the entries after them may start.
+    // The one outcome of an entry, once it is known, in archive order: an
+    // entry written on another thread is told after the entries before it
+    // and before those after it, which may have started in the meantime.
     virtual void EntryEnded(const EntryOutcome& /*outcome*/) {}
     // A second copy of an app begins with the entry whose final path is
     // `manifest` (clone/apps/.../_manifest): it and everything after it go

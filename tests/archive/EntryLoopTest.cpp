@@ -269,3 +269,30 @@ TEST_F(ExtractorFixture, NameFilterSeesUtf8AndItsResultIsSanitised) {
 }
 
 }  // namespace
+
+// Small files go to writer threads, large ones are finished around the page
+// cache, skips are known at once: the outcomes still come in archive order.
+TEST_F(ExtractorFixture, OutcomesAreToldInArchiveOrderWhicheverThreadWritesTheFile) {
+    options.writerThreads = 4;
+    options.directWriteFrom = 256 * 1024;
+    std::vector<TarEntry> entries;
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "f" + std::to_string(i % 13) + "/e" + std::to_string(i);
+        if (i % 37 == 5) {
+            entries.push_back(TarEntry::Link(name, "elsewhere"));
+        } else {
+            entries.push_back(
+                TarEntry::File(name, i % 50 == 7 ? RandomBytes(kMiB, i) : std::to_string(i)));
+        }
+        names.push_back(name);
+    }
+    ASSERT_TRUE(OpenTar(entries));
+    Extract();
+    ASSERT_EQ(sink.outcomes.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(sink.outcomes[i].entry, static_cast<std::int64_t>(i));
+        EXPECT_EQ(sink.outcomes[i].path.Utf8(), names[i]);
+    }
+    EXPECT_EQ(totals.skipped, 11);
+}

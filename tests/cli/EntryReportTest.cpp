@@ -83,24 +83,19 @@ TEST(EntryReportTest, EveryEntryNotWrittenAsNamedIsNamedOnStandardError) {
                       std::vector<std::string>{"dravik: cannot write target.txt: Is a directory"});
             EXPECT_EQ(r.out, "");
         } else {
-            // One line per entry not written as named (in the order their
-            // outcomes came, which writer threads may change), the count,
-            // then the totals.
-            std::vector<std::string> lines = Lines(r.err);
-            ASSERT_FALSE(lines.empty());
-            EXPECT_EQ(lines.back(),
-                      "dravik: 4 written (1 under another name), 1 failed, 1 skipped");
-            lines.pop_back();
-            std::sort(lines.begin(), lines.end());
-            std::vector<std::string> expected{
-                "dravik: cannot write target.txt: Is a directory",
-                "dravik: skipped link: it is a symbolic link",
-                "dravik: a_b.txt written as a_b (2).txt: another entry has that name",
-                "Extracted 4 files",
-            };
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(lines, expected) << r.err;
-            EXPECT_EQ(r.out, "notes.txt\na_b.txt\na_b (2).txt\ntarget.txt\nlast.txt\n");
+            // One line per entry not written as named, in archive order
+            // whichever thread wrote it, the count, then the totals; on
+            // standard output only what is on disk, under the names it got.
+            EXPECT_EQ(Lines(r.err),
+                      (std::vector<std::string>{
+                          "dravik: skipped link: it is a symbolic link",
+                          "dravik: a_b.txt written as a_b (2).txt: another entry has that name",
+                          "dravik: cannot write target.txt: Is a directory",
+                          "Extracted 4 files",
+                          "dravik: 4 written (1 under another name), 1 failed, 1 skipped",
+                      }))
+                << r.err;
+            EXPECT_EQ(r.out, "notes.txt\na_b.txt\na_b (2).txt\nlast.txt\n");
         }
 
         EXPECT_EQ(ListTree(out),
@@ -201,7 +196,7 @@ TEST(EntryReportTest, SigintStopsALargeExtractionAtOnceAndNamesTheFileCut) {
               "dravik: 1 written, 1 cut short\n"
               "dravik: stopped before the end of " +
                   backup.string() + "\n");
-    EXPECT_EQ(ReadFile(outText), "first.txt\nlarge.bin\n");
+    EXPECT_EQ(ReadFile(outText), "first.txt\n");
     EXPECT_EQ(ReadFile(out / "first.txt"), "first\n");
     EXPECT_FALSE(fs::exists(out / "after.txt"));
 }

@@ -372,7 +372,7 @@ TEST_F(PipeInput, AStopEndsARunWaitingOnASilentPipe) {
                   "Extracted 1 file\n"
                   "dravik: 1 written, 1 cut short\n"
                   "dravik: stopped before the end of -\n");
-        EXPECT_EQ(r.out, "before.txt\nlarge.bin\n");
+        EXPECT_EQ(r.out, "before.txt\n");
         const std::string kept = ReadFile(out / "large.bin");
         EXPECT_LT(kept.size(), large.size());
         EXPECT_EQ(kept, large.substr(0, kept.size()));
