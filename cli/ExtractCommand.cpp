@@ -14,6 +14,7 @@
 #include "cli/OpenFailure.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
+#include "cli/ProgressTicker.h"
 #include "cli/SignalStop.h"
 #include "cli/Terminal.h"
 #include "engine/archive/OutcomeText.h"
@@ -54,7 +55,7 @@ public:
     }
     void EntryEnded(const EntryOutcome& outcome) override {
         if (outcome.IsWritten() && !options.quiet) {
-            bar.Clear();
+            const auto hold = bar.Hold();
             WriteLine(stdout, outcome.path.Utf8());
         }
         if (outcome.kind == OutcomeKind::Skipped && outcome.skip == SkipReason::Filtered) {
@@ -68,14 +69,14 @@ public:
         }
         const std::string line = DescribeOutcome(outcome, DravikText());
         if (!line.empty() && !(options.quiet && outcome.IsWritten())) {
-            bar.Clear();
+            const auto hold = bar.Hold();
             std::fflush(stdout);
             Fail(line);
         }
     }
     void CloneFound(const FPath& manifest) override {
         if (options.verbose) {
-            bar.Clear();
+            const auto hold = bar.Hold();
             std::fflush(stdout);
             Fail(FillIn(Tr("a second copy of an app begins at %1: it and everything after it go "
                            "under clone/"),
@@ -188,6 +189,11 @@ int ExtractCommand::Run() {
     const SignalStop stop;
     ExtractTotals totals;
     try {
+        // The bar follows the bytes read, also while the reader waits for them.
+        std::optional<ProgressTicker> ticker;
+        if (bar.Enabled()) {
+            ticker.emplace(bar, [&backup] { return backup->BytesRead(); });
+        }
         totals = backup->Extract(*folder, engine, report, stop.Token());
     } catch (const EngineError& error) {
         bar.Clear();

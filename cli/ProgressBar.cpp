@@ -99,21 +99,37 @@ std::optional<double> ProgressBar::SecondsLeft(std::int64_t consumed, std::optio
     return seconds >= 1.0 ? std::optional<double>(seconds) : std::nullopt;
 }
 
-void ProgressBar::Update(std::int64_t consumed, std::int64_t files) {
+void ProgressBar::Update(std::int64_t consumed, std::int64_t begun) {
     if (!enabled) {
         return;
     }
+    const std::lock_guard<std::mutex> lock(mutex);
+    bytes = std::max(bytes, consumed);
+    files = begun;
+    Draw();
+}
+
+void ProgressBar::Tick(std::int64_t bytesRead) {
+    if (!enabled) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    bytes = std::max(bytes, bytesRead);
+    Draw();
+}
+
+void ProgressBar::Draw() {
     const Clock::time_point now = Clock::now();
     if (lastDraw != Clock::time_point{} && now - lastDraw < kRedrawInterval) {
         return;
     }
     lastDraw = now;
     State state;
-    state.consumed = consumed;
+    state.consumed = bytes;
     state.total = total;
     state.files = files;
-    state.rate = SmoothedRate(consumed, now);
-    state.secondsLeft = SecondsLeft(consumed, state.rate, now);
+    state.rate = SmoothedRate(bytes, now);
+    state.secondsLeft = SecondsLeft(bytes, state.rate, now);
     // The last column stays free, so that no terminal wraps the line.
     const std::string line = Format(state, TerminalColumns(fileno(out)) - 1);
     // Back to the line's start, the new text, and the rest of the line cleared.
@@ -123,6 +139,17 @@ void ProgressBar::Update(std::int64_t consumed, std::int64_t files) {
 }
 
 void ProgressBar::Clear() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    ClearHeld();
+}
+
+std::unique_lock<std::mutex> ProgressBar::Hold() {
+    std::unique_lock<std::mutex> lock(mutex);
+    ClearHeld();
+    return lock;
+}
+
+void ProgressBar::ClearHeld() {
     if (shown) {
         WriteText(out, "\r\x1b[K");
         std::fflush(out);

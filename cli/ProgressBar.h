@@ -1,7 +1,7 @@
 #pragma once
 
-// A one-line progress bar on standard error: how much of the backup the
-// archive reader has consumed, the files begun (written, or handed to the
+// A one-line progress bar on standard error: how much of the backup has
+// been read (or consumed by the archive reader), the files begun (written, or handed to the
 // writer threads), the rate and the time left. The rate is smoothed over the
 // last few seconds, and the time left is shown only once it means
 // something, and never without a total (a backup read from a pipe). Redrawn
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,10 +26,19 @@ public:
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
+    bool Enabled() const { return enabled; }
+
     // The backup bytes consumed so far and the files begun.
     void Update(std::int64_t consumed, std::int64_t files);
-    // Removes the bar from the terminal (before other output, and at the end).
+    // The backup bytes read so far, from another thread (ProgressTicker):
+    // the bar moves, or shows the rate falling, while the reader waits on a
+    // slow or silent pipe.
+    void Tick(std::int64_t bytesRead);
+    // Removes the bar from the terminal (at the end).
     void Clear();
+    // Removes the bar and keeps it away while the returned lock is held:
+    // for other output to the terminal.
+    [[nodiscard]] std::unique_lock<std::mutex> Hold();
 
     struct State {
         std::int64_t consumed = 0;
@@ -44,6 +54,9 @@ public:
     static std::string FitColumns(const std::string& text, int columns);
 
 private:
+    // Draws the line, at most every kRedrawInterval; with `mutex` held.
+    void Draw();
+    void ClearHeld();
     // Seconds left at the smoothed rate; empty until it means something.
     std::optional<double> SecondsLeft(std::int64_t consumed, std::optional<double> rate,
                                       Clock::time_point now) const;
@@ -57,4 +70,8 @@ private:
     // (time, bytes consumed) over the last few seconds.
     std::deque<std::pair<Clock::time_point, std::int64_t>> samples;
     bool shown = false;
+    // What the bar shows: the larger of the bytes consumed and read.
+    std::int64_t bytes = 0;
+    std::int64_t files = 0;
+    std::mutex mutex;
 };

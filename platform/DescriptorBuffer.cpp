@@ -7,11 +7,17 @@
 
 #include "platform/DescriptorStream.h"
 
+std::size_t DescriptorBuffer::Take(char* into, std::size_t count) {
+    const std::size_t taken = ReadSome(into, count);
+    bytesRead.fetch_add(static_cast<std::int64_t>(taken), std::memory_order_relaxed);
+    return taken;
+}
+
 DescriptorBuffer::int_type DescriptorBuffer::underflow() {
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());
     }
-    const std::size_t taken = ReadSome(buffer.data(), buffer.size());
+    const std::size_t taken = Take(buffer.data(), buffer.size());
     setg(buffer.data(), buffer.data(), buffer.data() + taken);
     return taken == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
 }
@@ -29,7 +35,7 @@ std::streamsize DescriptorBuffer::xsgetn(char_type* into, std::streamsize count)
         }
         const auto left = static_cast<std::size_t>(count - total);
         if (left >= buffer.size()) {
-            const std::size_t taken = ReadSome(into + total, left);
+            const std::size_t taken = Take(into + total, left);
             if (taken == 0) {
                 break;
             }

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -38,6 +39,9 @@ public:
     int Descriptor() const { return descriptor; }
     // errno of the read that failed; 0 while none has.
     int Error() const { return error; }
+    // Bytes read from the descriptor so far (from any thread: for progress
+    // while a reader waits on a slow pipe).
+    std::int64_t BytesRead() const { return bytesRead.load(std::memory_order_relaxed); }
 
 protected:
     int_type underflow() override;
@@ -47,12 +51,15 @@ private:
     // Up to `count` bytes, as many as one read gives; 0 at the end. Waits
     // for data, but no longer than until Interrupt. Throws on a read error.
     std::size_t ReadSome(char* into, std::size_t count);
+    // ReadSome, counted.
+    std::size_t Take(char* into, std::size_t count);
     [[noreturn]] void Fail(int systemError);
 
     int descriptor;
     int wakeup = -1;       // an eventfd that Interrupt signals (Linux); -1 for a file
     bool mayWait = false;  // a pipe, socket or terminal: reads may wait for data
     std::atomic<bool> interrupted{false};
+    std::atomic<std::int64_t> bytesRead{0};
     int error = 0;
     std::vector<char> buffer;
 };
@@ -72,6 +79,7 @@ public:
     void Interrupt() { buffer.Interrupt(); }
     int Descriptor() const { return buffer.Descriptor(); }
     int Error() const { return buffer.Error(); }
+    std::int64_t BytesRead() const { return buffer.BytesRead(); }
 
 private:
     DescriptorBuffer buffer;

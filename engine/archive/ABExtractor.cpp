@@ -25,6 +25,10 @@ const BackupHeader& ABExtractor::Header() const {
     return payload->Header();
 }
 
+std::int64_t ABExtractor::BytesRead() const {
+    return payload->BytesRead();
+}
+
 BlockStream& ABExtractor::TakePayload() {
     if (read) {
         throw EngineError(EngineErrc::Internal, "the backup's payload was read already");

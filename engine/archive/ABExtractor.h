@@ -36,6 +36,9 @@ public:
     ~ABExtractor();
 
     const BackupHeader& Header() const;
+    // Bytes of the backup read so far, as they arrive; safe from any thread
+    // while Extract or List runs (progress on a slow pipe).
+    std::int64_t BytesRead() const;
 
     // Unpacks every entry under `outDir` (an existing folder), telling each
     // outcome to `sink`. A stop request also ends a read that waits on a

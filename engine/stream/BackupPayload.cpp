@@ -139,6 +139,10 @@ std::unique_ptr<BackupPayload> BackupPayload::OpenFile(const std::string& path,
     return Open(std::make_unique<DescriptorStream>(descriptor), provider, options);
 }
 
+std::int64_t BackupPayload::BytesRead() const {
+    return interruptible != nullptr ? interruptible->BytesRead() : 0;
+}
+
 std::int64_t BackupPayload::TrailingBytes() const {
     return inflate ? inflate->TrailingBytes() : 0;
 }

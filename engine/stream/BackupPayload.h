@@ -72,6 +72,11 @@ public:
     // the file (header included) reading had come when they were made.
     BlockStream& Blocks() { return *top; }
 
+    // Bytes of the backup file read so far, header included, counted as they
+    // arrive (ahead of what the layers above have decoded); from any thread.
+    // 0 unless the input is a DescriptorStream.
+    std::int64_t BytesRead() const;
+
     // Bytes after the end of the compressed stream, once the payload has been
     // read to its end; 0 for a backup that is not compressed.
     std::int64_t TrailingBytes() const;

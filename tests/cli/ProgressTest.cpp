@@ -50,9 +50,12 @@ std::vector<BarFigure> Figures(const std::string& screen, std::size_t from) {
 
 // Runs `argv` on a terminal `kColumns` wide while writing `backup` into
 // `fifo` one MiB at a time; after each MiB (and a pause for redraws) checks
-// the bars drawn since against what was fed.
+// the bars drawn since against what was fed. Once `stallAt` bytes are fed,
+// feeding stops for a while, and what the terminal shows meanwhile goes to
+// `stalled`.
 std::string FeedSlowly(const std::vector<std::string>& argv, const fs::path& fifo,
-                       const std::string& backup, const std::vector<std::size_t>& headerEnds) {
+                       const std::string& backup, const std::vector<std::size_t>& headerEnds,
+                       std::size_t stallAt = std::string::npos, std::string* stalled = nullptr) {
     winsize size{};
     size.ws_col = kColumns;
     size.ws_row = 24;
@@ -129,6 +132,11 @@ std::string FeedSlowly(const std::vector<std::string>& argv, const fs::path& fif
         }
         fed += chunk;
         drain(std::chrono::milliseconds(400));
+        if (stalled != nullptr && fed >= stallAt && stalled->empty()) {
+            const std::size_t from = screen.size();
+            drain(std::chrono::milliseconds(2500));
+            *stalled = screen.substr(from);
+        }
         // What the reader may have: the bytes fed; the files whose headers
         // came whole.
         const long headersFed = std::count_if(headerEnds.begin(), headerEnds.end(),
@@ -154,10 +162,14 @@ std::string FeedSlowly(const std::vector<std::string>& argv, const fs::path& fif
     return screen;
 }
 
-TEST(Progress, FollowsWhatWasFedThroughAFifo) {
-    TempDir dir;
-    // Files of 600 KiB, stored without compression, so that an entry's
-    // header lies at a known place in the backup.
+// Files of 600 KiB, stored without compression, so that an entry's header
+// lies at a known place in the backup.
+struct StoredBackup {
+    std::string bytes;
+    std::vector<std::size_t> headerEnds;
+};
+
+StoredBackup TwelveStoredFiles() {
     std::vector<TarEntry> entries;
     for (int i = 0; i < 12; ++i) {
         std::string data(600 * 1024, static_cast<char>('a' + i));
@@ -165,19 +177,23 @@ TEST(Progress, FollowsWhatWasFedThroughAFifo) {
     }
     BackupLayout layout;
     layout.compression = Compression::None;
-    const std::string backup = BuildBackup(layout, BuildTar(TarFormat::Ustar, entries));
-    const std::size_t headerSize = BuildHeader(layout).size();
-    std::vector<std::size_t> headerEnds;
-    std::size_t at = headerSize;
+    StoredBackup backup{BuildBackup(layout, BuildTar(TarFormat::Ustar, entries)), {}};
+    std::size_t at = BuildHeader(layout).size();
     for (const TarEntry& entry : entries) {
-        headerEnds.push_back(at + 512);
+        backup.headerEnds.push_back(at + 512);
         at += 512 + (entry.data.size() + 511) / 512 * 512;
     }
+    return backup;
+}
 
+TEST(Progress, FollowsWhatWasFedThroughAFifo) {
+    TempDir dir;
+    const StoredBackup backup = TwelveStoredFiles();
     const fs::path fifo = dir / "backup.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string screen = FeedSlowly(
-        {DravikPath(), "extract", fifo.string(), (dir / "out").string()}, fifo, backup, headerEnds);
+    const std::string screen =
+        FeedSlowly({DravikPath(), "extract", fifo.string(), (dir / "out").string()}, fifo,
+                   backup.bytes, backup.headerEnds);
 
     ASSERT_FALSE(Figures(screen, 0).empty()) << screen;
     // No file size, so no total, no share and no time left.
@@ -198,6 +214,24 @@ TEST(Progress, FollowsWhatWasFedThroughAFifo) {
         EXPECT_LT(drawn.size() - 3, static_cast<std::size_t>(kColumns)) << drawn;
     }
     EXPECT_EQ(fs::file_size(dir / "out/files/11.bin"), 600u * 1024);
+}
+
+// A pipe that goes silent: the bar goes on being drawn, with the bytes read
+// so far and the rate, and still no total and no time left.
+TEST(Progress, AStalledPipeStillShowsBytesAndRate) {
+    TempDir dir;
+    const StoredBackup backup = TwelveStoredFiles();
+    const fs::path fifo = dir / "backup.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string stalled;
+    FeedSlowly({DravikPath(), "extract", fifo.string(), (dir / "out").string()}, fifo, backup.bytes,
+               backup.headerEnds, 2 * kMiB, &stalled);
+    const std::vector<BarFigure> figures = Figures(stalled, 0);
+    ASSERT_FALSE(figures.empty()) << stalled;
+    EXPECT_GE(figures.back().mebibytes, 1.0) << stalled;
+    EXPECT_NE(stalled.find(" MiB/s"), std::string::npos) << stalled;
+    EXPECT_EQ(stalled.find('%'), std::string::npos) << stalled;
+    EXPECT_EQ(stalled.find(" left"), std::string::npos) << stalled;
 }
 
 }  // namespace
