@@ -7,12 +7,16 @@ void AddBackup(CLI::App& command, CommandOptions& options) {
     command.add_option("BACKUP", options.backup, Tr("The backup file"))->required()->type_name("");
 }
 
-void AddReading(CLI::App& command, CommandOptions& options) {
+void AddPasswordFile(CLI::App& command, CommandOptions& options) {
     command
         .add_option("--password-file", options.passwordFile,
                     Tr("Read the backup password from the first line of FILE (-: standard input)"))
         ->option_text("FILE")
         ->group(OptionsGroup());
+}
+
+void AddReading(CLI::App& command, CommandOptions& options) {
+    AddPasswordFile(command, options);
     command
         .add_flag_callback(
             "--no-clone-separation", [&options] { options.separateClones = false; },

@@ -8,6 +8,8 @@
 
 // BACKUP, the backup file.
 void AddBackup(CLI::App& command, CommandOptions& options);
+// --password-file: the password of an encrypted backup.
+void AddPasswordFile(CLI::App& command, CommandOptions& options);
 // --password-file, --no-clone-separation: how the backup is read.
 void AddReading(CLI::App& command, CommandOptions& options);
 // [PATTERN...] and --app PACKAGE: which entries are wanted.

@@ -44,7 +44,9 @@ std::string ListExitStatuses() {
 
 std::string InfoExitStatuses() {
     return std::string(Tr("Exit status:")) + "\n" + Tr("  0   every backup's header was read") +
-           "\n" + Tr("  2   a backup could not be read, is a folder, or is not an Android backup") +
+           "\n" +
+           Tr("  2   a backup could not be read, is a folder, is not an Android backup, or refused "
+              "the password given") +
            "\n" + Tr("  64  usage error");
 }
 

@@ -51,7 +51,24 @@ BackupFacts FactsOf(const std::string& path, const BackupInfo& info) {
     return facts;
 }
 
-void PrintFacts(const BackupFacts& facts) {
+// The facts an opened backup's header gives, with what the password found.
+BackupFacts FactsOf(const std::string& path, const BackupHeader& header) {
+    BackupFacts facts;
+    facts.path = path;
+    facts.version = Printable(std::string(1, header.version));
+    facts.compressed = header.compressed;
+    facts.encryption = header.encrypted ? "AES-256" : "none";
+    facts.rounds = header.rounds;
+    if (header.wrapper) {
+        facts.wrapper = BackupFacts::Wrapper{header.wrapper->package, header.wrapper->name};
+    }
+    if (header.passwordAccepted) {
+        facts.keyChecksum = header.checksumForm == ChecksumForm::Raw ? "raw" : "utf8";
+    }
+    return facts;
+}
+
+void PrintFacts(const BackupFacts& facts, bool verbose) {
     const auto line = [](const char* text, const std::string& value) {
         WriteLine(stdout, FillIn(text, {value}));
     };
@@ -69,6 +86,11 @@ void PrintFacts(const BackupFacts& facts) {
     line(Tr("encryption: %1"), facts.encryption == "none" ? Tr("none") : facts.encryption);
     if (facts.rounds) {
         line(Tr("iterations: %1"), std::to_string(*facts.rounds));
+    }
+    if (verbose && facts.keyChecksum) {
+        line(Tr("key checksum: %1"), *facts.keyChecksum == "raw"
+                                         ? Tr("of the key's bytes as they are (before Android 4.4)")
+                                         : Tr("of the key as UTF-8 text (Android 4.4 and later)"));
     }
 }
 
@@ -97,11 +119,26 @@ std::optional<BackupFacts> Inspect(const std::string& path) {
     return FactsOf(path, info);
 }
 
+// The same, the backup opened with the password the command line gives, so
+// that the password is checked (said on standard error when it fails).
+std::optional<BackupFacts> Unlock(const std::string& path, const CommandOptions& options,
+                                  int& status) {
+    CommandOptions opening = options;
+    opening.backup = path;
+    opening.verbose = false;  // the facts go to standard output instead
+    const std::optional<ABExtractor> backup = OpenForReading(opening, status);
+    if (!backup) {
+        return std::nullopt;
+    }
+    return FactsOf(path, backup->Header());
+}
+
 }  // namespace
 
 CLI::App& InfoCommand::AddTo(CLI::App& dravik) {
     CLI::App& command = *dravik.add_subcommand(
-        "info", Tr("Show what each backup's header says, one fact a line; needs no password"));
+        "info", Tr("Show what each backup's header says, one fact a line; needs no password, "
+                   "but checks one given with --password-file"));
     command.footer(InfoExitStatuses());
     command.add_option("BACKUP", options.backups, Tr("The backup files"))
         ->required()
@@ -109,7 +146,13 @@ CLI::App& InfoCommand::AddTo(CLI::App& dravik) {
     command
         .add_flag("--json", options.json,
                   Tr("One JSON object a backup: path, version, compressed, encryption, rounds, "
-                     "wrapper"))
+                     "wrapper, and key_checksum once a password unlocked it"))
+        ->group(OptionsGroup());
+    AddPasswordFile(command, options);
+    command
+        .add_flag("-v,--verbose", options.verbose,
+                  Tr("Also tell, once --password-file unlocked the backup, which text of the "
+                     "master key its checksum was made from"))
         ->group(OptionsGroup());
     return command;
 }
@@ -120,9 +163,11 @@ int InfoCommand::Run() {
     bool first = true;
     for (const std::string& path : options.backups) {
         std::fflush(stdout);
-        const std::optional<BackupFacts> facts = Inspect(path);
+        int opened = kExitOk;
+        const std::optional<BackupFacts> facts =
+            options.passwordFile ? Unlock(path, options, opened) : Inspect(path);
         if (!facts) {
-            status = kExitNotOpened;
+            status = opened == kExitUsage ? kExitUsage : kExitNotOpened;
             continue;
         }
         if (options.json) {
@@ -133,7 +178,7 @@ int InfoCommand::Run() {
             WriteLine(stdout, (first ? "" : "\n") + path + ":");
         }
         first = false;
-        PrintFacts(*facts);
+        PrintFacts(*facts, options.verbose);
     }
     std::fflush(stdout);
     return status;

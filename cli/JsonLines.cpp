@@ -117,5 +117,8 @@ std::string BackupJson(const BackupFacts& facts) {
     object["wrapper"] =
         facts.wrapper ? Json{{"package", facts.wrapper->package}, {"name", facts.wrapper->name}}
                       : Json(nullptr);
+    if (facts.keyChecksum) {
+        object["key_checksum"] = *facts.keyChecksum;
+    }
     return Line(object);
 }

@@ -25,6 +25,9 @@ struct BackupFacts {
         std::string name;
     };
     std::optional<Wrapper> wrapper;
+    // Once a password unlocked the backup: the text of the master key its
+    // checksum matched ("utf8" or "raw").
+    std::optional<std::string> keyChecksum;
 };
 
 std::string EntryJson(const EntryInfo& entry);

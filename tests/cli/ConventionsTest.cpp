@@ -46,8 +46,8 @@ TEST_F(Conventions, EachCommandsHelpHasItsOwnOptionsAndStatuses) {
           "Exit status:", "64"},
          {"--directories", "--keep-existing", "OUTDIR", "130", "--quiet"}},
         {"info",
-         {"BACKUP...", "--json", "Exit status:", "64"},
-         {"--password-file", "--directories", "--app", "PATTERN", "130"}},
+         {"BACKUP...", "--json", "--password-file FILE", "-v,--verbose", "Exit status:", "64"},
+         {"--directories", "--app", "PATTERN", "130"}},
     };
     for (const auto& c : cases) {
         const CommandResult r = Run({c.command, "--help"});

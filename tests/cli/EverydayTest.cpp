@@ -89,6 +89,57 @@ TEST_F(Everyday, ListStatusesMatchExtract) {
     EXPECT_EQ(Occurrences(r.out, "\n"), 3u);
 }
 
+// With --password-file, info also opens the backup: the password is
+// checked, and --verbose and --json tell which text of the master key its
+// checksum was made from. The backups come from Python and the openssl
+// command; "neither" is a wrong password that passes the key blob's check.
+TEST_F(Everyday, InfoWithAPasswordTellsTheKeyChecksumForm) {
+    if (!HaveProgram("python3") || !HaveProgram("openssl")) {
+        GTEST_SKIP() << "needs python3 and the openssl command";
+    }
+    WriteFile(dir / "password", "s3cret\n");
+    const std::string password = (dir / "password").string();
+    const struct {
+        const char* form;
+        int status;
+        const char* verbose;  // the checksum line, empty when refused
+        const char* json;
+    } cases[] = {
+        {"utf8", 0, "key checksum: of the key as UTF-8 text (Android 4.4 and later)\n",
+         "\"key_checksum\":\"utf8\""},
+        {"raw", 0, "key checksum: of the key's bytes as they are (before Android 4.4)\n",
+         "\"key_checksum\":\"raw\""},
+        {"neither", 2, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const CommandResult made =
+            RunCommand({"python3", SupportScript("encrypted_backup.py"), c.form});
+        ASSERT_EQ(made.status, 0) << made.err;
+        const std::string backup = (dir / (std::string(c.form) + ".ab")).string();
+        WriteFile(backup, made.out);
+        const CommandResult verbose =
+            RunCommand({DravikPath(), "info", "--verbose", "--password-file", password, backup});
+        EXPECT_EQ(verbose.status, c.status) << verbose.err;
+        const CommandResult json =
+            RunCommand({DravikPath(), "info", "--json", "--password-file", password, backup});
+        EXPECT_EQ(json.status, c.status) << json.err;
+        if (c.status == 0) {
+            EXPECT_EQ(verbose.out, std::string("version: 5\ncompressed: yes\nencryption: "
+                                               "AES-256\niterations: 2000\n") +
+                                       c.verbose);
+            EXPECT_NE(json.out.find(c.json), std::string::npos) << json.out;
+        } else {
+            EXPECT_EQ(verbose.out, "");
+            EXPECT_NE(verbose.err.find("password"), std::string::npos) << verbose.err;
+        }
+        // Without a password nothing is opened, and nothing said of the key.
+        const CommandResult plain = RunCommand({DravikPath(), "info", "--verbose", backup});
+        EXPECT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(plain.out.find("key checksum"), std::string::npos);
+    }
+}
+
 TEST_F(Everyday, InfoTellsWhatTheHeaderSays) {
     BackupLayout plain;
     plain.compression = Compression::None;

@@ -172,40 +172,7 @@ class ChecksumFormTest : public KeyUnwrapTest, public ::testing::WithParamInterf
 protected:
     // The backup, on standard output, with the password "s3cret".
     static CommandResult PythonBackup(const std::string& form) {
-        return RunCommand({"python3", "-c", R"(
-import hashlib, io, subprocess, sys, tarfile, zlib
-
-def aes(key, iv, plain):
-    return subprocess.run(["openssl", "enc", "-aes-256-cbc", "-K", key.hex(), "-iv", iv.hex()],
-                          input=plain, stdout=subprocess.PIPE, check=True).stdout
-
-def utf8_form(key):
-    # each byte sign-extended to a 16-bit character, then UTF-8
-    return "".join(chr(b if b < 0x80 else 0xFF00 | b) for b in key).encode("utf-8")
-
-form = sys.argv[1]
-rounds = 2000
-password = b"s3cret"
-user_salt, checksum_salt, user_iv = bytes(range(64)), bytes(range(64, 128)), bytes(range(16))
-master_key = bytes((i * 37 + 0x80) % 256 for i in range(32))
-master_iv = bytes(range(100, 116))
-text = {"utf8": utf8_form(master_key), "raw": master_key,
-        "neither": master_key[::-1]}[form]
-checksum = hashlib.pbkdf2_hmac("sha1", text, checksum_salt, rounds, 32)
-user_key = hashlib.pbkdf2_hmac("sha1", password, user_salt, rounds, 32)
-blob = aes(user_key, user_iv, bytes([16]) + master_iv + bytes([32]) + master_key +
-           bytes([32]) + checksum)
-tar = io.BytesIO()
-with tarfile.open(fileobj=tar, mode="w", format=tarfile.USTAR_FORMAT) as archive:
-    info = tarfile.TarInfo("apps/p/f/a.txt")
-    info.size = 7
-    archive.addfile(info, io.BytesIO(b"payload"))
-lines = ["ANDROID BACKUP", "5", "1", "AES-256", user_salt.hex().upper(),
-         checksum_salt.hex().upper(), str(rounds), user_iv.hex().upper(), blob.hex().upper()]
-sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode())
-sys.stdout.buffer.write(aes(master_key, master_iv, zlib.compress(tar.getvalue())))
-)",
-                           form});
+        return RunCommand({"python3", SupportScript("encrypted_backup.py"), form});
     }
 };
 

@@ -42,3 +42,8 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 // Whether a program can be found on PATH.
 bool HaveProgram(const std::string& name);
+
+// The path of one of the scripts in tests/support that make test backups.
+inline std::string SupportScript(const std::string& name) {
+    return std::string(DRAVIK_TEST_SUPPORT_DIR) + "/" + name;
+}
