@@ -156,38 +156,42 @@ std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup,
 std::string DescribeDamage(const ExtractTotals& totals, const std::string& backup,
                            const TextCatalog& catalog) {
     const std::string at = std::to_string(totals.faultOffset);
-    const auto say = [&](const char* english) {
-        return FillIn(catalog.Translate("outcome", english), {backup, at});
-    };
+    const auto say = [&](const std::string& text) { return FillIn(text, {backup, at}); };
     std::string text;
     switch (totals.fault) {
         case PayloadFault::CompressedEndsEarly:
-            text = say("%1 is cut short: its compressed data ends early, at byte %2");
+            text = say(catalog.Translate(
+                "outcome", "%1 is cut short: its compressed data ends early, at byte %2"));
             break;
         case PayloadFault::CompressedInvalid:
-            text = say("the compressed data in %1 is invalid at byte %2");
+            text = say(
+                catalog.Translate("outcome", "the compressed data in %1 is invalid at byte %2"));
             break;
         case PayloadFault::ChecksumMismatch:
             // Found at the end of the stream, after everything it checks;
             // wrong bytes before it may have broken the archive.
             if (totals.afterArchive) {
-                return say(
+                return say(catalog.Translate(
+                    "outcome",
                     "the checksum of the compressed data in %1 does not match what it decoded to: "
-                    "files may hold damaged bytes");
+                    "files may hold damaged bytes"));
             }
-            return say(
+            return say(catalog.Translate(
+                "outcome",
                 "the checksum of the compressed data in %1 does not match what it decoded to, and "
                 "the archive breaks off before its end: files may hold damaged bytes, and the "
-                "entries after the break are missing");
+                "entries after the break are missing"));
         case PayloadFault::CipherCut:
-            text =
-                say("the encrypted data in %1 ends inside a cipher block, at byte %2: the "
-                    "backup is cut short");
+            text = say(catalog.Translate("outcome",
+                                         "the encrypted data in %1 ends inside a cipher block, at "
+                                         "byte %2: the backup is cut "
+                                         "short"));
             break;
         case PayloadFault::CipherPadding:
-            text =
-                say("the last cipher block of %1 (at byte %2) does not decrypt: its padding "
-                    "is bad");
+            text = say(catalog.Translate(
+                "outcome",
+                "the last cipher block of %1 (at byte %2) does not decrypt: its padding is "
+                "bad"));
             break;
         case PayloadFault::Unknown:
             text = FillIn(catalog.Translate("outcome", "the archive in %1 ended early: %2"),
