@@ -71,6 +71,7 @@ ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
     totals = ExtractTotals();
     endedOutcomes.clear();
     waiting.clear();
+    cloneStart.reset();
     nextEntry = 0;
     nextTold = 0;
     writer.reset();
@@ -144,7 +145,8 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
         return Tell(Skipped(std::move(outcome), unusable));
     }
     if (clones->Place(path, outcome.type == EntryType::File)) {
-        sink->CloneFound(path);
+        // Told in its place among the outcomes, before the manifest's own.
+        cloneStart.emplace(outcome.entry, path);
     }
     if (!PassesFilters(path)) {
         return Tell(Skipped(std::move(outcome), SkipReason::Filtered));
@@ -279,6 +281,10 @@ void ArchiveExtractor::TellWaiting() {
 }
 
 void ArchiveExtractor::Report(const EntryOutcome& outcome) {
+    if (cloneStart && cloneStart->first == outcome.entry) {
+        sink->CloneFound(cloneStart->second);
+        cloneStart.reset();
+    }
     switch (outcome.kind) {
         case OutcomeKind::Written:
             ++totals.written;

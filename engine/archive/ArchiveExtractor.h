@@ -27,6 +27,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/archive/ArchiveReader.h"
@@ -94,4 +95,6 @@ private:
     std::int64_t nextTold = 0;   // the place of the next outcome to tell
     // Outcomes known before those of earlier entries, by place.
     std::map<std::int64_t, EntryOutcome> waiting;
+    // Where the clone section begins (the entry's place and path), until told.
+    std::optional<std::pair<std::int64_t, FPath>> cloneStart;
 };

@@ -36,7 +36,7 @@ public:
     virtual void EntryEnded(const EntryOutcome& /*outcome*/) {}
     // A second copy of an app begins with the entry whose final path is
     // `manifest` (clone/apps/.../_manifest): it and everything after it go
-    // under "clone/".
+    // under "clone/". Told just before that entry's outcome.
     virtual void CloneFound(const FPath& /*manifest*/) {}
     // How far into the backup file the archive reader has come, with the
     // totals so far. Called after each block the reader takes.
