@@ -253,17 +253,24 @@ TEST_P(DiskFullTest, TheEntryThatHitsTheLimitFailsAndLaterEntriesAreWritten) {
         refused.push_back(name);
     }
     EXPECT_EQ(refused, c.refused) << child.text;
-    // Every entry but the refused ones is whole; those are cut at the limit.
+    // Every entry but the refused ones is whole; those are removed, so that
+    // the tree holds exactly the files written.
+    std::vector<std::string> tree;
     for (const TarEntry& entry : c.entries) {
         const fs::path path = scratch.out / entry.name;
         if (std::find(c.refused.begin(), c.refused.end(), entry.name) != c.refused.end()) {
-            EXPECT_LE(fs::file_size(path), c.limit) << entry.name;
-        } else if (entry.sparse.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << entry.name;
+            continue;
+        }
+        tree.push_back(entry.name);
+        if (entry.sparse.empty()) {
             EXPECT_TRUE(SameBytes(ReadFile(path), entry.data)) << entry.name;
         } else {
             EXPECT_EQ(fs::file_size(path), static_cast<std::uintmax_t>(entry.sparseSize));
         }
     }
+    std::sort(tree.begin(), tree.end());
+    EXPECT_EQ(scratch.Tree(), tree);
 }
 
 constexpr rlim_t kLimit = 64 * 1024;
@@ -307,6 +314,14 @@ INSTANTIATE_TEST_SUITE_P(
             kLimit,
             1,
             {"sparse"}},
+        // Small files are written by the writer lanes.
+        DiskFullCase{"SmallFileOnAWriterLane",
+                     {TarEntry::File("small1", Text(100)),
+                      TarEntry::File("lane", RandomBytes(40 * 1024, 7)),
+                      TarEntry::File("small2", Text(100, 2))},
+                     16 * 1024,
+                     2,
+                     {"lane"}},
         DiskFullCase{"FileExactlyAtTheLimit",
                      {TarEntry::File("exact", RandomBytes(kLimit)), TarEntry::File("small", "s")},
                      kLimit,
