@@ -24,7 +24,7 @@ int CreateFolder(const std::string& path) {
     }
     const int error = errno;
     if (error == EEXIST) {
-        return IsFolder(path) ? 0 : ENOTDIR;
+        return IsFolder(path) ? 0 : EEXIST;
     }
     return error;
 }

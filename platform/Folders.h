@@ -12,8 +12,8 @@
 std::error_code CreateFolders(const std::string& path);
 
 // Creates the one folder `path`; the folder above it must exist. Returns 0,
-// also when a folder is there already, or the errno of the refusal: ENOTDIR
-// when something other than a folder stands at `path`.
+// also when a folder is there already, or the errno of the refusal: EEXIST
+// when something other than a folder (a file, a link) stands at `path`.
 int CreateFolder(const std::string& path);
 
 // `path` for std::filesystem and the standard streams. On Windows it is made

@@ -67,7 +67,7 @@ int CreateFolder(const std::string& path) {
     }
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
-        return IsFolderAt(wide) ? 0 : ENOTDIR;
+        return IsFolderAt(wide) ? 0 : EEXIST;
     }
     return ErrnoFromWindows(error);
 }

@@ -87,27 +87,23 @@ bool EntryWriter::MakeFolders(const FPath& folder, EntryOutcome& outcome) {
         int error = 0;
         if (const auto unmade = unmadeFolders.find(full.Text()); unmade != unmadeFolders.end()) {
             error = unmade->second.error;  // not tried again
-        } else if (full.IsDirectory()) {
-            knownFolders.insert(full.Text());
-            continue;
         } else {
-            const std::string path = full.Utf8();
-            if (AnythingAt(path)) {
+            // One call for a folder made or found (the usual cases).
+            error = CreateFolder(full.Utf8());
+            if (error == 0) {
+                knownFolders.insert(full.Text());
+                continue;
+            }
+            const bool first = relative.Text().find(u'/') == std::u16string::npos;
+            if (first && (error == ENOENT || error == ENOTDIR)) {
+                // The output folder itself is gone or no folder: that is no
+                // folder below it, and the entry's own open tells why.
+                return true;
+            }
+            if (error == EEXIST) {
                 // A file (or a link, ...) in the way: "Not a directory", as
                 // Linux tells it when a file below it is opened.
                 error = ENOTDIR;
-            } else {
-                error = CreateFolder(path);
-                if (error == 0) {
-                    knownFolders.insert(full.Text());
-                    continue;
-                }
-                const bool first = relative.Text().find(u'/') == std::u16string::npos;
-                if (first && (error == ENOENT || error == ENOTDIR)) {
-                    // The output folder itself is gone or no folder: that is
-                    // no folder below it, and the entry's own open tells why.
-                    return true;
-                }
             }
             unmadeFolders.emplace(full.Text(), Unmade{relative, error});
         }
@@ -307,8 +303,7 @@ void EntryWriter::MakeFolder(EntryOutcome outcome) {
             !MakeFolders(folder.Parent(), outcome)) {
             return End(std::move(outcome));
         }
-        const std::string path = full.Utf8();
-        const int error = AnythingAt(path) ? EEXIST : CreateFolder(path);
+        const int error = CreateFolder(full.Utf8());  // EEXIST: a file in the way
         if (error != 0) {
             // Named as a folder that could not be made, with the entries
             // below it that fail for it.
