@@ -235,15 +235,24 @@ TEST_P(UnmadeFolderTest, EachFolderIsNamedOnceWithItsCauseAndCount) {
         EXPECT_FALSE(Has(r.err, "No such file or directory")) << r.err;
         std::vector<std::string> lines = Complaints(r.err);
         if (std::string(option) == "-v") {
-            // -v: each entry's line too, before the folders' lines (and
-            // what the header says).
-            std::erase_if(lines, [&c](const std::string& line) {
-                return !line.starts_with("cannot ") ||
-                       (std::find(c.lines.begin(), c.lines.end(), line) == c.lines.end() &&
-                        line.starts_with("cannot write ") &&
-                        (Has(line, ": cannot create the folder ") ||
-                         Has(line, ": a file stands where the folder ")));
+            // -v: what the header says, and each entry's line too, one for
+            // every entry the folders' lines count.
+            std::erase_if(lines,
+                          [](const std::string& line) { return !line.starts_with("cannot "); });
+            const auto entryLines = std::erase_if(lines, [&c](const std::string& line) {
+                return std::find(c.lines.begin(), c.lines.end(), line) == c.lines.end() &&
+                       line.starts_with("cannot write ") &&
+                       (Has(line, ": cannot create the folder ") ||
+                        Has(line, ": a file stands where the folder "));
             });
+            std::size_t counted = 0;
+            const std::string count = "(entries not written: ";
+            for (const std::string& line : c.lines) {
+                if (const std::size_t at = line.find(count); at != std::string::npos) {
+                    counted += std::stoul(line.substr(at + count.size()));
+                }
+            }
+            EXPECT_EQ(entryLines, counted) << r.err;
         }
         EXPECT_EQ(InOrder(lines), InOrder(c.lines)) << r.err;
         EXPECT_EQ(FilesUnder(out), c.tree);
