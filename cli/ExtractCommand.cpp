@@ -67,6 +67,9 @@ public:
         if (outcome.skip == SkipReason::ExistingKept && !options.verbose) {
             return;  // -k: counted in the totals, named one by one with -v
         }
+        if (!outcome.folder.empty() && !options.verbose) {
+            return;  // told once for its folder at the end, one by one with -v
+        }
         const std::string line = DescribeOutcome(outcome, DravikText());
         if (!line.empty() && !(options.quiet && outcome.IsWritten())) {
             const auto hold = bar.Hold();
@@ -97,6 +100,10 @@ private:
 
 int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
                    const EntryChoice& choice, int signal) {
+    // Failures, so -q prints them too.
+    for (const UnmadeFolder& folder : totals.unmadeFolders) {
+        Fail(DescribeUnmadeFolder(folder, DravikText()));
+    }
     if (!options.quiet) {
         // The count is no complaint: it stands without the program's name.
         const std::string count = std::to_string(totals.written);

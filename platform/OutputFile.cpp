@@ -169,3 +169,7 @@ bool OutputFile::Close() {
     }
     return true;
 }
+
+int RemoveOutputFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}

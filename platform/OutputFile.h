@@ -57,3 +57,8 @@ private:
     // write ended.
     std::int64_t fileSize = 0;
 };
+
+// Removes the file at `path` (UTF-8), which this process wrote and has
+// closed, so that a file that failed is not left behind under its name.
+// Returns 0 or the errno of the refusal.
+int RemoveOutputFile(const std::string& path);

@@ -200,3 +200,7 @@ bool OutputFile::Close() {
     }
     return true;
 }
+
+int RemoveOutputFile(const std::string& path) {
+    return DeleteFileW(WidePath(path).c_str()) ? 0 : LastErrno();
+}

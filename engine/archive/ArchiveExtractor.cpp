@@ -43,6 +43,22 @@ EntryOutcome Skipped(EntryOutcome outcome, SkipReason reason) {
     return outcome;
 }
 
+// An entry that failed for a folder that could not be made counts for that
+// folder, which is listed once, where it was first met.
+void CountUnmadeFolder(const EntryOutcome& outcome, std::vector<UnmadeFolder>& folders) {
+    if (outcome.kind != OutcomeKind::Failed || outcome.folder.empty()) {
+        return;
+    }
+    // The entries below one folder mostly come together: the latest first.
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        if (folder->path == outcome.folder) {
+            ++folder->entries;
+            return;
+        }
+    }
+    folders.push_back({outcome.folder, outcome.systemError, 1});
+}
+
 }  // namespace
 
 ArchiveExtractor::ArchiveExtractor(BlockStream& blocks, const ExtractOptions& options)
@@ -298,6 +314,7 @@ void ArchiveExtractor::Report(const EntryOutcome& outcome) {
             break;
         case OutcomeKind::Failed:
             ++totals.failed;
+            CountUnmadeFolder(outcome, totals.unmadeFolders);
             break;
         case OutcomeKind::Skipped:
             ++(outcome.skip == SkipReason::Folder         ? totals.foldersLeft

@@ -9,11 +9,13 @@ EntryFile::~EntryFile() {
 }
 
 bool EntryFile::Open() {
-    return file.Open(path) || Failed();
+    opened = file.Open(path);
+    return opened || Failed();
 }
 
 bool EntryFile::OpenIn(const FolderHandle& folder, const char* name) {
-    return file.OpenIn(folder, name);
+    opened = file.OpenIn(folder, name);
+    return opened;
 }
 
 void EntryFile::WriteThrough(DirectWriter& writer) {
@@ -43,7 +45,14 @@ void EntryFile::FinishBehind(std::int64_t size, std::int64_t accessSeconds,
                              std::int64_t modifySeconds, DirectWriter::Done done) {
     DirectWriter* const writer = direct;
     direct = nullptr;
-    writer->Finish(size, accessSeconds, modifySeconds, std::move(done));
+    opened = false;  // the writer closes it; a file it could not finish goes there
+    writer->Finish(size, accessSeconds, modifySeconds,
+                   [path = std::string(path), done = std::move(done)](bool written, int failure) {
+                       if (!written) {
+                           RemoveOutputFile(path);
+                       }
+                       done(written, failure);
+                   });
 }
 
 void EntryFile::Abandon() {
@@ -53,6 +62,21 @@ void EntryFile::Abandon() {
         return;
     }
     file.Close();
+}
+
+void EntryFile::Discard() {
+    if (direct) {
+        direct->Drop();  // waits for the writes under way and closes
+        direct = nullptr;
+    } else {
+        file.Close();
+    }
+    if (opened) {
+        // Windows removes only a closed file (its handle was opened without
+        // the right to delete), so the removal comes after the close.
+        RemoveOutputFile(path);
+        opened = false;
+    }
 }
 
 bool EntryFile::Failed() {

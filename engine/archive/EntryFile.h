@@ -30,14 +30,20 @@ public:
     // Writes one block at its offset; false on failure.
     bool Write(const void* data, std::size_t size, std::int64_t offset);
     // Ends the data at `size` (a trailing hole still counts), sets the times
-    // on the open file and closes it; false on failure.
+    // on the open file and closes it; false on failure (the file is then
+    // still there: see Discard).
     bool Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds);
     // The same for a file handed to a DirectWriter, which may finish it
-    // later on its own thread; `done` is told the outcome there.
+    // later on its own thread; `done` is told the outcome there, after a
+    // file that could not be finished has been removed.
     void FinishBehind(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds,
                       DirectWriter::Done done);
     // Closes the file as it stands, after the entry's data ended early.
     void Abandon();
+    // After a failure: closes the file and removes it, so that nothing is
+    // left under its name but files that were written (or cut short). Only a
+    // file this object opened is removed; `Error()` keeps the first failure.
+    void Discard();
 
     // errno of the first failure, 0 when there was none.
     int Error() const { return error; }
@@ -48,5 +54,6 @@ private:
     const std::string& path;
     OutputFile file;
     DirectWriter* direct = nullptr;
+    bool opened = false;
     int error = 0;
 };

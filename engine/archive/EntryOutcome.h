@@ -66,7 +66,9 @@ struct EntryOutcome {
     // Failed: errno of the refusal.
     int systemError = 0;
     // Failed because a folder on its path could not be made: that folder
-    // (relative to the output folder), whose error `systemError` is.
+    // (relative to the output folder; the topmost one that could not be
+    // made, or a folder entry's own), whose error `systemError` is. ENOTDIR
+    // or EEXIST there: something other than a folder stands in its place.
     FPath folder;
     // CutShort: the reader's or decoder's own words, when it gave any, and
     // what is wrong with the payload when that is why.

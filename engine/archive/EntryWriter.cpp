@@ -10,11 +10,21 @@
 
 #include "engine/archive/EntryFile.h"
 #include "platform/FileChecks.h"
+#include "platform/Folders.h"
 
 namespace {
 
 std::size_t HashOf(std::u16string_view text) {
     return std::hash<std::u16string_view>{}(text);
+}
+
+// A folder entry's path without the slashes its name ends in.
+FPath WithoutTrailingSlashes(const FPath& path) {
+    std::u16string_view text = path.Text();
+    while (!text.empty() && text.back() == u'/') {
+        text.remove_suffix(1);
+    }
+    return FPath(text);
 }
 
 }  // namespace
@@ -44,23 +54,85 @@ bool EntryWriter::Exists(const FPath& path) const {
     return AnythingAt(Full(path).Utf8());
 }
 
-void EntryWriter::PrepareParent(const FPath& full) {
+bool EntryWriter::PrepareParent(const FPath& full, EntryOutcome& outcome) {
     // Folders come into being as parents of the files written into them.
-    // A folder this run has made or found is not asked about again; one that
-    // cannot be made shows in the error of the file's own open.
+    // A folder this run has made or found is not asked about again.
     const FPath parent = full.Parent();
     if (knownFolders.contains(parent.Text())) {
-        return;
+        return true;
     }
     DrainBeforeFolder(parent);
-    if (parent.IsDirectory() || !parent.CreateDirectories()) {
+    if (unmadeFolders.empty() && parent.IsDirectory()) {
         knownFolders.insert(parent.Text());
+        return true;
     }
+    return MakeFolders(outcome.path.Parent(), outcome);
+}
+
+bool EntryWriter::MakeFolders(const FPath& folder, EntryOutcome& outcome) {
+    const std::u16string& text = folder.Text();
+    for (std::size_t end = 0; end < text.size(); ++end) {
+        end = text.find(u'/', end);
+        if (end == std::u16string::npos) {
+            end = text.size();
+        }
+        const FPath relative(std::u16string_view(text).substr(0, end));
+        if (relative.empty() || relative.Text().back() == u'/') {
+            continue;  // an empty element
+        }
+        const FPath full = Full(relative);
+        if (knownFolders.contains(full.Text())) {
+            continue;
+        }
+        int error = 0;
+        if (const auto unmade = unmadeFolders.find(full.Text()); unmade != unmadeFolders.end()) {
+            error = unmade->second.error;  // not tried again
+        } else {
+            // One call for a folder made or found (the usual cases).
+            error = CreateFolder(full.Utf8());
+            if (error == 0) {
+                knownFolders.insert(full.Text());
+                continue;
+            }
+            const bool first = relative.Text().find(u'/') == std::u16string::npos;
+            if (first && (error == ENOENT || error == ENOTDIR)) {
+                // The output folder itself is gone or no folder: that is no
+                // folder below it, and the entry's own open tells why.
+                return true;
+            }
+            if (error == EEXIST) {
+                // A file (or a link, ...) in the way: "Not a directory", as
+                // Linux tells it when a file below it is opened.
+                error = ENOTDIR;
+            }
+            unmadeFolders.emplace(full.Text(), Unmade{relative, error});
+        }
+        outcome.kind = OutcomeKind::Failed;
+        outcome.systemError = error;
+        outcome.folder = relative;
+        return false;
+    }
+    return true;
+}
+
+void EntryWriter::ForgetUnmade(const FPath& full) {
+    if (unmadeFolders.empty()) {
+        return;
+    }
+    const std::u16string& text = full.Text();
+    std::erase_if(unmadeFolders, [&text](const auto& unmade) {
+        const std::u16string& folder = unmade.first;
+        return folder.starts_with(text) &&
+               (folder.size() == text.size() || folder[text.size()] == u'/');
+    });
 }
 
 void EntryWriter::WriteFile(ArchiveReader& reader, EntryOutcome outcome, EntryTimes times) {
     const FPath full = Full(outcome.path);
-    PrepareParent(full);
+    if (!PrepareParent(full, outcome)) {
+        return End(std::move(outcome));  // the archive reader skips the data
+    }
+    ForgetUnmade(full);
     // Files still being written by another thread are known by the hash of
     // their path: an entry of the same name waits for them.
     const std::size_t pathHash = HashOf(full.Text());
@@ -104,6 +176,7 @@ void EntryWriter::WriteHere(ArchiveReader& reader, const FPath& full, EntryOutco
             // The library reports the end of the data with the end offset.
             if (!behind) {
                 if (!file.Finish(offset, times.accessSeconds, times.modifySeconds)) {
+                    file.Discard();
                     outcome.kind = OutcomeKind::Failed;
                     outcome.systemError = file.Error();
                 }
@@ -122,6 +195,7 @@ void EntryWriter::WriteHere(ArchiveReader& reader, const FPath& full, EntryOutco
             return;
         }
         if (!file.Write(block, size, offset)) {
+            file.Discard();
             outcome.kind = OutcomeKind::Failed;
             outcome.systemError = file.Error();
             return End(std::move(outcome));
@@ -163,7 +237,10 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
     if (source.Text() == full.Text()) {
         return End(std::move(outcome));  // a link to itself: the bytes are there
     }
-    PrepareParent(full);
+    if (!PrepareParent(full, outcome)) {
+        return End(std::move(outcome));
+    }
+    ForgetUnmade(full);
     const std::size_t pathHash = HashOf(full.Text());
     if (pendingPaths.Contains(pathHash) || pendingPaths.Contains(HashOf(source.Text()))) {
         Drain();
@@ -194,6 +271,7 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got > 0 && !file.Write(buffer.data(), got, offset)) {
+            file.Discard();
             return failed(file.Error());
         }
         offset += static_cast<std::int64_t>(got);
@@ -201,25 +279,38 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
             break;
         }
         if (!in) {
-            file.Abandon();
-            return failed(errno);
+            const int error = errno;
+            file.Discard();
+            return failed(error);
         }
     }
     outcome.size = offset;
     if (!file.Finish(offset, times.accessSeconds, times.modifySeconds)) {
+        file.Discard();
         return failed(file.Error());
     }
     End(std::move(outcome));
 }
 
 void EntryWriter::MakeFolder(EntryOutcome outcome) {
-    const FPath full = Full(outcome.path);
+    const FPath folder = WithoutTrailingSlashes(outcome.path);
+    const FPath full = Full(folder);
     DrainBeforeFolder(full);
+    // A folder entry tries its own folder again, whatever came before.
+    ForgetUnmade(full);
     if (!full.IsDirectory()) {
-        const std::error_code error = full.CreateDirectories();
-        if (!full.IsDirectory()) {
+        if (!knownFolders.contains(full.Parent().Text()) &&
+            !MakeFolders(folder.Parent(), outcome)) {
+            return End(std::move(outcome));
+        }
+        const int error = CreateFolder(full.Utf8());  // EEXIST: a file in the way
+        if (error != 0) {
+            // Named as a folder that could not be made, with the entries
+            // below it that fail for it.
+            unmadeFolders.emplace(full.Text(), Unmade{folder, error});
             outcome.kind = OutcomeKind::Failed;
-            outcome.systemError = error ? error.value() : EEXIST;
+            outcome.systemError = error;
+            outcome.folder = folder;
             return End(std::move(outcome));
         }
     }

@@ -13,13 +13,20 @@
 //   TakeEnded   the outcomes of files that have ended since the last call
 //
 // Folders come into being as parents of the files written into them; a
-// folder this run has made or found is not asked about again. A file still
+// folder this run has made or found is not asked about again. One that
+// cannot be made fails the entries below it, each naming that folder (the
+// topmost that could not be made) and its reason; it is not tried again
+// until an entry of its own name or above it is written. A file that fails
+// while it is written is removed: what stays on disk is what was written,
+// and the files cut short. A file still
 // being written on another thread is waited for before its name (or a folder
 // of that name) is used again, so that the archive's order decides.
 
 #include <cstdint>
 #include <memory>
 #include <stop_token>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -72,8 +79,17 @@ public:
 
 private:
     FPath Full(const FPath& relative) const;
-    // Makes the parent folder of `full` ready for a file.
-    void PrepareParent(const FPath& full);
+    // Makes the parent folder of `full` (the entry `outcome.path`) ready for
+    // a file; false, with `outcome` failed, when a folder on the way cannot
+    // be made.
+    bool PrepareParent(const FPath& full, EntryOutcome& outcome);
+    // Makes every missing folder of `folder` (relative), from the output
+    // folder down. False, with `outcome` failed and naming the first folder
+    // that cannot be made, when one cannot.
+    bool MakeFolders(const FPath& folder, EntryOutcome& outcome);
+    // Something is written at `full`: folders that could not be made there
+    // or below it are tried again when next needed.
+    void ForgetUnmade(const FPath& full);
     // Waits for the writers when a file may still be pending under
     // `folder`'s name or the name of a folder above it.
     void DrainBeforeFolder(const FPath& folder);
@@ -90,6 +106,12 @@ private:
     OutcomeQueue ended;
     // Folders that this run has made or found in place.
     std::unordered_set<std::u16string> knownFolders;
+    // Folders that could not be made, by full path: relative path and errno.
+    struct Unmade {
+        FPath folder;
+        int error = 0;
+    };
+    std::unordered_map<std::u16string, Unmade> unmadeFolders;
     std::unique_ptr<WriterLanes> lanes;
     QueuedFile nextQueuedFile;  // filled, then swapped for a used one by Submit
     // Hashes of the full paths that another thread may still be writing (a

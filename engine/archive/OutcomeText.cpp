@@ -62,6 +62,13 @@ std::string FaultText(PayloadFault fault, const TextCatalog& catalog) {
     return std::string();
 }
 
+// A folder that could not be made because something other than a folder
+// stands at its path (ENOTDIR when a file below it is opened, EEXIST when
+// the folder itself is made).
+bool FileInTheWay(int systemError) {
+    return systemError == ENOTDIR || systemError == EEXIST;
+}
+
 std::string CutText(const EntryOutcome& outcome, const TextCatalog& catalog) {
     switch (outcome.cut) {
         case CutReason::Stopped:
@@ -94,6 +101,19 @@ std::string DescribeOutcome(const EntryOutcome& outcome, const TextCatalog& cata
                 catalog.Translate("outcome", "cut short %1: %2 (the bytes that came are kept)"),
                 {Shown(outcome), CutText(outcome, catalog)});
         case OutcomeKind::Failed:
+            if (!outcome.folder.empty() && FileInTheWay(outcome.systemError)) {
+                return FillIn(
+                    catalog.Translate("outcome",
+                                      "cannot write %1: a file stands where the folder %2 "
+                                      "is needed"),
+                    {Shown(outcome), outcome.folder.Utf8()});
+            }
+            if (!outcome.folder.empty()) {
+                return FillIn(catalog.Translate(
+                                  "outcome", "cannot write %1: cannot create the folder %2 (%3)"),
+                              {Shown(outcome), outcome.folder.Utf8(),
+                               DescribeSystemError(outcome.systemError, catalog)});
+            }
             return FillIn(catalog.Translate("outcome", "cannot write %1: %2"),
                           {Shown(outcome), DescribeSystemError(outcome.systemError, catalog)});
         case OutcomeKind::Skipped:
@@ -130,11 +150,18 @@ std::string DescribeTotals(const ExtractTotals& totals, const TextCatalog& catal
 }
 
 std::string DescribeUnmadeFolder(const UnmadeFolder& folder, const TextCatalog& catalog) {
-    return FillIn(catalog.Translate("outcome",
-                                    "cannot create the folder %1: %2 (%3 entries in it not "
-                                    "written)"),
-                  {folder.path.Utf8(), DescribeSystemError(folder.systemError, catalog),
-                   std::to_string(folder.entries)});
+    // The catalogs have no plural forms: the count stands after a colon,
+    // which reads right for 1 too.
+    const std::string entries = std::to_string(folder.entries);
+    if (FileInTheWay(folder.systemError)) {
+        return FillIn(catalog.Translate("outcome",
+                                        "cannot create the folder %1: a file stands in its place "
+                                        "(entries not written: %2)"),
+                      {folder.path.Utf8(), entries});
+    }
+    return FillIn(
+        catalog.Translate("outcome", "cannot create the folder %1: %2 (entries not written: %3)"),
+        {folder.path.Utf8(), DescribeSystemError(folder.systemError, catalog), entries});
 }
 
 std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup,

@@ -19,8 +19,11 @@ std::string DescribeOutcome(const EntryOutcome& outcome,
 // "5 written (1 under another name), 1 failed, 2 skipped, 3 kept".
 std::string DescribeTotals(const ExtractTotals& totals, const TextCatalog& catalog = EnglishText());
 
-// "cannot create the folder a/b: Read-only file system (3 entries in it not
-// written)".
+// "cannot create the folder a/b: Read-only file system (entries not
+// written: 3)", or, when a file stands where it goes, "cannot create the
+// folder a/b: a file stands in its place (entries not written: 3)". The
+// entries counted are those that failed for it (its own folder entry
+// included).
 std::string DescribeUnmadeFolder(const UnmadeFolder& folder,
                                  const TextCatalog& catalog = EnglishText());
 

@@ -184,6 +184,7 @@ void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder, FolderHan
     }
     for (const QueuedFile::Piece& piece : file.pieces) {
         if (!out.Write(file.bytes.data() + piece.start, piece.length, piece.offset)) {
+            out.Discard();
             return failed(out.Error());
         }
     }
@@ -193,6 +194,7 @@ void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder, FolderHan
         return;
     }
     if (!out.Finish(file.size, file.accessSeconds, file.modifySeconds)) {
+        out.Discard();
         failed(out.Error());
     }
 }

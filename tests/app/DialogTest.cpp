@@ -358,7 +358,8 @@ private Q_SLOTS:
                                [](QMessageBox& box) { AnswerBox(box, QMessageBox::Yes); });
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         const QStringList lines = LogLines(dialog);
-        QVERIFY2(lines.contains(QStringLiteral("cannot write a/b: Not a directory")),
+        QVERIFY2(lines.contains(QStringLiteral(
+                     "cannot write a/b: a file stands where the folder a is needed")),
                  qPrintable(lines.join(u'|')));
         QCOMPARE(lines.last(),
                  QStringLiteral("1 entries could not be written (2 written, 1 failed)"));

@@ -40,6 +40,8 @@ public:
             {{"qelvor", "Done: %1 files extracted"}, "解压完成，共解压文件 %1 个"},
             {{"qelvor", "%1 entries could not be written (%2)"}, "%1 个条目无法写入（%2）"},
             {{"outcome", "cannot write %1: %2"}, "无法写入 %1：%2"},
+            {{"outcome", "cannot write %1: a file stands where the folder %2 is needed"},
+             "无法写入 %1：需要文件夹 %2 的位置上已有一个文件"},
             {{"outcome", "%1 written"}, "已写入 %1 个"},
             {{"outcome", ", %1 failed"}, "，失败 %1 个"},
             {{"system error", "Not a directory"}, "不是目录"},
@@ -310,9 +312,12 @@ TEST_F(ExtractJobTest, AnEntryThatCannotBeWrittenIsNamedWithItsReasonAndNotCount
     const std::u16string backup = Backup(
         {TarEntry::File("a", "file"), TarEntry::File("a/b", "blocked"), TarEntry::File("c", "c")});
     const auto events = Click(backup, outText);
-    EXPECT_EQ(EntryLines(events),
-              (std::vector<std::string>{"a", "a/b", "c", "cannot write a/b: Not a directory",
-                                        "1 entries could not be written (2 written, 1 failed)"}));
+    EXPECT_EQ(
+        EntryLines(events),
+        (std::vector<std::string>{"a", "a/b",
+                                  "cannot write a/b: a file stands where the folder a is "
+                                  "needed",
+                                  "c", "1 entries could not be written (2 written, 1 failed)"}));
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[events.size() - 3], CountLine(2));
     EXPECT_EQ(events.back(), "ended extracted");
@@ -329,7 +334,9 @@ TEST_F(ExtractJobTest, TheLogSpeaksTheCatalogsLanguage) {
     EXPECT_EQ(events[2], "log 打开备份文件成功\r\n");
     EXPECT_EQ(events[3], "log 开始解压文件...\r\n");
     const std::vector<std::string> lines = EntryLines(events);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "无法写入 a/b：不是目录"), lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "无法写入 a/b：需要文件夹 a 的位置上已有一个文件"),
+        lines.end());
     EXPECT_EQ(events[events.size() - 3], "log 解压完成，共解压文件 2 个\r\n");
     EXPECT_EQ(events[events.size() - 2], "log 1 个条目无法写入（已写入 2 个，失败 1 个）\r\n");
 }

@@ -12,6 +12,8 @@
 #include <csignal>
 
 #include "ExtractorFixture.h"
+#include "engine/archive/EntryFile.h"
+#include "platform/DirectWriter.h"
 
 namespace {
 
@@ -239,6 +241,92 @@ TEST_F(ExtractorFixture, ExistingFilesAreKeptWhenAsked) {
     ASSERT_NE(sink.Find("old.txt"), nullptr);
     EXPECT_EQ(sink.Find("old.txt")->skip, SkipReason::ExistingKept);
     EXPECT_TRUE(totals.Whole());
+}
+
+}  // namespace
+
+namespace {
+
+// A folder that cannot be made fails every entry below it, each naming the
+// topmost folder that could not be made, and the totals list it once with
+// their count. A file stands in the way on every system; a folder entry of
+// that name fails for it too.
+TEST_F(ExtractorFixture, AFolderThatCannotBeMadeIsNamedOnceForTheEntriesBelowIt) {
+    WriteFile(out / "a", "a file from before");
+    WriteFile(out / "g", "another");
+    options.extractDirectories = true;
+    ASSERT_TRUE(
+        OpenTar({TarEntry::File("a/b/c", "1"), TarEntry::File("e/f", "2"),
+                 TarEntry::File("a/d", "3"), TarEntry::Dir("g/"),
+                 TarEntry::File("g/h/i", std::string(300000, 'i')), TarEntry::File("top", "4")}));
+    EXPECT_EQ(Extract(), 2);  // e/f and top
+    EXPECT_EQ(totals.failed, 4);
+    ASSERT_EQ(totals.unmadeFolders.size(), 2u);
+    EXPECT_EQ(totals.unmadeFolders[0].path.Utf8(), "a");
+    EXPECT_EQ(totals.unmadeFolders[0].systemError, ENOTDIR);
+    EXPECT_EQ(totals.unmadeFolders[0].entries, 2);
+    EXPECT_EQ(totals.unmadeFolders[1].path.Utf8(), "g");
+    EXPECT_EQ(totals.unmadeFolders[1].systemError, EEXIST);
+    EXPECT_EQ(totals.unmadeFolders[1].entries, 2);
+    for (const char* name : {"a/b/c", "a/d", "g/", "g/h/i"}) {
+        const EntryOutcome* outcome = sink.Find(name);
+        ASSERT_NE(outcome, nullptr) << name;
+        EXPECT_EQ(outcome->kind, OutcomeKind::Failed) << name;
+        EXPECT_EQ(outcome->folder.Utf8(), std::string(name).substr(0, 1)) << name;
+    }
+    EXPECT_TRUE(sink.Find("e/f")->folder.empty());
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"a", "e/", "e/f", "g", "top"}));
+    EXPECT_EQ(ReadFile(out / "a"), "a file from before");
+}
+
+// The file in the way is replaced by a later entry of its name, which then
+// fails and is removed: the folder is tried again for the entries after it,
+// and made.
+TEST_F(ExtractorFixture, AFolderIsTriedAgainOnceAnEntryOfItsNameIsWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit to fail a write";
+#else
+    ASSERT_TRUE(
+        OpenTar({TarEntry::File("a", "small"), TarEntry::File("a/x", "1"),
+                 TarEntry::File("a", std::string(100000, 'a')), TarEntry::File("a/y", "2")}));
+    {
+        const FileSizeLimit limit(64 * 1024);
+        // The first "a" and a/y: the first was written, then replaced by
+        // the later entry of its name, which failed.
+        EXPECT_EQ(Extract(), 2);
+    }
+    EXPECT_EQ(sink.Find("a/y")->kind, OutcomeKind::Written);
+    EXPECT_EQ(sink.Find("a/x")->folder.Utf8(), "a");
+    ASSERT_EQ(totals.unmadeFolders.size(), 1u);
+    EXPECT_EQ(totals.unmadeFolders[0].entries, 1);
+    EXPECT_EQ(totals.failed, 2);
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"a/", "a/y"}));
+#endif
+}
+
+// A file that fails is closed and removed, written plainly or around the
+// page cache; a file it never opened is left alone.
+TEST(EntryFileTest, ADiscardedFileIsRemovedAndOnlyOneItOpened) {
+    TempDir dir;
+    DirectWriter direct;
+    for (const bool around : {false, true}) {
+        SCOPED_TRACE(around ? "direct writer" : "plain");
+        const std::string path = (dir / "discarded").string();
+        EntryFile file(path);
+        ASSERT_TRUE(file.Open());
+        if (around) {
+            file.WriteThrough(direct);
+        }
+        const std::string data(3 * DirectWriter::kBlock + 5, 'd');
+        ASSERT_TRUE(file.Write(data.data(), data.size(), 0));
+        file.Discard();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+    }
+    const std::string kept = (dir / "kept").string();
+    WriteFile(kept, "from before");
+    EntryFile never(kept);
+    never.Discard();
+    EXPECT_EQ(ReadFile(kept), "from before");
 }
 
 }  // namespace

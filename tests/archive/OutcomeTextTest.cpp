@@ -74,6 +74,42 @@ TEST(OutcomeTextTest, EnglishLinesByDefault) {
     EXPECT_EQ(DescribeTotals(totals), "5 written (1 under another name), 1 failed, 2 skipped");
 }
 
+// A folder that could not be made: its entries name it with its reason, and
+// the folder's own line counts them; a file in its place is said as such,
+// whichever of the two errors the system gave.
+TEST(OutcomeTextTest, AFolderThatCouldNotBeMadeIsNamedWithItsCause) {
+    const struct {
+        int error;
+        std::string entry;
+        std::string folder;
+    } cases[] = {
+        {EROFS,
+         "cannot write apps/a/f/x.txt: cannot create the folder apps (Read-only file system)",
+         "cannot create the folder apps: Read-only file system (entries not written: 1)"},
+        {EACCES, "cannot write apps/a/f/x.txt: cannot create the folder apps (Permission denied)",
+         "cannot create the folder apps: Permission denied (entries not written: 1)"},
+        {ENOTDIR, "cannot write apps/a/f/x.txt: a file stands where the folder apps is needed",
+         "cannot create the folder apps: a file stands in its place (entries not written: 1)"},
+        {EEXIST, "cannot write apps/a/f/x.txt: a file stands where the folder apps is needed",
+         "cannot create the folder apps: a file stands in its place (entries not written: 1)"},
+    };
+    const MarkingCatalog catalog;
+    for (const auto& c : cases) {
+        EntryOutcome failed = Outcome(OutcomeKind::Failed);
+        failed.systemError = c.error;
+        failed.folder = FPath::FromUtf8("apps");
+        EXPECT_EQ(DescribeOutcome(failed), c.entry);
+        const UnmadeFolder folder{failed.folder, c.error, 1};
+        EXPECT_EQ(DescribeUnmadeFolder(folder), c.folder);
+        const std::string line = DescribeUnmadeFolder(folder, catalog);
+        EXPECT_EQ(Unmarked(line, {"apps", "1"}), "") << line;
+        const std::string entry = DescribeOutcome(failed, catalog);
+        EXPECT_EQ(Unmarked(entry, {"apps/a/f/x.txt", "apps"}), "") << entry;
+    }
+    EXPECT_EQ(DescribeUnmadeFolder({FPath::FromUtf8("a/b"), ENOSPC, 12}),
+              "cannot create the folder a/b: No space left on device (entries not written: 12)");
+}
+
 TEST(OutcomeTextTest, EveryWordOfALineComesFromTheCatalog) {
     const MarkingCatalog catalog;
     const std::string path = "apps/a/f/x.txt";

@@ -125,7 +125,8 @@ TEST_F(ExtractCommand, QuietTellsOnlyFailuresCutsAndTheEnd) {
     lines.pop_back();
     std::sort(lines.begin(), lines.end());  // the writer threads tell theirs when done
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "dravik: cannot write apps/a/f/x/y: Not a directory",
+                         "dravik: cannot create the folder apps/a/f/x: a file stands in its "
+                         "place (entries not written: 1)",
                          "dravik: cut short apps/a/f/big: the archive ends in the middle of an "
                          "entry (the bytes that came are kept)"}));
 }

@@ -59,6 +59,10 @@ TEST_F(Language, FollowsTheLocaleInGettextsOrder) {
 TEST_F(Language, EveryKindOfOutputIsInChinese) {
     const std::string folder = dir.Path().string();
     const std::string missing = (dir / "missing.ab").string();
+    // A file stands where the backup's folder a goes.
+    const fs::path blocked = dir / "blocked";
+    fs::create_directories(blocked);
+    WriteFile(blocked / "a", "a file");
     const struct {
         std::vector<std::string> args;
         int status;
@@ -76,6 +80,10 @@ TEST_F(Language, EveryKindOfOutputIsInChinese) {
         {{"info", backup}, 0, "版本：5\n压缩：是\n加密：无\n", ""},
         {{"list", "--apps", backup}, 0, "其他条目\t2 个文件\t2 字节\n", ""},
         {{"list", backup, "x*"}, 1, "", "dravik: x*：备份中没有匹配的条目\n"},
+        {{"extract", "-q", backup, blocked.string()},
+         1,
+         "",
+         "dravik: 无法创建文件夹 a：该位置上已有一个文件（未写入的条目：2）\n"},
     };
     for (const auto& c : cases) {
         const CommandResult r = Chinese(c.args);

@@ -15,6 +15,7 @@
 
 #include "FaultScratch.h"
 #include "SameBytes.h"
+#include "TestMount.h"
 
 namespace faults {
 namespace {
@@ -253,17 +254,24 @@ TEST_P(DiskFullTest, TheEntryThatHitsTheLimitFailsAndLaterEntriesAreWritten) {
         refused.push_back(name);
     }
     EXPECT_EQ(refused, c.refused) << child.text;
-    // Every entry but the refused ones is whole; those are cut at the limit.
+    // Every entry but the refused ones is whole; those are removed, so that
+    // the tree holds exactly the files written.
+    std::vector<std::string> tree;
     for (const TarEntry& entry : c.entries) {
         const fs::path path = scratch.out / entry.name;
         if (std::find(c.refused.begin(), c.refused.end(), entry.name) != c.refused.end()) {
-            EXPECT_LE(fs::file_size(path), c.limit) << entry.name;
-        } else if (entry.sparse.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << entry.name;
+            continue;
+        }
+        tree.push_back(entry.name);
+        if (entry.sparse.empty()) {
             EXPECT_TRUE(SameBytes(ReadFile(path), entry.data)) << entry.name;
         } else {
             EXPECT_EQ(fs::file_size(path), static_cast<std::uintmax_t>(entry.sparseSize));
         }
     }
+    std::sort(tree.begin(), tree.end());
+    EXPECT_EQ(scratch.Tree(), tree);
 }
 
 constexpr rlim_t kLimit = 64 * 1024;
@@ -307,12 +315,87 @@ INSTANTIATE_TEST_SUITE_P(
             kLimit,
             1,
             {"sparse"}},
+        // Small files are written by the writer lanes.
+        DiskFullCase{
+            "SmallFileOnAWriterLane",
+            {TarEntry::File("small1", Text(100)), TarEntry::File("lane", RandomBytes(40 * 1024, 7)),
+             TarEntry::File("small2", Text(100, 2))},
+            16 * 1024,
+            2,
+            {"lane"}},
         DiskFullCase{"FileExactlyAtTheLimit",
                      {TarEntry::File("exact", RandomBytes(kLimit)), TarEntry::File("small", "s")},
                      kLimit,
                      2,
                      {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faults
+
+namespace faults {
+namespace {
+
+// ---------------------------------------------------------------------------
+// A real disk that fills up: a 5 MiB tmpfs. What is left on it is exactly
+// what was told as written, each file whole, and the file cut short with the
+// bytes that came; every file that failed is gone.
+
+TEST(FullDiskTest, WhatIsLeftIsWhatWasWrittenAndWhatWasCutShort) {
+    Scratch scratch;
+    fs::create_directories(scratch.out);
+    const TestMount mount(scratch.out, TestMount::Tmpfs{5 << 20});
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << mount.WhyNot()
+                     << "; DiskFullTest covers the engine under a file size limit";
+    }
+    std::vector<TarEntry> entries = {TarEntry::File("fill", RandomBytes(3 * kMiB, 1)),
+                                     TarEntry::File("big", RandomBytes(4 * kMiB, 2))};
+    for (int i = 0; i < 40; ++i) {
+        entries.push_back(
+            TarEntry::File("small/" + std::to_string(i), RandomBytes(40 * 1024, 10 + i)));
+    }
+    entries.push_back(TarEntry::File("cut", RandomBytes(kMiB, 3)));
+    std::string tar = BuildTar(TarFormat::Pax, entries);
+    const std::vector<Span> spans = EntrySpans(tar);
+    tar.resize(spans.back().dataStart + 300 * 1024);  // inside "cut"
+
+    const Outcome o = scratch.Extract(BuildBackup(BackupLayout(), tar));
+    ASSERT_TRUE(o.opened) << o;
+    std::vector<std::string> left;
+    for (const EntryOutcome& outcome : o.outcomes) {
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const TarEntry& e) { return e.name == outcome.name; });
+        ASSERT_NE(entry, entries.end()) << outcome.name;
+        const fs::path path = scratch.out / outcome.name;
+        if (outcome.kind == OutcomeKind::Failed) {
+            EXPECT_EQ(outcome.systemError, ENOSPC) << outcome.name;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << outcome.name;
+            continue;
+        }
+        left.push_back(outcome.name);
+        const std::string data = ReadFile(path);
+        if (outcome.kind == OutcomeKind::CutShort) {
+            EXPECT_EQ(data, entry->data.substr(0, data.size())) << outcome.name;
+        } else {
+            EXPECT_EQ(outcome.kind, OutcomeKind::Written) << outcome.name;
+            EXPECT_TRUE(SameBytes(data, entry->data)) << outcome.name;
+        }
+    }
+    ASSERT_NE(o.Of("big"), nullptr);
+    EXPECT_EQ(o.Of("big")->kind, OutcomeKind::Failed) << o;
+    EXPECT_EQ(o.Of("fill")->kind, OutcomeKind::Written) << o;
+    ASSERT_NE(o.Of("cut"), nullptr);
+    EXPECT_EQ(o.Of("cut")->kind, OutcomeKind::CutShort) << o;
+    std::vector<std::string> files;
+    for (const std::string& path : scratch.Tree()) {
+        if (!path.ends_with('/')) {
+            files.push_back(path);
+        }
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(files, left);
+}
 
 }  // namespace
 }  // namespace faults
