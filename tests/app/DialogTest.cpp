@@ -669,7 +669,7 @@ private Q_SLOTS:
                                    filters = chooser.nameFilters();
                                    TypeName(chooser, Path(dir / "phone.ab"));
                                });
-        QCOMPARE(filters, (QStringList{QStringLiteral("Android backups (*.ab)"),
+        QCOMPARE(filters, (QStringList{QStringLiteral("Android backups (*.ab *.bak)"),
                                        QStringLiteral("All files (*)")}));
         QCOMPARE(dialog.fileEdit->text(), Path(dir / "phone.ab"));
 

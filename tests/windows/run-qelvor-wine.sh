@@ -156,7 +156,7 @@ chooser="请选择AB文件"
 wait_for 30 x_window_shows "$chooser" || fail "the first ... did not open the file chooser"
 echo "the file chooser: $(x_window "$chooser")"
 # Its file type list (Wine's control 1136) shows the backups' filter first.
-[ "$(control_text "$chooser" 1136)" = "安卓备份文件 (*.ab)" ] ||
+[ "$(control_text "$chooser" 1136)" = "安卓备份文件 (*.ab *.bak)" ] ||
     fail "the file chooser's filter is \"$(control_text "$chooser" 1136)\""
 keys "$(x_window "$chooser")" Escape
 chooser_gone() { ! x_window_shows "$chooser"; }

@@ -60,8 +60,8 @@
         <translation>请选择目录</translation>
     </message>
     <message>
-        <source>Android backups (*.ab)</source>
-        <translation>安卓备份文件 (*.ab)</translation>
+        <source>Android backups (*.ab *.bak)</source>
+        <translation>安卓备份文件 (*.ab *.bak)</translation>
     </message>
     <message>
         <source>All files (*)</source>
