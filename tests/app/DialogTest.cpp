@@ -788,7 +788,8 @@ private Q_SLOTS:
     }
 
     // The README's pictures: a finished run with its progress, and a run
-    // with an entry that could not be written, in English and in Chinese.
+    // with an entry that could not be written on a cut backup, in English
+    // and in Chinese.
     // Written only when DRAVIK_DOCS_SHOTS names a folder.
     void Screenshots() {
         const QString folder = qEnvironmentVariable("DRAVIK_DOCS_SHOTS");
@@ -805,10 +806,12 @@ private Q_SLOTS:
             TarEntry::File("shared/0/Documents/照片说明.txt", "text"),
         };
         WriteFile(dir / "phone.ab", BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries)));
+        // The failed run: an entry that cannot be written (a file under a
+        // file) and a backup cut inside its last photo.
         entries.insert(entries.begin() + 3,
                        TarEntry::File("apps/com.example.notes/sp/settings.xml/x", "blocked"));
-        WriteFile(dir / "damaged.ab",
-                  BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries)));
+        const std::string damaged = BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries));
+        WriteFile(dir / "damaged.ab", damaged.substr(0, damaged.size() - 60000));
         for (const char* language : {"en_US", "zh_CN"}) {
             Translations translations;
             translations.Install(QString::fromLatin1(language).startsWith(u"en")
@@ -834,7 +837,7 @@ private Q_SLOTS:
                 QTest::qWait(100);
                 const QString name = std::string_view(run) == "phone"
                                          ? QStringLiteral("dialog-%1.png")
-                                         : QStringLiteral("dialog-failed-entry-%1.png");
+                                         : QStringLiteral("dialog-failed-%1.png");
                 QVERIFY(
                     dialog.grab().save(folder + u'/' + name.arg(QString::fromLatin1(language))));
             }
