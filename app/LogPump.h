@@ -7,11 +7,14 @@
 // that it never takes a core from the extraction it reports on.
 //
 // The pane is kept short: once the lines of files written shown since the
-// pane was last emptied pass `limit` characters, the pane is emptied before
-// the next batch, and every kept line shown so far (an entry that was not
-// written) is shown again ahead of it. So a problem is never trimmed from
-// the log, while the files written take a bounded share of it.
+// pane was last emptied pass `limit` characters (or as many as the kept
+// lines hold, when those are more), the pane is emptied before the next
+// batch, and every kept line shown so far (an entry that was not written)
+// is shown again ahead of it. So a problem is never trimmed from the log,
+// the files written take a bounded share of it, and showing the kept lines
+// again never costs more than the written lines it makes room for.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -43,8 +46,9 @@ void LogPump(const std::atomic<bool>& done, LogQueue<LogLine<Text>>& queue, JobW
     std::size_t shownTrimmable = 0;  // the same, in the pane since it was emptied
     std::vector<Text> batchKept;     // the batch's kept lines
     std::vector<Text> kept;          // every kept line shown so far
+    std::size_t keptSize = 0;        // their characters
     const auto flush = [&] {
-        if (shownTrimmable > 0 && shownTrimmable + batchTrimmable > limit) {
+        if (shownTrimmable > 0 && shownTrimmable + batchTrimmable > std::max(limit, keptSize)) {
             window.ClearLog();
             Text again;
             for (const Text& line : kept) {
@@ -58,6 +62,7 @@ void LogPump(const std::atomic<bool>& done, LogQueue<LogLine<Text>>& queue, JobW
         window.AppendLog(batch);
         shownTrimmable += batchTrimmable;
         for (Text& line : batchKept) {
+            keptSize += WideText<Text>::View(line).size() + 2;
             kept.push_back(std::move(line));
         }
         batchKept.clear();

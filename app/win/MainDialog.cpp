@@ -327,7 +327,7 @@ void MainDialog::JobEnded(const JobSummary& summary) {
                                                   : PBST_ERROR;
     SendMessageW(bar, PBM_SETSTATE, state, 0);
     if (state != PBST_NORMAL) {
-        SetWindowTheme(bar, L"", L"");
+        SetWindowTheme(bar, L" ", L" ");
     }
     SendMessageW(bar, PBM_SETBARCOLOR, 0,
                  state == PBST_ERROR    ? kErrorColour

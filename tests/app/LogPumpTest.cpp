@@ -121,7 +121,8 @@ TEST(LogPump, KeptLinesOutliveTheTrimmingOfWrittenOnes) {
         mostWritten = std::max(mostWritten, written);
     }
     EXPECT_GT(clears, 10u);
-    // At most the limit's worth, or the one batch shown after emptying.
+    // At most the limit's worth (or the kept lines' worth, when more), or
+    // the one batch shown after emptying.
     EXPECT_LE(mostWritten, 10u);
     std::vector<std::string> keptShown;
     std::copy_if(pane.begin(), pane.end(), std::back_inserter(keptShown),
