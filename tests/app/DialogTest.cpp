@@ -583,6 +583,39 @@ private Q_SLOTS:
         CheckLoggedFilesAreWhole(lines, dir.Path());
     }
 
+    // Beside the bar during a run: nothing in the first second, then the
+    // rate, and after a few seconds the time left (RateMeter's rule, which
+    // dravik's bar follows too); after the run, the job's summary. Driven
+    // through the window's side of a job, with the bytes read growing by
+    // 1 MiB every 50 ms of a 1000 MiB backup.
+    void TheStatusShowsTheRateAndThenTheSummary() {
+        CqelvorDlg dialog;
+        dialog.show();
+        auto status = std::make_shared<JobStatus>();
+        status->backupSize.store(std::int64_t{1000} << 20);
+        dialog.JobStarted(status);
+        QCOMPARE(dialog.statusText->text(), QString());
+        QTimer reading;
+        QObject::connect(&reading, &QTimer::timeout,
+                         [&] { status->backupBytes.fetch_add(std::int64_t{1} << 20); });
+        reading.start(50);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.statusText->text().endsWith(QStringLiteral(" MiB/s")),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.statusText->text().contains(QStringLiteral(" MiB/s, ")) &&
+                                     dialog.statusText->text().endsWith(QStringLiteral(" left")),
+                                 10000);
+        reading.stop();
+        JobSummary summary;
+        summary.end = JobEnd::Stopped;
+        summary.problems = true;
+        summary.status = "Stopped: 3 files extracted before the stop";
+        dialog.JobEnded(summary);
+        QCOMPARE(dialog.statusText->text(),
+                 QStringLiteral("Stopped: 3 files extracted before the stop"));
+        QVERIFY(dialog.statusIcon->isVisible());
+        QCOMPARE(dialog.progressBar->property("state").toString(), QStringLiteral("paused"));
+    }
+
     // Closing the window (or Escape) during a job asks whether to stop: No
     // keeps it running; Yes stops it and closes the window once it has.
     void ClosingDuringAJobAsksFirst() {
