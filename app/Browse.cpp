@@ -29,7 +29,7 @@ QString SelectBackupFile(QWidget* owner, const QString& current) {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters({Tr("Android backups (*.ab)"), Tr("All files (*)")});
+    dialog.setNameFilters({Tr("Android backups (*.ab *.bak)"), Tr("All files (*)")});
     if (const QString start = StartFolder(current, false); !start.isEmpty()) {
         dialog.setDirectory(start);
     }

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-// A backup file to open: "Android backups (*.ab)" first, "All files (*)".
+// A backup file to open: "Android backups (*.ab *.bak)" first, "All files (*)".
 QString SelectBackupFile(QWidget* owner, const QString& current);
 
 // A folder; the result ends in "/".

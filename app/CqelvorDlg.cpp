@@ -12,16 +12,19 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextDocument>
+#include <QStyle>
 #include <QUrl>
+#include <cstring>
 
 #include "app/Browse.h"
 #include "app/DialogTexts.h"
 #include "app/DialogUnits.h"
 #include "app/DialogWindow.h"
 #include "app/ExtractJob.h"
+#include "app/ProgressText.h"
 #include "app/QtWideText.h"
 #include "app/res/AppIcon.h"
 #include "dravik/Version.h"
@@ -32,16 +35,6 @@
 namespace {
 
 using namespace dialog;
-
-// The text's length with each line break counted as the two units of
-// "\r\n", from the document's own counts (no copy of the text): every block
-// but the last ends in a break, which characterCount counts once, and the
-// document's final block end is counted too.
-qsizetype LogLength(const QPlainTextEdit& log) {
-    const QTextDocument& document = *log.document();
-    const qsizetype breaks = document.blockCount() - 1;
-    return (document.characterCount() - 1) + breaks;
-}
 
 // The local path of the first local file or folder a drag carries.
 QString DraggedPath(const QMimeData* data) {
@@ -69,7 +62,7 @@ void Overwrite(QString& text) {
 CqelvorDlg::CqelvorDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       fileEdit(new QLineEdit(this)),
       folderEdit(new QLineEdit(this)),
       logEdit(new QPlainTextEdit(this)),
@@ -78,6 +71,8 @@ CqelvorDlg::CqelvorDlg(QWidget* parent)
       browseFolderButton(new QPushButton(QStringLiteral("..."), this)),
       openFolderButton(new QPushButton(Tr(kOpenFolder), this)),
       progressBar(new QProgressBar(this)),
+      statusIcon(new QLabel(this)),
+      statusText(new QLabel(this)),
       window(std::make_shared<DialogWindow>(*this)),
       logRepaint(new QTimer(this)),
       progressTimer(new QTimer(this)) {
@@ -91,13 +86,18 @@ CqelvorDlg::CqelvorDlg(QWidget* parent)
     browseFolderButton->setObjectName(QStringLiteral("browseFolderButton"));
     openFolderButton->setObjectName(QStringLiteral("openFolderButton"));
     progressBar->setObjectName(QStringLiteral("progressBar"));
+    statusIcon->setObjectName(QStringLiteral("statusIcon"));
+    statusText->setObjectName(QStringLiteral("statusText"));
 
     // Enter in either field presses the extract button.
     for (QPushButton* button : {browseFileButton, browseFolderButton, openFolderButton}) {
         button->setAutoDefault(false);
     }
     extractButton->setDefault(true);
-    // The pane is editable, wraps nothing and scrolls both ways.
+    // The pane can be read, selected and copied, not changed; it wraps
+    // nothing and scrolls both ways, so a long path is never cut off.
+    logEdit->setReadOnly(true);
+    logEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     logEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     logEdit->setUndoRedoEnabled(false);
     logEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -112,7 +112,12 @@ CqelvorDlg::CqelvorDlg(QWidget* parent)
     progressBar->setRange(0, kProgressSteps);
     progressBar->setValue(0);
     progressBar->hide();
+    SetBarState("normal");
     openFolderButton->hide();
+    statusIcon->setScaledContents(true);
+    statusIcon->hide();
+    statusText->setTextFormat(Qt::PlainText);
+    statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     LayOut();
 
@@ -134,30 +139,41 @@ CqelvorDlg::~CqelvorDlg() {
 }
 
 void CqelvorDlg::LayOut() {
+    using dialog::Anchor;
     const DialogUnits du(font());
-    setFixedSize(du.X(279), du.Y(163));
+    smallest = QSize(du.X(279), du.Y(163));
 
     auto* group = new QGroupBox(this);
-    group->setGeometry(du.Rect(1, 0, 276, 77));
     group->lower();
     auto* fileLabel = new QLabel(Tr(kBackupLabel), this);
-    fileLabel->setGeometry(du.Rect(10, 12, 38, 8));
     auto* folderLabel = new QLabel(Tr(kFolderLabel), this);
-    folderLabel->setGeometry(du.Rect(10, 32, 38, 8));
     for (QLabel* label : {fileLabel, folderLabel}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     fileLabel->setBuddy(fileEdit);
     folderLabel->setBuddy(folderEdit);
 
-    fileEdit->setGeometry(du.Rect(49, 11, 196, 12));
-    folderEdit->setGeometry(du.Rect(49, 31, 196, 12));
-    browseFileButton->setGeometry(du.Rect(252, 11, 17, 11));
-    browseFolderButton->setGeometry(du.Rect(252, 31, 17, 11));
-    openFolderButton->setGeometry(du.Rect(10, 52, 68, 15));
-    extractButton->setGeometry(du.Rect(85, 49, 76, 21));
-    progressBar->setGeometry(du.Rect(168, 53, 101, 13));
-    logEdit->setGeometry(du.Rect(1, 79, 276, 82));
+    const auto place = [&](QWidget* widget, int x, int y, int width, int height, Anchor anchor) {
+        const QRect rect = du.Rect(x, y, width, height);
+        places.push_back(
+            {widget, {dialog::Box{rect.x(), rect.y(), rect.width(), rect.height()}, anchor}});
+    };
+    place(group, 1, 0, 276, 77, Anchor::Wide);
+    place(fileLabel, 10, 12, 38, 8, Anchor::Fixed);
+    place(folderLabel, 10, 32, 38, 8, Anchor::Fixed);
+    place(fileEdit, 49, 11, 196, 12, Anchor::Wide);
+    place(folderEdit, 49, 31, 196, 12, Anchor::Wide);
+    place(browseFileButton, 252, 11, 17, 11, Anchor::Right);
+    place(browseFolderButton, 252, 31, 17, 11, Anchor::Right);
+    place(openFolderButton, 10, 52, 68, 15, Anchor::Fixed);
+    place(extractButton, 85, 49, 76, 21, Anchor::Fixed);
+    place(progressBar, 168, 53, 101, 13, Anchor::Wide);
+    place(statusIcon, 3, 80, 9, 9, Anchor::Fixed);
+    place(statusText, 14, 80, 262, 9, Anchor::Wide);
+    place(logEdit, 1, 90, 276, 71, Anchor::Whole);
+    setMinimumSize(smallest);
+    resize(smallest);
+    PlaceControls();
 
     // Tab order as the controls were laid out.
     setTabOrder(fileEdit, folderEdit);
@@ -171,6 +187,34 @@ void CqelvorDlg::LayOut() {
     if (const QScreen* screen = this->screen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+}
+
+void CqelvorDlg::PlaceControls() {
+    const int extraWidth = width() - smallest.width();
+    const int extraHeight = height() - smallest.height();
+    for (const auto& [widget, where] : places) {
+        const dialog::Box box =
+            dialog::Anchored(where.first, where.second, extraWidth, extraHeight);
+        widget->setGeometry(box.x, box.y, box.width, box.height);
+    }
+}
+
+void CqelvorDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    PlaceControls();
+}
+
+void CqelvorDlg::SetBarState(const char* state) {
+    progressBar->setProperty("state", QString::fromLatin1(state));
+    QPalette palette = progressBar->style()->standardPalette();
+    if (std::strcmp(state, "error") == 0) {
+        palette.setColor(QPalette::Highlight, QColor(0xC4, 0x2B, 0x1C));
+    } else if (std::strcmp(state, "paused") == 0) {
+        palette.setColor(QPalette::Highlight, QColor(0xC7, 0x8A, 0x00));
+    } else {
+        palette = QPalette();
+    }
+    progressBar->setPalette(palette);
 }
 
 void CqelvorDlg::Preset(const QString& backup, const QString& folder) {
@@ -191,9 +235,6 @@ void CqelvorDlg::AppendLog(const QString& text) {
         logEdit->setUpdatesEnabled(false);
         logRepaint->start();
     }
-    if (LogLength(*logEdit) > kLogLimit) {
-        logEdit->clear();
-    }
     logEdit->moveCursor(QTextCursor::End);
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -213,11 +254,11 @@ void CqelvorDlg::ShowWarning(const QString& text) {
     delete box.data();
 }
 
-bool CqelvorDlg::AskYesNo(const QString& question) {
+bool CqelvorDlg::AskYesNo(const QString& question, bool yesByDefault) {
     const QPointer<QMessageBox> box =
         new QMessageBox(QMessageBox::Question, Tr(messages::kCaption), question,
                         QMessageBox::Yes | QMessageBox::No, this);
-    box->setDefaultButton(QMessageBox::No);
+    box->setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
     const bool yes = box->exec() == QMessageBox::Yes;
     delete box.data();
     return yes;
@@ -255,12 +296,10 @@ void CqelvorDlg::OnExtract() {
         extractButton->setEnabled(false);
         return;
     }
-    // A folder named on the command line is made as dravik would make it.
-    const QString folder = folderEdit->text();
-    if (!presetFolder.isEmpty() && folder == presetFolder && !QFileInfo::exists(folder)) {
-        CreateFolders(folder.toStdString());
-    }
-    ::OnExtract<QString>(window);
+    // A folder named on the command line is made without asking, as dravik
+    // would make it (once the backup has opened).
+    const bool preset = !presetFolder.isEmpty() && folderEdit->text() == presetFolder;
+    ::OnExtract<QString>(window, !preset);
 }
 
 void CqelvorDlg::JobStarted(std::shared_ptr<JobStatus> started) {
@@ -273,18 +312,37 @@ void CqelvorDlg::JobStarted(std::shared_ptr<JobStatus> started) {
     openFolderButton->hide();
     extractButton->setText(Tr(kCancel));
     progressBar->setValue(0);
+    SetBarState("normal");
     progressBar->show();
+    statusIcon->hide();
+    statusText->clear();
+    statusText->setToolTip(QString());
+    meter.emplace(status->backupSize.load(std::memory_order_relaxed));
     DrawProgress();
     progressTimer->start();
 }
 
-void CqelvorDlg::JobEnded(JobEnd end) {
+void CqelvorDlg::JobEnded(const JobSummary& summary) {
+    const JobEnd end = summary.end;
     DrawProgress();
     progressTimer->stop();
-    if (end == JobEnd::Extracted) {
+    if (end == JobEnd::Extracted && !summary.problems) {
         progressBar->setValue(kProgressSteps);
     }
+    // A run that did not write everything ends on a bar that does not say
+    // success, a warning icon and the counts beside it.
+    SetBarState(!summary.problems ? "normal" : end == JobEnd::Stopped ? "paused" : "error");
+    const QString said = QString::fromStdString(summary.status);
+    statusText->setText(said);
+    statusText->setToolTip(said);
+    if (summary.problems) {
+        const int side = statusIcon->height();
+        statusIcon->setPixmap(
+            style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(QSize(side, side)));
+    }
+    statusIcon->setVisible(summary.problems);
     status.reset();
+    meter.reset();
     for (QWidget* control : std::initializer_list<QWidget*>{fileEdit, folderEdit, browseFileButton,
                                                             browseFolderButton}) {
         control->setEnabled(true);
@@ -313,7 +371,12 @@ void CqelvorDlg::DrawProgress() {
         const std::int64_t step = std::min<std::int64_t>(bytes, size) * kProgressSteps / size;
         progressBar->setValue(static_cast<int>(step));
     }
-    progressBar->setFormat(QStringLiteral("%p%  ") + Tr(kFilesWritten).arg(files));
+    progressBar->setFormat(QStringLiteral("%p%  ") +
+                           Tr(kFilesWritten.one, kFilesWritten.many, files));
+    if (meter) {
+        const RateMeter::Reading reading = meter->Sample(bytes, RateMeter::Clock::now());
+        statusText->setText(QString::fromStdString(RateText(reading, window->Words())));
+    }
 }
 
 void CqelvorDlg::reject() {
@@ -321,7 +384,7 @@ void CqelvorDlg::reject() {
         QDialog::reject();
         return;
     }
-    if (closeWhenStopped || !AskYesNo(Tr(kStopQuestion))) {
+    if (closeWhenStopped || !AskYesNo(Tr(kStopQuestion), false)) {
         return;  // already stopping (the window closes when the job ends), or kept running
     }
     if (!status) {

@@ -3,20 +3,30 @@
 // CqelvorDlg: the Dravik dialog. Two path fields with browse buttons, the
 // extract button (the default button: Enter in a field starts the
 // extraction; during a job it is Cancel), a progress bar, an "Open folder"
-// button after a run, and the log pane, laid out in dialog units on a window
-// of fixed size. Escape or closing the window during a job asks whether to
-// stop it; on yes the window closes once the job has stopped. A backup file
-// or a folder dropped on the window fills its field.
+// button after a run, a status line (the rate and the time left during a
+// job; after it, what was written, with a warning icon when something was
+// not) and the read-only log pane, laid out in dialog units; the window can
+// be resized and maximised, never below that layout, and the fields, the
+// bar, the status and the log grow with it. Escape or closing the window
+// during a job asks whether to stop it; on yes the window closes once the
+// job has stopped. A backup file or a folder dropped on the window fills
+// its field.
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "app/DialogLayout.h"
 #include "app/JobWindow.h"
+#include "engine/RateMeter.h"
 
 class DialogWindow;
 
@@ -32,14 +42,15 @@ public:
     void Preset(const QString& backup, const QString& folder);
 
     // Appends text that holds its own "\r\n" line breaks at the end of the
-    // log pane, clearing the pane first when it holds more than 20000 code
-    // units (line breaks counting two), and brings the last line into view.
+    // log pane and brings the last line into view (the job's log pump keeps
+    // the pane short).
     void AppendLog(const QString& text);
 
     // A warning box owned by the dialog: caption "Notice", OK alone.
     void ShowWarning(const QString& text);
-    // A question box owned by the dialog: Yes and No, No the default.
-    bool AskYesNo(const QString& question);
+    // A question box owned by the dialog: Yes and No, one of them the
+    // default (Enter).
+    bool AskYesNo(const QString& question, bool yesByDefault);
     // The password box: hidden echo, OK and Cancel. The answer's UTF-8
     // bytes go into `password`; the box's copies are overwritten.
     bool AskPassword(const QString& prompt, std::string& password);
@@ -48,7 +59,7 @@ public:
 
     // A job's life as the window shows it (user-interface thread).
     void JobStarted(std::shared_ptr<JobStatus> status);
-    void JobEnded(JobEnd end);
+    void JobEnded(const JobSummary& summary);
     bool JobRunning() const { return status != nullptr; }
 
     // The dialog as its jobs see it.
@@ -62,6 +73,8 @@ public:
     QPushButton* const browseFolderButton;
     QPushButton* const openFolderButton;
     QProgressBar* const progressBar;
+    QLabel* const statusIcon;
+    QLabel* const statusText;
 
 Q_SIGNALS:
     // A job has ended and the window is ready for the next one.
@@ -76,6 +89,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void OnExtract();
@@ -84,6 +98,10 @@ private:
     void OnOpenFolder();
     void DrawProgress();
     void LayOut();
+    void PlaceControls();
+    // The bar's look: "normal", "error" (a run with problems) or "paused" (a
+    // stopped run), also its "state" property.
+    void SetBarState(const char* state);
 
     std::shared_ptr<DialogWindow> window;
     // While lines pour in, the log pane is repainted at most this often
@@ -92,7 +110,11 @@ private:
     // Draws the running job's figures.
     QTimer* const progressTimer;
     std::shared_ptr<JobStatus> status;  // the running job's; null between jobs
-    QString jobFolder;                  // the output folder of the last job
-    QString presetFolder;               // the folder given on the command line
+    std::optional<RateMeter> meter;     // the running job's rate
+    // Each control's place in the smallest window, and how it moves.
+    std::vector<std::pair<QWidget*, std::pair<dialog::Box, dialog::Anchor>>> places;
+    QSize smallest;
+    QString jobFolder;     // the output folder of the last job
+    QString presetFolder;  // the folder given on the command line
     bool closeWhenStopped = false;
 };

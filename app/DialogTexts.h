@@ -4,9 +4,13 @@
 // and how they pace their drawing. The texts are English and go through the
 // window's catalog in the context messages::kContext.
 
+#include "app/Messages.h"
+
 namespace dialog {
 
-// The characters the log pane holds before it is emptied.
+// The characters of lines of files written that the log pane holds before
+// it is emptied; the lines of entries not written are shown again at once,
+// so that the pane never loses one.
 inline constexpr int kLogLimit = 20000;
 // How often lines waiting for the log pane are drawn, and the progress.
 inline constexpr int kLogRepaintMs = 40;
@@ -20,7 +24,7 @@ inline constexpr char kStopping[] = "Stopping...";
 inline constexpr char kOpenFolder[] = "Open folder";
 inline constexpr char kBackupLabel[] = "Backup";
 inline constexpr char kFolderLabel[] = "Extract to";
-inline constexpr char kFilesWritten[] = "%1 files";
+inline constexpr messages::Counted kFilesWritten{"%n file", "%n files"};
 inline constexpr char kPasswordTitle[] = "Password";
 inline constexpr char kStopQuestion[] = "An extraction is running. Stop it and close the window?";
 

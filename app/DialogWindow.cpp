@@ -46,7 +46,7 @@ void DialogWindow::ShowWarning(const QString& text) {
 
 bool DialogWindow::AskYesNo(const QString& question) {
     bool yes = false;
-    OnUiThread([&](CqelvorDlg& dlg) { yes = dlg.AskYesNo(question); });
+    OnUiThread([&](CqelvorDlg& dlg) { yes = dlg.AskYesNo(question, true); });
     return yes;
 }
 
@@ -60,6 +60,6 @@ void DialogWindow::JobStarted(std::shared_ptr<JobStatus> status) {
     OnUiThread([&](CqelvorDlg& dlg) { dlg.JobStarted(std::move(status)); });
 }
 
-void DialogWindow::JobEnded(JobEnd end) {
-    OnUiThread([end](CqelvorDlg& dlg) { dlg.JobEnded(end); });
+void DialogWindow::JobEnded(const JobSummary& summary) {
+    OnUiThread([&](CqelvorDlg& dlg) { dlg.JobEnded(summary); });
 }

@@ -31,7 +31,7 @@ public:
     bool AskYesNo(const QString& question) override;
     bool AskPassword(const QString& prompt, std::string& password) override;
     void JobStarted(std::shared_ptr<JobStatus> status) override;
-    void JobEnded(JobEnd end) override;
+    void JobEnded(const JobSummary& summary) override;
 
 private:
     template <typename Call>

@@ -3,18 +3,22 @@
 // The extract command and its job.
 //
 //   OnExtract   on the user-interface thread: empties the log, validates the
-//               two fields (offering to create a missing output folder),
-//               tells the window that a job starts and starts it
+//               two fields (asking whether to create a missing output
+//               folder), tells the window that a job starts and starts it
 //   ExtractJob  on the job's own thread: opens the backup (asking for its
-//               password when it is encrypted), unpacks it with one line per
-//               entry (and one per entry not written, with the reason)
-//               through the log queue and pump, stores its progress for the
-//               window to draw, and ends with the count line, a line on what
-//               could not be written if anything, and JobEnded; it stops
-//               when its window or the application asks it to
+//               password when it is encrypted), creates the output folder if
+//               it was missing, unpacks the backup with one line per file
+//               written and one per entry not written, with the reason,
+//               through the log queue and pump (those lines are never
+//               trimmed from the pane), stores its progress for the window
+//               to draw, and ends with the folders that could not be made,
+//               the count line, what could not be written and why the run
+//               ended early, and JobEnded with the summary for the status;
+//               it stops when its window or the application asks it to
 //
 // Both work against JobWindow only, so they build and run without a window.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +26,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/JobWindow.h"
 #include "app/LogPump.h"
@@ -57,14 +62,18 @@ Text FromUtf8(const std::string& text) {
 inline std::string Say(const TextCatalog& words, const char* english) {
     return words.Translate(messages::kContext, english);
 }
+inline std::string Say(const TextCatalog& words, const messages::Counted& text,
+                       std::int64_t count) {
+    return words.TranslatePlural(messages::kContext, text.one, text.many, count);
+}
 
 // The pump thread of one job: started on construction, told that the job is
 // done and joined on Finish or destruction, whichever comes first.
 template <typename Text>
 class PumpThread {
 public:
-    PumpThread(LogQueue<Text>& queue, JobWindow<Text>& window)
-        : thread(LogPump<Text>, std::cref(done), std::ref(queue), std::ref(window)) {}
+    PumpThread(LogQueue<LogLine<Text>>& queue, JobWindow<Text>& window)
+        : thread([this, &queue, &window] { LogPump<Text>(done, queue, window); }) {}
     ~PumpThread() { Finish(); }
     PumpThread(const PumpThread&) = delete;
     PumpThread& operator=(const PumpThread&) = delete;
@@ -82,51 +91,118 @@ private:
     std::thread thread;
 };
 
-// The log of one job: each entry's path as it begins, and a line for each
-// entry that was not written as named; the progress figures go into the
-// job's status for the window to read.
+// The log of one job: each file's path once it is written (or the line
+// saying under which name), and a kept line for each entry that was not
+// written, with the reason; an entry not written because a folder on its
+// path could not be made is told once for that folder, at the end. The
+// progress figures go into the job's status for the window to read.
 template <typename Text>
 class JobLog : public ExtractSink {
 public:
-    JobLog(LogQueue<Text>& queue, JobStatus& status, const TextCatalog& words)
+    JobLog(LogQueue<LogLine<Text>>& queue, JobStatus& status, const TextCatalog& words)
         : queue(queue), status(status), words(words) {}
 
-    void EntryStarted(const FPath& path, std::int64_t) override {
-        // A line that cannot be stored is only missing from the log.
-        queue.Enqueue(WideText<Text>::From(path.Text()));
-    }
     void EntryEnded(const EntryOutcome& outcome) override {
+        // A line that cannot be stored is only missing from the log.
+        if (outcome.kind == OutcomeKind::Written) {
+            queue.Enqueue(LogLine<Text>{WideText<Text>::From(outcome.path.Text()), false});
+            return;
+        }
+        if (!outcome.IsWritten() && !outcome.folder.empty()) {
+            CountUnmade(outcome);
+            return;
+        }
         if (const std::string line = DescribeOutcome(outcome, words); !line.empty()) {
-            queue.Enqueue(FromUtf8<Text>(line));
+            queue.Enqueue(LogLine<Text>{FromUtf8<Text>(line), !outcome.IsWritten()});
         }
     }
     void CloneFound(const FPath& manifest) override {
-        queue.Enqueue(FromUtf8<Text>(FillIn(Say(words, messages::kCloneFound), {manifest.Utf8()})));
+        queue.Enqueue(LogLine<Text>{
+            FromUtf8<Text>(FillIn(Say(words, messages::kCloneFound), {manifest.Utf8()})), false});
     }
     void Progress(std::int64_t backupBytes, const ExtractTotals& sofar) override {
         status.backupBytes.store(backupBytes, std::memory_order_relaxed);
         status.filesWritten.store(sofar.written, std::memory_order_relaxed);
     }
 
+    // The folders that could not be made, as the outcomes named them, in
+    // the order they were first met.
+    const std::vector<UnmadeFolder>& UnmadeFolders() const { return unmade; }
+
 private:
-    LogQueue<Text>& queue;
+    void CountUnmade(const EntryOutcome& outcome) {
+        const auto found = std::find_if(unmade.begin(), unmade.end(), [&](const UnmadeFolder& f) {
+            return f.path == outcome.folder;
+        });
+        if (found != unmade.end()) {
+            ++found->entries;
+            return;
+        }
+        unmade.push_back(UnmadeFolder{outcome.folder, outcome.systemError, 1});
+    }
+
+    LogQueue<LogLine<Text>>& queue;
     JobStatus& status;
     const TextCatalog& words;
+    std::vector<UnmadeFolder> unmade;
 };
 
-// After the count line: how many entries could not be written, and why the
-// run ended early; empty for a run that wrote everything.
-inline std::string ClosingLine(const ExtractTotals& totals, const std::string& backup,
-                               const TextCatalog& words) {
-    std::string line;
+// The end of a run: the lines that close its log and the summary for the
+// status beside the bar.
+struct RunEnding {
+    std::vector<std::string> lines;
+    JobSummary summary;
+};
+
+// The closing lines: one per folder that could not be made (the run's
+// totals name them; `seen` are those the outcomes named, for any the totals
+// lack), the count line, how many entries could not be written, and why the
+// run ended early. The status: the count alone for a run that wrote
+// everything; otherwise how many were written and how many could not be,
+// or that the backup ended early.
+inline RunEnding EndOfRun(const ExtractTotals& totals, const std::vector<UnmadeFolder>& seen,
+                          const std::string& backup, const TextCatalog& words) {
+    RunEnding ending;
+    std::vector<UnmadeFolder> unmade = totals.unmadeFolders;
+    for (const UnmadeFolder& folder : seen) {
+        if (std::none_of(unmade.begin(), unmade.end(),
+                         [&](const UnmadeFolder& f) { return f.path == folder.path; })) {
+            unmade.push_back(folder);
+        }
+    }
+    for (const UnmadeFolder& folder : unmade) {
+        ending.lines.push_back(DescribeUnmadeFolder(folder, words));
+    }
+    const bool stopped = totals.end == EndReason::Stopped;
+    const std::string count =
+        Say(words, stopped ? messages::kStopped : messages::kFinished, totals.written);
+    ending.lines.push_back(count);
     if (totals.NotWritten() > 0) {
-        line = FillIn(Say(words, messages::kNotWritten),
-                      {std::to_string(totals.NotWritten()), DescribeTotals(totals, words)});
+        ending.lines.push_back(FillIn(Say(words, messages::kNotWritten, totals.NotWritten()),
+                                      {DescribeTotals(totals, words)}));
     }
     if (const std::string end = DescribeEnd(totals, backup, words); !end.empty()) {
-        line += (line.empty() ? "" : "; ") + end;
+        ending.lines.push_back(end);
     }
-    return line.empty() ? line : line + "\r\n";
+
+    ending.summary.end = stopped ? JobEnd::Stopped : JobEnd::Extracted;
+    ending.summary.problems = !totals.Whole();
+    if (!ending.summary.problems || stopped) {
+        ending.summary.status = count;
+        return ending;
+    }
+    std::string status = Say(words, messages::kStatusWritten, totals.written);
+    const auto add = [&](const std::string& part) {
+        status = FillIn(Say(words, messages::kStatusJoin), {status, part});
+    };
+    if (totals.NotWritten() > 0) {
+        add(Say(words, messages::kStatusNotWritten, totals.NotWritten()));
+    }
+    if (totals.end != EndReason::Complete) {
+        add(Say(words, messages::kStatusEndedEarly));
+    }
+    ending.summary.status = status;
+    return ending;
 }
 
 // What the user did in the password box, for the message after it.
@@ -137,39 +213,52 @@ struct PasswordAnswers {
 
 // The provider behind the password box: each attempt shows the box, the
 // first saying that the backup is encrypted, later ones that the last
-// password was wrong.
+// password was wrong. An empty answer is no attempt: the box comes again,
+// saying that it was empty, without using up one of the tries (the engine
+// would refuse it, and a box that goes on Enter without a word would leave
+// the user guessing).
 template <typename Text>
 PasswordProvider PasswordBox(JobWindow<Text>& window, const std::string& backup,
                              PasswordAnswers& answers) {
     const TextCatalog& words = window.Words();
     return ProviderFrom(
         [&window, &words, &answers, backup](int attempt) -> std::optional<std::string> {
-            const Text prompt = FromUtf8<Text>(
-                Say(words, attempt == 0 ? messages::kEncrypted : messages::kWrongPassword) + "\n" +
-                backup + "\n\n" + Say(words, messages::kPasswordPrompt));
+            const char* headline = attempt == 0 ? messages::kEncrypted : messages::kWrongPassword;
             // One named result, so that it is not moved from (a short string
             // moved from keeps its bytes); the provider wipes it.
             std::optional<std::string> answer;
-            std::string password;
-            if (window.AskPassword(prompt, password)) {
+            for (;;) {
+                const Text prompt = FromUtf8<Text>(Say(words, headline) + "\n" + backup + "\n\n" +
+                                                   Say(words, messages::kPasswordPrompt));
+                std::string password;
+                if (!window.AskPassword(prompt, password)) {
+                    answers.cancelled = true;
+                    break;
+                }
                 answers.lastEmpty = password.empty();
-                answer.emplace(password);
-            } else {
-                answers.cancelled = true;
+                if (!password.empty()) {
+                    answer.emplace(password);
+                    WipeText(password);
+                    break;
+                }
+                headline = messages::kEmptyAnswer;
             }
-            WipeText(password);
             return answer;
         },
         kPasswordTries);
 }
 
-// The job proper.
+// The job proper. `createFolder`: the output folder was missing and is
+// to be created, once the backup has opened (a backup that cannot be
+// opened, or a password refused, leaves nothing behind).
 template <typename Text>
-JobEnd RunJob(const Text& file, const Text& folder, JobWindow<Text>& window, JobStatus& status) {
+JobSummary RunJob(const Text& file, const Text& folder, bool createFolder, JobWindow<Text>& window,
+                  JobStatus& status) {
     const TextCatalog& words = window.Words();
     const auto line = [&](const std::string& text) {
         window.AppendLog(FromUtf8<Text>(text + "\r\n"));
     };
+    const JobSummary notOpened;
     const std::string backupPath = Utf8(file);
     status.backupSize.store(FileSize(backupPath), std::memory_order_relaxed);
 
@@ -181,18 +270,29 @@ JobEnd RunJob(const Text& file, const Text& folder, JobWindow<Text>& window, Job
         if (answers.cancelled) {
             line(Say(words, messages::kPasswordCancelled));
         } else {
+            if (error.Code() == EngineErrc::WrongPassword) {
+                line(Say(words, messages::kPasswordRefused, kPasswordTries));
+            }
             window.ShowWarning(
                 FromUtf8<Text>(OpenFailureText(error, backupPath, answers.lastEmpty, words)));
         }
-        return JobEnd::NotOpened;
+        return notOpened;
     }
     const std::string folderPath = Utf8(folder);
+    if (createFolder && !IsFolder(folderPath)) {
+        if (const std::error_code error = CreateFolders(folderPath); error) {
+            window.ShowWarning(FromUtf8<Text>(Say(words, messages::kCannotCreateFolder) + "\n" +
+                                              folderPath + "\n" +
+                                              DescribeSystemError(error.value(), words)));
+            return notOpened;
+        }
+    }
     FolderAlias alias;
     const std::optional<FPath> outDir = OutputFolderPath(folderPath, alias);
     if (!outDir) {
         window.ShowWarning(
             FromUtf8<Text>(Say(words, messages::kCannotUseFolder) + "\n" + folderPath));
-        return JobEnd::NotOpened;
+        return notOpened;
     }
 
     if (backup->Header().encrypted) {
@@ -201,8 +301,9 @@ JobEnd RunJob(const Text& file, const Text& folder, JobWindow<Text>& window, Job
     line(Say(words, messages::kOpened));
     line(Say(words, messages::kStarting));
     ExtractTotals totals;
+    std::vector<UnmadeFolder> unmade;
     {
-        LogQueue<Text> queue;
+        LogQueue<LogLine<Text>> queue;
         PumpThread<Text> pump(queue, window);
         JobLog<Text> log(queue, status, words);
         try {
@@ -210,18 +311,19 @@ JobEnd RunJob(const Text& file, const Text& folder, JobWindow<Text>& window, Job
         } catch (const EngineError& error) {
             pump.Finish();
             window.ShowWarning(FromUtf8<Text>(OpenFailureText(error, backupPath, false, words)));
-            return JobEnd::NotOpened;
+            return notOpened;
         }
         pump.Finish();
+        unmade = log.UnmadeFolders();
     }
     status.filesWritten.store(totals.written, std::memory_order_relaxed);
-    const bool stopped = totals.end == EndReason::Stopped;
-    line(FillIn(Say(words, stopped ? messages::kStopped : messages::kFinished),
-                {std::to_string(totals.written)}));
-    if (const std::string closing = ClosingLine(totals, backupPath, words); !closing.empty()) {
-        window.AppendLog(FromUtf8<Text>(closing));
+    const RunEnding ending = EndOfRun(totals, unmade, backupPath, words);
+    std::string closing;
+    for (const std::string& text : ending.lines) {
+        closing += text + "\r\n";
     }
-    return stopped ? JobEnd::Stopped : JobEnd::Extracted;
+    window.AppendLog(FromUtf8<Text>(closing));
+    return ending.summary;
 }
 
 }  // namespace extract_job_detail
@@ -229,13 +331,13 @@ JobEnd RunJob(const Text& file, const Text& folder, JobWindow<Text>& window, Job
 // The body of a job thread. The window is told that the job has ended
 // whatever happens in between.
 template <typename Text>
-void ExtractJob(const Text& file, const Text& folder,
+void ExtractJob(const Text& file, const Text& folder, bool createFolder,
                 const std::shared_ptr<JobWindow<Text>>& window,
                 const std::shared_ptr<JobStatus>& status) {
     using namespace extract_job_detail;
-    JobEnd end = JobEnd::NotOpened;
+    JobSummary summary;
     try {
-        end = RunJob(file, folder, *window, *status);
+        summary = RunJob(file, folder, createFolder, *window, *status);
     } catch (...) {
         // Anything escaping the engine or a thread that cannot start ends
         // like a backup that cannot be opened.
@@ -246,18 +348,20 @@ void ExtractJob(const Text& file, const Text& folder,
         }
     }
     try {
-        window->JobEnded(end);
+        window->JobEnded(summary);
     } catch (...) {
     }
 }
 
 // The extract button's handler, on the user-interface thread. Validates the
-// two fields with their messages, each naming the path it is about; offers
-// to create a missing output folder with its parents; when all is well,
-// tells the window that a job starts (so that a second click cannot start a
-// second one) and starts it.
+// two fields with their messages, each naming the path it is about; asks
+// whether to create a missing output folder (with its parents; without
+// asking when `askToCreate` is false, as for a folder named on the command
+// line), which the job creates once the backup has opened; when all is
+// well, tells the window that a job starts (so that a second click cannot
+// start a second one) and starts it.
 template <typename Text>
-void OnExtract(const std::shared_ptr<JobWindow<Text>>& window) {
+void OnExtract(const std::shared_ptr<JobWindow<Text>>& window, bool askToCreate = true) {
     using namespace extract_job_detail;
     const TextCatalog& words = window->Words();
     const auto warn = [&](const char* english, const std::string& path) {
@@ -285,31 +389,28 @@ void OnExtract(const std::shared_ptr<JobWindow<Text>>& window) {
         warn(messages::kBackupIsFolder, filePath);
         return;
     }
+    bool createFolder = false;
     if (!IsFolder(folderPath)) {
         if (PathExists(folderPath)) {
             warn(messages::kFolderIsFile, folderPath);
             return;
         }
-        if (!window->AskYesNo(FromUtf8<Text>(Say(words, messages::kFolderMissing) + "\n" +
-                                             folderPath + "\n\n" +
-                                             Say(words, messages::kCreateFolder)))) {
+        if (askToCreate && !window->AskYesNo(FromUtf8<Text>(Say(words, messages::kFolderMissing) +
+                                                            "\n" + folderPath + "\n\n" +
+                                                            Say(words, messages::kCreateFolder)))) {
             return;
         }
-        if (const std::error_code error = CreateFolders(folderPath); error) {
-            window->ShowWarning(FromUtf8<Text>(Say(words, messages::kCannotCreateFolder) + "\n" +
-                                               folderPath + "\n" +
-                                               DescribeSystemError(error.value(), words)));
-            return;
-        }
+        createFolder = true;
     }
 
     auto status = std::make_shared<JobStatus>();
     window->JobStarted(status);
     try {
-        StartJob(status->stop, [file = std::move(file), folder = std::move(folder), window,
-                                status] { ExtractJob<Text>(file, folder, window, status); });
+        StartJob(status->stop,
+                 [file = std::move(file), folder = std::move(folder), createFolder, window,
+                  status] { ExtractJob<Text>(file, folder, createFolder, window, status); });
     } catch (const std::exception&) {
         warn(messages::kOpenFailed, filePath);
-        window->JobEnded(JobEnd::NotOpened);
+        window->JobEnded(JobSummary());
     }
 }

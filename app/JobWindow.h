@@ -10,7 +10,8 @@
 //   AskPassword                      a modal box with hidden echo
 //   JobStarted, JobEnded             a job's life: the window draws its
 //                                    progress on its own timer and offers
-//                                    to stop it meanwhile
+//                                    to stop it meanwhile; at the end it
+//                                    shows the job's summary beside the bar
 //   Words                            the catalog of the user's language
 
 #include <atomic>
@@ -39,6 +40,18 @@ enum class JobEnd {
     NotOpened,  // the backup could not be opened, or no password was given
 };
 
+// How a job ended, for the status beside the progress bar.
+struct JobSummary {
+    JobEnd end = JobEnd::NotOpened;
+    // Extracted or stopped, but not everything was written: entries that
+    // could not be, a backup that ended early, a stop. The window shows a
+    // warning icon and a bar that does not say success.
+    bool problems = false;
+    // UTF-8, in the user's language: how many files were written and how
+    // many could not be. Empty when the backup was not opened.
+    std::string status;
+};
+
 template <typename Text>
 class JobWindow {
 public:
@@ -52,7 +65,7 @@ public:
 
     // A warning box with the caption "Notice" and a single OK button.
     virtual void ShowWarning(const Text& text) = 0;
-    // A question with Yes and No; true for Yes.
+    // A question with Yes and No, Yes the default (Enter); true for Yes.
     virtual bool AskYesNo(const Text& question) = 0;
     // A modal box asking for a password with hidden echo. True with the
     // answer's UTF-8 bytes in `password` when the user accepts; false when
@@ -65,5 +78,5 @@ public:
     // progress is drawn from `status` until the job ends.
     virtual void JobStarted(std::shared_ptr<JobStatus> status) = 0;
     // The job has ended and will make no more calls.
-    virtual void JobEnded(JobEnd end) = 0;
+    virtual void JobEnded(const JobSummary& summary) = 0;
 };

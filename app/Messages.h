@@ -3,9 +3,15 @@
 // The texts the extract command and its job show, in English. Each goes
 // through the window's catalog (context kContext) into the user's language;
 // a path or a number is added by the caller, on a line of its own or in
-// place of %1.
+// place of %1. A text with a count has a form for one and the key, the
+// form for many, with the count in place of %n.
 
 namespace messages {
+
+struct Counted {
+    const char* one;
+    const char* many;  // the key in the catalog
+};
 
 inline constexpr char kContext[] = "qelvor";
 
@@ -34,16 +40,36 @@ inline constexpr char kNoArchive[] = "The backup holds no archive that can be re
 // The password box.
 inline constexpr char kEncrypted[] = "The backup is encrypted!";
 inline constexpr char kPasswordPrompt[] = "Password:";
+inline constexpr char kEmptyAnswer[] =
+    "The password is empty: type the backup's password, or press Cancel.";
 
 // Log lines.
 inline constexpr char kPasswordCancelled[] = "No password was given: nothing was extracted.";
 inline constexpr char kPasswordAccepted[] = "Password accepted.";
+inline constexpr Counted kPasswordRefused{
+    "The password was wrong %n time: nothing was extracted.",
+    "The password was wrong %n times: nothing was extracted."};
 inline constexpr char kOpened[] = "Backup opened";
 inline constexpr char kStarting[] = "Extracting files...";
-inline constexpr char kFinished[] = "Done: %1 files extracted";
-inline constexpr char kStopped[] = "Stopped: %1 files extracted before the stop";
-inline constexpr char kNotWritten[] = "%1 entries could not be written (%2)";
+inline constexpr Counted kFinished{"Done: %n file extracted", "Done: %n files extracted"};
+inline constexpr Counted kStopped{"Stopped: %n file extracted before the stop",
+                                  "Stopped: %n files extracted before the stop"};
+// %1: the totals ("2 written, 1 failed").
+inline constexpr Counted kNotWritten{"%n entry could not be written (%1)",
+                                     "%n entries could not be written (%1)"};
 inline constexpr char kCloneFound[] =
     "A second copy of an app begins at %1: it and everything after it go under clone/";
+
+// The status beside the progress bar after a run with problems:
+// "12 files written, 3 could not be written" or "..., the backup ended early".
+inline constexpr Counted kStatusWritten{"%n file written", "%n files written"};
+inline constexpr Counted kStatusNotWritten{"%n could not be written", "%n could not be written"};
+inline constexpr char kStatusEndedEarly[] = "the backup ended early";
+inline constexpr char kStatusJoin[] = "%1, %2";
+
+// Beside the progress bar during a run: the rate over the last seconds and,
+// once it means something, the time left.
+inline constexpr char kRate[] = "%1 MiB/s";
+inline constexpr char kTimeLeft[] = "%1 left";
 
 }  // namespace messages

@@ -20,6 +20,19 @@ std::string MoTextCatalog::Translate(const char* context, const char* english) c
     return english;
 }
 
+std::string MoTextCatalog::TranslatePlural(const char* context, const char* singular,
+                                           const char* plural, std::int64_t count) const {
+    if (catalog) {
+        // The .ts's numerus entry becomes a gettext plural entry whose
+        // msgid is the key.
+        if (const char* translated = catalog->Find(context, plural);
+            translated != nullptr && *translated != '\0') {
+            return WithCount(translated, count);
+        }
+    }
+    return TextCatalog::TranslatePlural(context, singular, plural, count);
+}
+
 bool MoTextCatalog::SpeaksEnglish() const {
     // The caption is translated in every catalogue the dialog ships.
     return Translate(messages::kContext, messages::kCaption) == messages::kCaption;

@@ -26,6 +26,10 @@ public:
                                      const std::string& language);
 
     std::string Translate(const char* context, const char* english) const override;
+    // A plural entry's first form: the one form of every language the
+    // dialog ships (Chinese has no plural); English without an entry.
+    std::string TranslatePlural(const char* context, const char* singular, const char* plural,
+                                std::int64_t count) const override;
     bool SpeaksEnglish() const override;
 
 private:

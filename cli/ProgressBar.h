@@ -1,19 +1,21 @@
 #pragma once
 
 // A one-line progress bar on standard error: how much of the backup has
-// been read (or consumed by the archive reader), the files begun (written, or handed to the
-// writer threads), the rate and the time left. The rate is smoothed over the
-// last few seconds, and the time left is shown only once it means
-// something, and never without a total (a backup read from a pipe). Redrawn
-// at most ten times a second, within the terminal's width.
+// been read (or consumed by the archive reader), the files begun (written,
+// or handed to the writer threads), the rate and the time left. The rate is
+// smoothed over the last few seconds, and the time left is shown only once
+// it means something, and never without a total (a backup read from a
+// pipe): the rule of RateMeter, which the dialogs share. Redrawn at most ten
+// times a second, within the terminal's width.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "engine/RateMeter.h"
 
 class ProgressBar {
 public:
@@ -57,18 +59,13 @@ private:
     // Draws the line, at most every kRedrawInterval; with `mutex` held.
     void Draw();
     void ClearHeld();
-    // Seconds left at the smoothed rate; empty until it means something.
-    std::optional<double> SecondsLeft(std::int64_t consumed, std::optional<double> rate,
-                                      Clock::time_point now) const;
-    std::optional<double> SmoothedRate(std::int64_t consumed, Clock::time_point now);
 
     std::optional<std::int64_t> total;
     bool enabled;
     std::FILE* out;
-    Clock::time_point start = Clock::now();
     Clock::time_point lastDraw{};
-    // (time, bytes consumed) over the last few seconds.
-    std::deque<std::pair<Clock::time_point, std::int64_t>> samples;
+    // The rate and the time left, by the rule the dialogs share.
+    RateMeter meter;
     bool shown = false;
     // What the bar shows: the larger of the bytes consumed and read.
     std::int64_t bytes = 0;

@@ -6,6 +6,26 @@ std::string TextCatalog::Translate(const char* /*context*/, const char* english)
     return english;
 }
 
+std::string TextCatalog::TranslatePlural(const char* /*context*/, const char* singular,
+                                         const char* plural, std::int64_t count) const {
+    return WithCount(count == 1 ? singular : plural, count);
+}
+
+std::string WithCount(std::string_view text, std::int64_t count) {
+    const std::string number = std::to_string(count);
+    std::string out;
+    out.reserve(text.size() + number.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += number;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 const TextCatalog& EnglishText() {
     static const TextCatalog english;
     return english;

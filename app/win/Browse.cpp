@@ -99,9 +99,9 @@ std::wstring ChooseBackupFile(HWND owner, const std::wstring& typed, const TextC
     if (!dialog) {
         return std::wstring();
     }
-    const std::wstring backups = Tr(words, "Android backups (*.ab)");
+    const std::wstring backups = Tr(words, "Android backups (*.ab *.bak)");
     const std::wstring all = Tr(words, "All files (*)");
-    const COMDLG_FILTERSPEC filters[] = {{backups.c_str(), L"*.ab"}, {all.c_str(), L"*.*"}};
+    const COMDLG_FILTERSPEC filters[] = {{backups.c_str(), L"*.ab;*.bak"}, {all.c_str(), L"*.*"}};
     dialog->SetFileTypes(2, filters);
     dialog->SetFileTypeIndex(1);
     return Show(*dialog, owner, StartFolder(typed, false));

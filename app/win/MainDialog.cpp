@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <uxtheme.h>
 
 #include <algorithm>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/DialogTexts.h"
 #include "app/ExtractJob.h"
 #include "app/Messages.h"
+#include "app/ProgressText.h"
 #include "app/win/Browse.h"
 #include "app/win/PasswordBox.h"
 #include "app/win/UiCalls.h"
@@ -31,6 +33,36 @@ constexpr char kOk[] = "OK";
 
 // The controls a job disables.
 constexpr int kFieldControls[] = {IDC_BACKUP, IDC_FOLDER, IDC_BROWSE_BACKUP, IDC_BROWSE_FOLDER};
+
+// How each control follows the window's size.
+constexpr std::pair<int, dialog::Anchor> kAnchors[] = {
+    {IDC_GROUP, dialog::Anchor::Wide},
+    {IDC_BACKUP_LABEL, dialog::Anchor::Fixed},
+    {IDC_BACKUP, dialog::Anchor::Wide},
+    {IDC_FOLDER_LABEL, dialog::Anchor::Fixed},
+    {IDC_FOLDER, dialog::Anchor::Wide},
+    {IDC_BROWSE_BACKUP, dialog::Anchor::Right},
+    {IDC_BROWSE_FOLDER, dialog::Anchor::Right},
+    {IDC_OPEN_FOLDER, dialog::Anchor::Fixed},
+    {IDOK, dialog::Anchor::Fixed},
+    {IDC_PROGRESS_TEXT, dialog::Anchor::Wide},
+    {IDC_PROGRESS, dialog::Anchor::Wide},
+    {IDC_STATUS_ICON, dialog::Anchor::Fixed},
+    {IDC_STATUS_TEXT, dialog::Anchor::Wide},
+    {IDC_LOG, dialog::Anchor::Whole},
+};
+
+// The bar's colours after a run with problems, as the Qt dialog's.
+constexpr COLORREF kErrorColour = RGB(0xC4, 0x2B, 0x1C);
+constexpr COLORREF kPausedColour = RGB(0xC7, 0x8A, 0x00);
+
+// The bar's states (comctl32 6).
+#ifndef PBM_SETSTATE
+#define PBM_SETSTATE (WM_USER + 16)
+#define PBST_NORMAL 1
+#define PBST_ERROR 2
+#define PBST_PAUSED 3
+#endif
 
 }  // namespace
 
@@ -113,8 +145,20 @@ INT_PTR MainDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_DROPFILES:
             OnDrop(reinterpret_cast<HDROP>(wparam));
             return TRUE;
+        case WM_GETMINMAXINFO:
+            // Never smaller than the layout it opens with.
+            if (smallestWindow.cx > 0) {
+                auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+                limits->ptMinTrackSize.x = smallestWindow.cx;
+                limits->ptMinTrackSize.y = smallestWindow.cy;
+            }
+            return TRUE;
+        case WM_SIZE:
+            if (wparam != SIZE_MINIMIZED) {
+                PlaceControls(LOWORD(lparam), HIWORD(lparam));
+            }
+            return TRUE;
         default:
-            (void)lparam;
             return FALSE;
     }
 }
@@ -136,12 +180,53 @@ void MainDialog::OnInit() {
     SetDlgItemTextW(dialog, IDC_BACKUP, presetBackup.c_str());
     SetDlgItemTextW(dialog, IDC_FOLDER, presetFolder.c_str());
 
-    // The log pane takes as much text as it is given (it is emptied at
-    // kLogLimit characters).
+    // The log pane takes as much text as it is given (the job's log pump
+    // keeps it short).
     SendMessageW(Item(IDC_LOG), EM_SETLIMITTEXT, 0, 0);
+    NoteLayout();
     SendMessageW(Item(IDC_PROGRESS), PBM_SETRANGE32, 0, kProgressSteps);
     DragAcceptFiles(dialog, TRUE);
     SetFocus(Item(IDC_BACKUP));
+}
+
+void MainDialog::NoteLayout() {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    smallestClient = {client.right - client.left, client.bottom - client.top};
+    RECT whole{};
+    GetWindowRect(dialog, &whole);
+    smallestWindow = {whole.right - whole.left, whole.bottom - whole.top};
+    for (const auto& [id, anchor] : kAnchors) {
+        RECT rect{};
+        GetWindowRect(Item(id), &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+        places.push_back(
+            {id,
+             {dialog::Box{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},
+              anchor}});
+    }
+}
+
+void MainDialog::PlaceControls(int width, int height) {
+    if (places.empty()) {
+        return;  // WM_SIZE before WM_INITDIALOG
+    }
+    const int extraWidth = width - smallestClient.cx;
+    const int extraHeight = height - smallestClient.cy;
+    HDWP moves = BeginDeferWindowPos(static_cast<int>(places.size()));
+    for (const auto& [id, where] : places) {
+        const dialog::Box box =
+            dialog::Anchored(where.first, where.second, extraWidth, extraHeight);
+        if (moves != nullptr) {
+            moves = DeferWindowPos(moves, Item(id), nullptr, box.x, box.y, box.width, box.height,
+                                   SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    if (moves != nullptr) {
+        EndDeferWindowPos(moves);
+    }
+    // The group box's frame is drawn again at its new size.
+    InvalidateRect(dialog, nullptr, TRUE);
 }
 
 std::wstring MainDialog::FieldText(JobField field) const {
@@ -162,9 +247,6 @@ void MainDialog::AppendLog(const std::wstring& text) {
         logPainting = false;
         SetTimer(dialog, kLogTimer, kLogRepaintMs, nullptr);
     }
-    if (GetWindowTextLengthW(log) > kLogLimit) {
-        SetWindowTextW(log, L"");
-    }
     const int end = GetWindowTextLengthW(log);
     SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(end), end);
     SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
@@ -175,9 +257,10 @@ void MainDialog::ShowWarning(const std::wstring& text) {
     MessageBoxW(dialog, text.c_str(), Tr(messages::kCaption).c_str(), MB_OK | MB_ICONWARNING);
 }
 
-bool MainDialog::AskYesNo(const std::wstring& question) {
+bool MainDialog::AskYesNo(const std::wstring& question, bool yesByDefault) {
     return MessageBoxW(dialog, question.c_str(), Tr(messages::kCaption).c_str(),
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+                       MB_YESNO | MB_ICONQUESTION |
+                           (yesByDefault ? MB_DEFBUTTON1 : MB_DEFBUTTON2)) == IDYES;
 }
 
 bool MainDialog::AskPassword(const std::wstring& prompt, std::string& password) {
@@ -192,12 +275,10 @@ void MainDialog::OnExtract() {
         ShowStopping();
         return;
     }
-    // A folder named on the command line is made as dravik would make it.
-    const std::wstring folder = ItemText(IDC_FOLDER);
-    if (!presetFolder.empty() && folder == presetFolder && !PathExists(Utf8FromWide(folder))) {
-        CreateFolders(Utf8FromWide(folder));
-    }
-    ::OnExtract<std::wstring>(window);
+    // A folder named on the command line is made without asking, as dravik
+    // would make it (once the backup has opened).
+    const bool preset = !presetFolder.empty() && ItemText(IDC_FOLDER) == presetFolder;
+    ::OnExtract<std::wstring>(window, !preset);
 }
 
 void MainDialog::EnableFields(bool enable) {
@@ -215,20 +296,52 @@ void MainDialog::JobStarted(std::shared_ptr<JobStatus> started) {
     EnableFields(false);
     ShowWindow(Item(IDC_OPEN_FOLDER), SW_HIDE);
     SetDlgItemTextW(dialog, IDOK, Tr(kCancel).c_str());
+    SetWindowTheme(Item(IDC_PROGRESS), nullptr, nullptr);
+    SendMessageW(Item(IDC_PROGRESS), PBM_SETSTATE, PBST_NORMAL, 0);
+    SendMessageW(Item(IDC_PROGRESS), PBM_SETBARCOLOR, 0, CLR_DEFAULT);
     SendMessageW(Item(IDC_PROGRESS), PBM_SETPOS, 0, 0);
     ShowWindow(Item(IDC_PROGRESS), SW_SHOW);
     ShowWindow(Item(IDC_PROGRESS_TEXT), SW_SHOW);
+    ShowWindow(Item(IDC_STATUS_ICON), SW_HIDE);
+    SetDlgItemTextW(dialog, IDC_STATUS_TEXT, L"");
+    meter.emplace(status->backupSize.load(std::memory_order_relaxed));
     DrawProgress();
     SetTimer(dialog, kProgressTimer, kProgressMs, nullptr);
 }
 
-void MainDialog::JobEnded(JobEnd end) {
+void MainDialog::JobEnded(const JobSummary& summary) {
+    const JobEnd end = summary.end;
     DrawProgress();
     KillTimer(dialog, kProgressTimer);
-    if (end == JobEnd::Extracted) {
-        SendMessageW(Item(IDC_PROGRESS), PBM_SETPOS, kProgressSteps, 0);
+    HWND const bar = Item(IDC_PROGRESS);
+    if (end == JobEnd::Extracted && !summary.problems) {
+        SendMessageW(bar, PBM_SETPOS, kProgressSteps, 0);
     }
+    // A run that did not write everything ends on a bar that does not say
+    // success, a warning icon and the counts beside it. The bar gets the
+    // state (what Windows' visual styles draw) and, drawn without the
+    // theme, the colour: Wine keeps every bar in its normal state and its
+    // theme draws no colour, so the colour is what shows everywhere.
+    const WPARAM state = !summary.problems        ? PBST_NORMAL
+                         : end == JobEnd::Stopped ? PBST_PAUSED
+                                                  : PBST_ERROR;
+    SendMessageW(bar, PBM_SETSTATE, state, 0);
+    if (state != PBST_NORMAL) {
+        SetWindowTheme(bar, L" ", L" ");
+    }
+    SendMessageW(bar, PBM_SETBARCOLOR, 0,
+                 state == PBST_ERROR    ? kErrorColour
+                 : state == PBST_PAUSED ? kPausedColour
+                                        : CLR_DEFAULT);
+    SetDlgItemTextW(dialog, IDC_STATUS_TEXT, WideFromUtf8(summary.status).c_str());
+    HWND const icon = Item(IDC_STATUS_ICON);
+    if (summary.problems) {
+        SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)),
+                     0);
+    }
+    ShowWindow(icon, summary.problems ? SW_SHOW : SW_HIDE);
     status.reset();
+    meter.reset();
     EnableFields(true);
     SetDlgItemTextW(dialog, IDOK, Tr(kExtract).c_str());
     EnableWindow(Item(IDOK), TRUE);
@@ -260,8 +373,12 @@ void MainDialog::DrawProgress() {
     }
     const std::string line =
         std::to_string(step / 10) + "%  " +
-        FillIn(words.Translate(messages::kContext, kFilesWritten), {std::to_string(files)});
+        words.TranslatePlural(messages::kContext, kFilesWritten.one, kFilesWritten.many, files);
     SetDlgItemTextW(dialog, IDC_PROGRESS_TEXT, WideFromUtf8(line).c_str());
+    if (meter) {
+        const RateMeter::Reading reading = meter->Sample(bytes, RateMeter::Clock::now());
+        SetDlgItemTextW(dialog, IDC_STATUS_TEXT, WideFromUtf8(RateText(reading, words)).c_str());
+    }
 }
 
 void MainDialog::OnTimer(UINT_PTR timer) {
@@ -284,7 +401,7 @@ void MainDialog::OnClose() {
         EndDialog(dialog, IDCANCEL);
         return;
     }
-    if (closeWhenStopped || !AskYesNo(Tr(kStopQuestion))) {
+    if (closeWhenStopped || !AskYesNo(Tr(kStopQuestion), false)) {
         return;  // already stopping (the window closes when the job ends), or kept running
     }
     if (!status) {

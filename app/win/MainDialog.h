@@ -3,20 +3,29 @@
 // MainDialog: the Dravik dialog as a Win32 dialog box. Two path fields with
 // browse buttons, the extract button (the default button: Enter in a field
 // starts the extraction; during a job it is Cancel), a progress bar with the
-// share read and the files written, an "Open folder" button after a run,
-// and the log pane, laid out as the resource IDD_QELVOR. Escape or closing
-// the window during a job asks whether to stop it; on yes the window closes
-// once the job has stopped. A file or folder dropped on the window fills
-// its field.
+// share read and the files written, an "Open folder" button after a run, a
+// status line (the rate and the time left during a job; after it, what was
+// written, with a warning icon and the bar in its error or paused state
+// when not everything was), and the read-only log pane, laid out as the
+// resource IDD_QELVOR: the window's smallest size; it can be resized and
+// maximised, and the fields, the bar, the status and the log grow with it.
+// Escape or closing the window during a job asks whether to stop it; on yes
+// the window closes once the job has stopped. A file or folder dropped on
+// the window fills its field.
 
 #include <windows.h>
 // (after windows.h)
 #include <shellapi.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/DialogLayout.h"
 #include "app/JobWindow.h"
+#include "engine/RateMeter.h"
 #include "engine/TextCatalog.h"
 
 class UiCalls;
@@ -40,16 +49,16 @@ public:
     std::wstring FieldText(JobField field) const;
     void ClearLog();
     // Appends text that holds its own "\r\n" line breaks at the end of the
-    // log pane, clearing the pane first when it holds more than 20000
-    // characters, and brings the last line into view.
+    // log pane and brings the last line into view (the job's log pump keeps
+    // the pane short).
     void AppendLog(const std::wstring& text);
     // A warning box: caption "Notice", OK alone.
     void ShowWarning(const std::wstring& text);
-    // A question box: Yes and No, No the default.
-    bool AskYesNo(const std::wstring& question);
+    // A question box: Yes and No, one of them the default (Enter).
+    bool AskYesNo(const std::wstring& question, bool yesByDefault);
     bool AskPassword(const std::wstring& prompt, std::string& password);
     void JobStarted(std::shared_ptr<JobStatus> status);
-    void JobEnded(JobEnd end);
+    void JobEnded(const JobSummary& summary);
 
 private:
     static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
@@ -67,6 +76,9 @@ private:
     void ShowStopping();
     void DrawProgress();
     void EnableFields(bool enable);
+    // Each control's place in the smallest window, from the resource.
+    void NoteLayout();
+    void PlaceControls(int width, int height);
 
     HWND Item(int id) const { return GetDlgItem(dialog, id); }
     std::wstring Tr(const char* english) const;
@@ -81,5 +93,9 @@ private:
     std::wstring presetBackup;
     std::wstring presetFolder;  // the folder given on the command line
     bool closeWhenStopped = false;
-    bool logPainting = true;  // false while a burst of lines is appended
+    bool logPainting = true;         // false while a burst of lines is appended
+    std::optional<RateMeter> meter;  // the running job's rate
+    std::vector<std::pair<int, std::pair<dialog::Box, dialog::Anchor>>> places;
+    SIZE smallestClient{};  // the client area of the smallest window
+    SIZE smallestWindow{};  // the whole window at its smallest
 };

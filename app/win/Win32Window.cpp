@@ -32,7 +32,7 @@ void Win32Window::ShowWarning(const std::wstring& text) {
 
 bool Win32Window::AskYesNo(const std::wstring& question) {
     bool yes = false;
-    OnUiThread([&](MainDialog& dlg) { yes = dlg.AskYesNo(question); });
+    OnUiThread([&](MainDialog& dlg) { yes = dlg.AskYesNo(question, true); });
     return yes;
 }
 
@@ -46,6 +46,6 @@ void Win32Window::JobStarted(std::shared_ptr<JobStatus> status) {
     OnUiThread([&](MainDialog& dlg) { dlg.JobStarted(std::move(status)); });
 }
 
-void Win32Window::JobEnded(JobEnd end) {
-    OnUiThread([end](MainDialog& dlg) { dlg.JobEnded(end); });
+void Win32Window::JobEnded(const JobSummary& summary) {
+    OnUiThread([&](MainDialog& dlg) { dlg.JobEnded(summary); });
 }

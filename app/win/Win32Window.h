@@ -33,7 +33,7 @@ public:
     bool AskYesNo(const std::wstring& question) override;
     bool AskPassword(const std::wstring& prompt, std::string& password) override;
     void JobStarted(std::shared_ptr<JobStatus> status) override;
-    void JobEnded(JobEnd end) override;
+    void JobEnded(const JobSummary& summary) override;
 
 private:
     template <typename Call>

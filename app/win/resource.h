@@ -21,6 +21,8 @@
 #define IDC_PROGRESS_TEXT 1008
 #define IDC_PROGRESS 1009
 #define IDC_LOG 1010
+#define IDC_STATUS_ICON 1011
+#define IDC_STATUS_TEXT 1012
 
 // The password box (IDOK and IDCANCEL are its buttons).
 #define IDC_PASSWORD_PROMPT 1100

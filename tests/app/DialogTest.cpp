@@ -163,20 +163,27 @@ private Q_SLOTS:
         WriteFile(longBackup, BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries)));
     }
 
-    void HasItsTitleControlsAndFixedSize() {
+    void HasItsTitleControlsAndSmallestSize() {
         CqelvorDlg dialog;
         QCOMPARE(dialog.windowTitle(),
                  QStringLiteral("Dravik v%1.%2").arg(version::kMajor).arg(version::kMinor));
-        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-        QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+        // It opens at its smallest size and can grow and be maximised.
+        QCOMPARE(dialog.size(), dialog.minimumSize());
+        QVERIFY(dialog.maximumSize().width() > dialog.minimumSize().width());
+        QVERIFY(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(!dialog.windowIcon().isNull());
         for (const char* name : {"fileEdit", "folderEdit", "logEdit", "extractButton",
-                                 "progressBar", "openFolderButton"}) {
+                                 "progressBar", "openFolderButton", "statusIcon", "statusText"}) {
             QVERIFY2(dialog.findChild<QWidget*>(QString::fromLatin1(name)) != nullptr, name);
         }
         QCOMPARE(dialog.extractButton->text(), QStringLiteral("Extract"));
         QVERIFY(dialog.extractButton->isDefault());
-        QVERIFY(!dialog.logEdit->isReadOnly());
+        // The log can be selected and copied, not changed.
+        QVERIFY(dialog.logEdit->isReadOnly());
+        QVERIFY(dialog.logEdit->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(dialog.logEdit->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        QCOMPARE(dialog.logEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(dialog.logEdit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         // Tab order follows the layout.
         QCOMPARE(dialog.fileEdit->nextInFocusChain(), dialog.folderEdit);
         QCOMPARE(dialog.folderEdit->nextInFocusChain(), dialog.browseFileButton);
@@ -189,6 +196,33 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), dialog.fileEdit);
         QVERIFY(!dialog.progressBar->isVisible());
         QVERIFY(!dialog.openFolderButton->isVisible());
+        QVERIFY(!dialog.statusIcon->isVisible());
+    }
+
+    // Resized, the fields, the bar, the status and the log grow with the
+    // window, the browse buttons follow its right edge, the rest stays; it
+    // never becomes smaller than it opened.
+    void GrowsWithTheWindow() {
+        CqelvorDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QSize smallest = dialog.size();
+        const auto geometry = [&](QWidget* widget) { return widget->geometry(); };
+        const QRect log = geometry(dialog.logEdit);
+        const QRect file = geometry(dialog.fileEdit);
+        const QRect browse = geometry(dialog.browseFolderButton);
+        const QRect bar = geometry(dialog.progressBar);
+        const QRect extract = geometry(dialog.extractButton);
+        const QRect status = geometry(dialog.statusText);
+        dialog.resize(smallest + QSize(200, 150));
+        QTRY_COMPARE(dialog.size(), smallest + QSize(200, 150));
+        QCOMPARE(geometry(dialog.logEdit), log.adjusted(0, 0, 200, 150));
+        QCOMPARE(geometry(dialog.fileEdit), file.adjusted(0, 0, 200, 0));
+        QCOMPARE(geometry(dialog.browseFolderButton), browse.translated(200, 0));
+        QCOMPARE(geometry(dialog.progressBar), bar.adjusted(0, 0, 200, 0));
+        QCOMPARE(geometry(dialog.statusText), status.adjusted(0, 0, 200, 0));
+        QCOMPARE(geometry(dialog.extractButton), extract);
+        QCOMPARE(dialog.minimumSize(), smallest);
     }
 
     // English without a translation; zh_CN with the dialog's words as they
@@ -201,14 +235,14 @@ private Q_SLOTS:
         } cases[] = {
             {"", false, "Extract", "Backup", "Notice", "&Yes", "cannot write %1: %2",
              "Choose the backup file", "Cannot open the backup file: it is damaged or encrypted",
-             "Done: %1 files extracted"},
+             "Done: 2 files extracted"},
             // A language the dialog has no words for stays wholly English,
             // Qt's buttons included.
             {"fr_FR", false, "Extract", "Backup", "Notice", "&Yes", "cannot write %1: %2",
              "Choose the backup file", "Cannot open the backup file: it is damaged or encrypted",
-             "Done: %1 files extracted"},
+             "Done: 2 files extracted"},
             {"zh_CN", true, "解压", "文件路径", "提示", "是(&Y)", "无法写入 %1：%2", "请选择AB文件",
-             "打开AB文件失败，文件错误或已加密", "解压完成，共解压文件 %1 个"},
+             "打开AB文件失败，文件错误或已加密", "解压完成，共解压文件 2 个"},
         };
         for (const auto& c : cases) {
             Translations translations;
@@ -226,7 +260,7 @@ private Q_SLOTS:
             QVERIFY2(labels.contains(c.label), qPrintable(labels.join(u',')));
             QCOMPARE(Tr("Choose the backup file"), c.chooseBackup);
             QCOMPARE(Tr("Cannot open the backup file: it is damaged or encrypted"), c.openFailed);
-            QCOMPARE(Tr("Done: %1 files extracted"), c.done);
+            QCOMPARE(Tr("Done: %n file extracted", "Done: %n files extracted", 2), c.done);
             QCOMPARE(
                 QString::fromStdString(QtTextCatalog().Translate("outcome", "cannot write %1: %2")),
                 c.engineWord);
@@ -325,9 +359,17 @@ private Q_SLOTS:
         QVERIFY(dialog.JobRunning() || finished.count() == 1);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QTRY_VERIFY(JobsDone());
-        QCOMPARE(dialog.logEdit->toPlainText(),
-                 QStringLiteral("Backup opened\nExtracting files...\napps/a/_manifest\n"
-                                "apps/a/f/照片.jpg\nshared/0/doc.txt\nDone: 3 files extracted\n"));
+        // Each file once it is written (in the order their outcomes come).
+        QStringList lines = LogLines(dialog);
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("Backup opened"),
+                                               QStringLiteral("Extracting files...")}));
+        QCOMPARE(lines.last(), QStringLiteral("Done: 3 files extracted"));
+        QStringList files = lines.mid(2, 3);
+        files.sort();
+        QCOMPARE(files, (QStringList{QStringLiteral("apps/a/_manifest"),
+                                     QStringLiteral("apps/a/f/照片.jpg"),
+                                     QStringLiteral("shared/0/doc.txt")}));
         QCOMPARE(QString::fromStdString(ReadFile(dir / "out/apps/a/f/照片.jpg")),
                  QStringLiteral("j"));
         QCOMPARE(dialog.extractButton->text(), QStringLiteral("Extract"));
@@ -335,6 +377,10 @@ private Q_SLOTS:
         QVERIFY(dialog.progressBar->isVisible());
         QCOMPARE(dialog.progressBar->value(), dialog.progressBar->maximum());
         QCOMPARE(dialog.progressBar->text(), QStringLiteral("100%  3 files"));
+        // A clean run: the count beside the bar, no warning.
+        QCOMPARE(dialog.progressBar->property("state").toString(), QStringLiteral("normal"));
+        QCOMPARE(dialog.statusText->text(), QStringLiteral("Done: 3 files extracted"));
+        QVERIFY(!dialog.statusIcon->isVisible());
 
         QVERIFY(dialog.openFolderButton->isVisible());
         UrlCatcher catcher;
@@ -358,12 +404,47 @@ private Q_SLOTS:
                                [](QMessageBox& box) { AnswerBox(box, QMessageBox::Yes); });
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         const QStringList lines = LogLines(dialog);
+        // The file "a" stands where the folder "a" is needed: said once for
+        // the folder, with the count of entries it kept out.
         QVERIFY2(lines.contains(QStringLiteral(
-                     "cannot write a/b: a file stands where the folder a is needed")),
+                     "cannot create the folder a: a file stands in its place (entries not "
+                     "written: 1)")),
                  qPrintable(lines.join(u'|')));
         QCOMPARE(lines.last(),
-                 QStringLiteral("1 entries could not be written (2 written, 1 failed)"));
+                 QStringLiteral("1 entry could not be written (2 written, 1 failed)"));
         QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("Done: 2 files extracted"));
+        QVERIFY(!lines.contains(QStringLiteral("a/b")));
+        // The end looks different from a clean one: the counts beside a bar
+        // that does not say success, with a warning icon.
+        QCOMPARE(dialog.statusText->text(),
+                 QStringLiteral("2 files written, 1 could not be written"));
+        QVERIFY(dialog.statusIcon->isVisible());
+        QVERIFY(!dialog.statusIcon->pixmap().isNull());
+        QCOMPARE(dialog.progressBar->property("state").toString(), QStringLiteral("error"));
+    }
+
+    // A backup cut inside a file: the bar stops short in its error state,
+    // and the status says the backup ended early.
+    void ACutBackupEndsInAWarning() {
+        TempDir dir;
+        const std::string whole = BuildBackup(
+            BackupLayout(),
+            BuildTar(TarFormat::Pax,
+                     {TarEntry::File("a", "1"), TarEntry::File("big", RandomBytes(300000, 5))}));
+        WriteFile(dir / "cut.ab", whole.substr(0, whole.size() - 100000));
+        CqelvorDlg dialog;
+        dialog.show();
+        QSignalSpy finished(&dialog, &CqelvorDlg::JobFinished);
+        dialog.fileEdit->setText(Path(dir / "cut.ab"));
+        dialog.folderEdit->setText(Path(dir.Path()));
+        dialog.extractButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(dialog.statusText->text(),
+                 QStringLiteral("1 file written, 1 could not be written, the backup ended early"));
+        QVERIFY(dialog.statusIcon->isVisible());
+        QCOMPARE(dialog.progressBar->property("state").toString(), QStringLiteral("error"));
+        const QStringList lines = LogLines(dialog);
+        QVERIFY2(lines.last().contains(QStringLiteral("is cut short")), qPrintable(lines.last()));
     }
 
     // The password box: hidden echo; up to three tries; each later box says
@@ -384,10 +465,12 @@ private Q_SLOTS:
             QString lastLine;     // the log's last line, or the box's text
             bool box;
         } cases[] = {
-            {"right", {"secret"}, "Done: 1 files extracted", false},
-            {"wrong, then right", {"Secret", "secret"}, "Done: 1 files extracted", false},
+            {"right", {"secret"}, "Done: 1 file extracted", false},
+            {"wrong, then right", {"Secret", "secret"}, "Done: 1 file extracted", false},
             {"three wrong", {"w1", "w2", "w3"}, "The password is wrong.\n" + backup, true},
             {"cancel", {"<cancel>"}, "No password was given: nothing was extracted.", false},
+            // Enter on an empty field asks again, saying so, and uses up no try.
+            {"empty, then right", {"", "secret"}, "Done: 1 file extracted", false},
         };
         for (const auto& c : cases) {
             std::filesystem::remove_all(dir / "out");
@@ -431,22 +514,33 @@ private Q_SLOTS:
                          });
             QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
             QVERIFY2(hidden, c.name);
-            QVERIFY2(emptied || c.answers.first() == QStringLiteral("<cancel>"), c.name);
+            QVERIFY2(emptied || c.answers.first() == QStringLiteral("<cancel>") ||
+                         c.answers.first().isEmpty(),
+                     c.name);
             QCOMPARE(prompts.size(), std::min<qsizetype>(c.answers.size(), 3));
             QCOMPARE(prompts.first(), QStringLiteral("The backup is encrypted!\n") + backup +
                                           QStringLiteral("\n\nPassword:"));
             for (qsizetype i = 1; i < prompts.size(); ++i) {
-                QCOMPARE(prompts[i], QStringLiteral("The password is wrong.\n") + backup +
-                                         QStringLiteral("\n\nPassword:"));
+                const QString headline = c.answers[i - 1].isEmpty()
+                                             ? QStringLiteral(
+                                                   "The password is empty: type the backup's "
+                                                   "password, or press Cancel.\n")
+                                             : QStringLiteral("The password is wrong.\n");
+                QCOMPARE(prompts[i], headline + backup + QStringLiteral("\n\nPassword:"));
             }
             const QString log = dialog.logEdit->toPlainText();
             if (c.box) {
                 QCOMPARE(boxText, c.lastLine);
+                // The log says it too, once the box has gone.
+                QCOMPARE(LogLines(dialog).last(),
+                         QStringLiteral("The password was wrong 3 times: nothing was extracted."));
             } else {
                 QCOMPARE(LogLines(dialog).last(), c.lastLine);
             }
             for (const QString& answer : c.answers) {
-                QVERIFY2(!log.contains(answer) || answer == QStringLiteral("<cancel>"), c.name);
+                QVERIFY2(!log.contains(answer) || answer.isEmpty() ||
+                             answer == QStringLiteral("<cancel>"),
+                         c.name);
             }
             QCOMPARE(log.contains(QStringLiteral("Password accepted.")),
                      c.lastLine.startsWith(QStringLiteral("Done")));
@@ -491,6 +585,39 @@ private Q_SLOTS:
         QVERIFY2(lines.at(lines.size() - 2).startsWith(QStringLiteral("Stopped: ")),
                  qPrintable(lines.at(lines.size() - 2)));
         CheckLoggedFilesAreWhole(lines, dir.Path());
+    }
+
+    // Beside the bar during a run: nothing in the first second, then the
+    // rate, and after a few seconds the time left (RateMeter's rule, which
+    // dravik's bar follows too); after the run, the job's summary. Driven
+    // through the window's side of a job, with the bytes read growing by
+    // 1 MiB every 50 ms of a 1000 MiB backup.
+    void TheStatusShowsTheRateAndThenTheSummary() {
+        CqelvorDlg dialog;
+        dialog.show();
+        auto status = std::make_shared<JobStatus>();
+        status->backupSize.store(std::int64_t{1000} << 20);
+        dialog.JobStarted(status);
+        QCOMPARE(dialog.statusText->text(), QString());
+        QTimer reading;
+        QObject::connect(&reading, &QTimer::timeout,
+                         [&] { status->backupBytes.fetch_add(std::int64_t{1} << 20); });
+        reading.start(50);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.statusText->text().endsWith(QStringLiteral(" MiB/s")),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.statusText->text().contains(QStringLiteral(" MiB/s, ")) &&
+                                     dialog.statusText->text().endsWith(QStringLiteral(" left")),
+                                 10000);
+        reading.stop();
+        JobSummary summary;
+        summary.end = JobEnd::Stopped;
+        summary.problems = true;
+        summary.status = "Stopped: 3 files extracted before the stop";
+        dialog.JobEnded(summary);
+        QCOMPARE(dialog.statusText->text(),
+                 QStringLiteral("Stopped: 3 files extracted before the stop"));
+        QVERIFY(dialog.statusIcon->isVisible());
+        QCOMPARE(dialog.progressBar->property("state").toString(), QStringLiteral("paused"));
     }
 
     // Closing the window (or Escape) during a job asks whether to stop: No
@@ -547,15 +674,15 @@ private Q_SLOTS:
                 QTest::keyClick(field, key);
                 QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
                 QVERIFY(dialog.isVisible());
-                QCOMPARE(LogLines(dialog).last(), QStringLiteral("Done: 1 files extracted"));
+                QCOMPARE(LogLines(dialog).last(), QStringLiteral("Done: 1 file extracted"));
                 QTest::keyClick(dialog.fileEdit, Qt::Key_Escape);
                 QVERIFY(!dialog.isVisible());
             }
         }
     }
 
-    // A missing output folder: Yes creates it with its parents and the run
-    // goes on; No leaves everything as it was.
+    // A missing output folder: Yes (the default: Enter) creates it with its
+    // parents and the run goes on; No leaves everything as it was.
     void AMissingFolderIsCreatedOnYes() {
         TempDir dir;
         WriteFile(
@@ -569,11 +696,19 @@ private Q_SLOTS:
             dialog.fileEdit->setText(Path(dir / "backup.ab"));
             dialog.folderEdit->setText(Path(deep));
             QString question;
-            WithModal<QMessageBox>(
-                [&] { dialog.extractButton->click(); },
-                [&](QMessageBox& box) {
-                    question = AnswerBox(box, yes ? QMessageBox::Yes : QMessageBox::No).text;
-                });
+            bool yesByDefault = false;
+            WithModal<QMessageBox>([&] { dialog.extractButton->click(); },
+                                   [&](QMessageBox& box) {
+                                       yesByDefault =
+                                           box.defaultButton() == box.button(QMessageBox::Yes);
+                                       if (yes) {
+                                           question = box.text();
+                                           QTest::keyClick(&box, Qt::Key_Return);
+                                       } else {
+                                           question = AnswerBox(box, QMessageBox::No).text;
+                                       }
+                                   });
+            QVERIFY(yesByDefault);
             QCOMPARE(question, QStringLiteral("The output folder does not exist\n") + Path(deep) +
                                    QStringLiteral("\n\nCreate it?"));
             if (yes) {
@@ -618,16 +753,14 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(dir / "new" / "out" / "x"), "x");
     }
 
-    void LogPaneIsClearedOnlyAboveTwentyThousand() {
+    // The pane itself drops nothing: keeping it short is the job's log
+    // pump's work, which shows the lines of entries not written again.
+    void LogPaneKeepsWhatItIsGiven() {
         CqelvorDlg dialog;
-        // 19998 characters and one line break (two units): exactly 20000.
-        dialog.logEdit->setPlainText(QString(19998, u'x') + u'\n');
-        dialog.AppendLog(QStringLiteral("kept\r\n"));
-        QCOMPARE(dialog.logEdit->toPlainText(), QString(19998, u'x') + QStringLiteral("\nkept\n"));
-
-        dialog.logEdit->setPlainText(QString(20001, u'x'));
+        dialog.logEdit->setPlainText(QString(30000, u'x'));
         dialog.AppendLog(QStringLiteral("one\r\ntwo\r\n"));
-        QCOMPARE(dialog.logEdit->toPlainText(), QStringLiteral("one\ntwo\n"));
+        QCOMPARE(dialog.logEdit->toPlainText(),
+                 QString(30000, u'x') + QStringLiteral("one\ntwo\n"));
         QVERIFY(dialog.logEdit->textCursor().atEnd());
     }
 
@@ -670,7 +803,7 @@ private Q_SLOTS:
                                    filters = chooser.nameFilters();
                                    TypeName(chooser, Path(dir / "phone.ab"));
                                });
-        QCOMPARE(filters, (QStringList{QStringLiteral("Android backups (*.ab)"),
+        QCOMPARE(filters, (QStringList{QStringLiteral("Android backups (*.ab *.bak)"),
                                        QStringLiteral("All files (*)")}));
         QCOMPARE(dialog.fileEdit->text(), Path(dir / "phone.ab"));
 
@@ -692,7 +825,8 @@ private Q_SLOTS:
     }
 
     // The README's pictures: a finished run with its progress, and a run
-    // with an entry that could not be written, in English and in Chinese.
+    // with an entry that could not be written on a cut backup, in English
+    // and in Chinese.
     // Written only when DRAVIK_DOCS_SHOTS names a folder.
     void Screenshots() {
         const QString folder = qEnvironmentVariable("DRAVIK_DOCS_SHOTS");
@@ -709,10 +843,12 @@ private Q_SLOTS:
             TarEntry::File("shared/0/Documents/照片说明.txt", "text"),
         };
         WriteFile(dir / "phone.ab", BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries)));
+        // The failed run: an entry that cannot be written (a file under a
+        // file) and a backup cut inside its last photo.
         entries.insert(entries.begin() + 3,
                        TarEntry::File("apps/com.example.notes/sp/settings.xml/x", "blocked"));
-        WriteFile(dir / "damaged.ab",
-                  BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries)));
+        const std::string damaged = BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries));
+        WriteFile(dir / "damaged.ab", damaged.substr(0, damaged.size() - 60000));
         for (const char* language : {"en_US", "zh_CN"}) {
             Translations translations;
             translations.Install(QString::fromLatin1(language).startsWith(u"en")
@@ -738,7 +874,7 @@ private Q_SLOTS:
                 QTest::qWait(100);
                 const QString name = std::string_view(run) == "phone"
                                          ? QStringLiteral("dialog-%1.png")
-                                         : QStringLiteral("dialog-failed-entry-%1.png");
+                                         : QStringLiteral("dialog-failed-%1.png");
                 QVERIFY(
                     dialog.grab().save(folder + u'/' + name.arg(QString::fromLatin1(language))));
             }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "TestData.h"
 #include "TestFiles.h"
 #include "app/ExtractJob.h"
+#include "app/ProgressText.h"
 
 namespace {
 
@@ -23,11 +25,33 @@ const std::string kStarting = "log Extracting files...\r\n";
 const std::string kAccepted = "log Password accepted.\r\n";
 
 std::string CountLine(int count) {
-    return "log Done: " + std::to_string(count) + " files extracted\r\n";
+    return "log Done: " + std::to_string(count) + (count == 1 ? " file" : " files") +
+           " extracted\r\n";
 }
 
 bool IsCountLine(const std::string& event) {
     return event.rfind("log Done: ", 0) == 0 || event.rfind("log Stopped: ", 0) == 0;
+}
+
+// The lines of one log event.
+std::vector<std::string> Lines(const std::string& event) {
+    std::vector<std::string> lines;
+    std::size_t start = event.rfind("log ", 0) == 0 ? 4 : 0;
+    for (std::size_t end; (end = event.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(event.substr(start, end - start));
+    }
+    return lines;
+}
+
+// The closing lines of a finished job: its last log event, which the job
+// appends after the pump has shown every entry's line.
+std::vector<std::string> ClosingLines(const std::vector<std::string>& events) {
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (event->rfind("log ", 0) == 0) {
+            return Lines(*event);
+        }
+    }
+    return {};
 }
 
 // A catalog with a few Chinese words, as the dialog's would give them.
@@ -37,17 +61,32 @@ public:
         static const std::map<std::pair<std::string, std::string>, std::string> words = {
             {{"qelvor", "Backup opened"}, "打开备份文件成功"},
             {{"qelvor", "Extracting files..."}, "开始解压文件..."},
-            {{"qelvor", "Done: %1 files extracted"}, "解压完成，共解压文件 %1 个"},
-            {{"qelvor", "%1 entries could not be written (%2)"}, "%1 个条目无法写入（%2）"},
+            {{"qelvor", "%n files written"}, "已写入 %n 个文件"},
+            {{"qelvor", "%n could not be written"}, "%n 个无法写入"},
+            {{"qelvor", "%1, %2"}, "%1，%2"},
             {{"outcome", "cannot write %1: %2"}, "无法写入 %1：%2"},
             {{"outcome", "cannot write %1: a file stands where the folder %2 is needed"},
              "无法写入 %1：需要文件夹 %2 的位置上已有一个文件"},
             {{"outcome", "%1 written"}, "已写入 %1 个"},
             {{"outcome", ", %1 failed"}, "，失败 %1 个"},
             {{"system error", "Not a directory"}, "不是目录"},
+            {{"system error", "Is a directory"}, "是一个目录"},
         };
         const auto found = words.find({context, english});
         return found == words.end() ? english : found->second;
+    }
+    // Chinese has one form: the key's translation.
+    std::string TranslatePlural(const char* context, const char*, const char* plural,
+                                std::int64_t count) const override {
+        static const std::map<std::string, std::string> counted = {
+            {"Done: %n files extracted", "解压完成，共解压文件 %n 个"},
+            {"%n entries could not be written (%1)", "%n 个条目无法写入（%1）"},
+            {"%n files written", "已写入 %n 个文件"},
+            {"%n could not be written", "%n 个无法写入"},
+        };
+        const auto found = counted.find(plural);
+        return WithCount(found == counted.end() ? Translate(context, plural) : found->second,
+                         count);
     }
     bool SpeaksEnglish() const override { return false; }
 };
@@ -86,10 +125,8 @@ protected:
                 event == kAccepted || IsCountLine(event)) {
                 continue;
             }
-            std::size_t start = 4;
-            for (std::size_t end; (end = event.find("\r\n", start)) != std::string::npos;
-                 start = end + 2) {
-                lines.push_back(event.substr(start, end - start));
+            for (std::string& line : Lines(event)) {
+                lines.push_back(std::move(line));
             }
         }
         return lines;
@@ -149,19 +186,32 @@ TEST_F(ExtractJobTest, AGoodBackupLogsEveryEntryAndTheCount) {
     EXPECT_EQ(events[3], kStarting);
     EXPECT_EQ(events[events.size() - 2], CountLine(3));
     EXPECT_EQ(events.back(), "ended extracted");
-    EXPECT_EQ(EntryLines(events),
-              (std::vector<std::string>{"apps/a/_manifest", "apps/a/f/one",
-                                        "A second copy of an app begins at clone/apps/a/_manifest: "
-                                        "it and everything after it go under clone/",
-                                        "clone/apps/a/_manifest"}));
+    // Each file once it is written; the clone's line comes before the first
+    // file under clone/ (the outcomes of files written on other threads may
+    // come after it, and in the order they end).
+    std::vector<std::string> lines = EntryLines(events);
+    const std::string clone =
+        "A second copy of an app begins at clone/apps/a/_manifest: it and everything after it go "
+        "under clone/";
+    const auto cloneAt = std::find(lines.begin(), lines.end(), clone);
+    ASSERT_NE(cloneAt, lines.end());
+    EXPECT_LT(cloneAt - lines.begin(),
+              std::find(lines.begin(), lines.end(), "clone/apps/a/_manifest") - lines.begin());
+    lines.erase(cloneAt);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"apps/a/_manifest", "apps/a/f/one",
+                                               "clone/apps/a/_manifest"}));
+    const JobSummary summary = window->Summary();
+    EXPECT_FALSE(summary.problems);
+    EXPECT_EQ(summary.status, "Done: 3 files extracted");
     EXPECT_EQ(ReadFile(out / "clone/apps/a/_manifest"), "2");
     const auto status = window->Status();
     EXPECT_EQ(status->filesWritten.load(), 3);
     EXPECT_EQ(status->backupSize.load(), static_cast<std::int64_t>(file_size(backupPath)));
 }
 
-// A missing output folder is offered for creation once, with its parents;
-// No leaves everything as it was.
+// A missing output folder is offered for creation once, with its parents,
+// and created once the backup has opened; No leaves everything as it was.
 TEST_F(ExtractJobTest, AMissingOutputFolderIsCreatedWhenTheUserSaysYes) {
     const std::u16string backup = Backup({TarEntry::File("x", "x")});
     const auto deep = dir / "new" / "deeper";
@@ -186,10 +236,52 @@ TEST_F(ExtractJobTest, AMissingOutputFolderIsCreatedWhenTheUserSaysYes) {
     WriteFile(dir / "plain", "p");
     window = std::make_shared<FakeWindow>();
     const std::string under = (dir / "plain" / "sub").string();
-    EXPECT_EQ(Click(backup, Utf8ToUtf16(under)),
-              (std::vector<std::string>{
-                  "clear", "ask The output folder does not exist\n" + under + "\n\nCreate it?",
-                  "box The output folder cannot be created\n" + under + "\nNot a directory"}));
+    EXPECT_EQ(
+        Click(backup, Utf8ToUtf16(under)),
+        (std::vector<std::string>{
+            "clear", "ask The output folder does not exist\n" + under + "\n\nCreate it?", "started",
+            "box The output folder cannot be created\n" + under + "\nNot a directory",
+            "ended not opened"}));
+
+    // A folder named on the command line is created without a question.
+    window = std::make_shared<FakeWindow>();
+    window->backupFile = backup;
+    window->outputFolder = Utf8ToUtf16((dir / "named").string());
+    OnExtract<std::u16string>(window, false);
+    WaitForJobs();
+    EXPECT_EQ(window->Events().at(1), "started");
+    EXPECT_EQ(ReadFile(dir / "named" / "x"), "x");
+}
+
+// The folder is made only once the backup has opened: a backup that cannot
+// be opened, a password refused or the password box cancelled leave no
+// folder behind.
+TEST_F(ExtractJobTest, AMissingOutputFolderIsNotMadeForABackupThatDoesNotOpen) {
+    BackupLayout encrypted;
+    encrypted.encryption = Encryption{};
+    encrypted.encryption->password = "secret";
+    encrypted.encryption->rounds = 100;
+    BackupLayout notBackup;
+    notBackup.magicLine = "NOT A BACKUP";
+    using Answers = std::deque<std::optional<std::string>>;
+    const struct {
+        const char* name;
+        BackupLayout layout;
+        Answers answers;
+    } cases[] = {
+        {"not a backup", notBackup, {}},
+        {"three wrong passwords", encrypted, Answers{"a", "b", "c"}},
+        {"cancelled", encrypted, Answers{std::nullopt}},
+    };
+    const auto missing = dir / "missing" / "deeper";
+    for (const auto& c : cases) {
+        window = std::make_shared<FakeWindow>();
+        window->passwords = c.answers;
+        const auto events =
+            Click(Backup({TarEntry::File("a", "1")}, c.layout), Utf8ToUtf16(missing.string()));
+        EXPECT_EQ(events.back(), "ended not opened") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "missing")) << c.name;
+    }
 }
 
 // Each reason a backup cannot be opened has its own message, with the path.
@@ -247,11 +339,18 @@ TEST_F(ExtractJobTest, AJobThreadHasEndedOnceTheWaitForItReturns) {
 
 // The password box: up to three tries, each answer tried as typed and in
 // the 8-bit form of phones before Android 4.4; later boxes say that the last
-// password was wrong; Cancel ends with a log line; no password is logged.
+// password was wrong; an empty answer asks again, saying so, without using
+// up a try; the last wrong try and Cancel each end with a log line; no
+// password is logged.
 TEST_F(ExtractJobTest, EncryptedBackupsAskForThePassword) {
     const std::string first = "password The backup is encrypted!\n" + backupText + "\n\nPassword:";
     const std::string again = "password The password is wrong.\n" + backupText + "\n\nPassword:";
+    const std::string empty =
+        "password The password is empty: type the backup's password, or "
+        "press Cancel.\n" +
+        backupText + "\n\nPassword:";
     const std::string cancelled = "log No password was given: nothing was extracted.\r\n";
+    const std::string refused = "log The password was wrong 3 times: nothing was extracted.\r\n";
     using Answers = std::deque<std::optional<std::string>>;
     const struct {
         const char* name;
@@ -267,10 +366,16 @@ TEST_F(ExtractJobTest, EncryptedBackupsAskForThePassword) {
          "secret",
          Answers{"wrong-1", "wrong-2", "wrong-3", "secret"},  // never part of a temporary path
          {first, again, again},
-         "box The password is wrong.\n" + backupText},
+         refused},
         {"cancel", "secret", Answers{std::nullopt}, {first}, cancelled},
         {"wrong, then cancel", "secret", Answers{"wrong", std::nullopt}, {first, again}, cancelled},
-        {"empty", "secret", Answers{""}, {first}, "box The password is empty\n" + backupText},
+        {"empty, then cancel", "secret", Answers{""}, {first, empty}, cancelled},
+        {"empty, then right", "secret", Answers{"", "secret"}, {first, empty}, kAccepted},
+        {"wrong, empty, wrong, wrong: three tries",
+         "secret",
+         Answers{"wrong-1", "", "wrong-2", "wrong-3", "secret"},
+         {first, again, empty, again},
+         refused},
     };
     for (const auto& c : cases) {
         window = std::make_shared<FakeWindow>();
@@ -286,6 +391,9 @@ TEST_F(ExtractJobTest, EncryptedBackupsAskForThePassword) {
         EXPECT_EQ(asked, c.asked) << c.name;
         ASSERT_GT(events.size(), 2 + asked.size()) << c.name;
         EXPECT_EQ(events[2 + asked.size()], c.ending) << c.name;
+        if (c.ending == refused) {
+            EXPECT_EQ(events[3 + asked.size()], "box The password is wrong.\n" + backupText);
+        }
         const bool opened = c.ending == kAccepted;
         EXPECT_EQ(events.back(), opened ? "ended extracted" : "ended not opened") << c.name;
         EXPECT_EQ(std::filesystem::exists(out / "a"), opened) << c.name;
@@ -308,37 +416,46 @@ TEST_F(ExtractJobTest, ABackupWithoutFilesEndsWithCountZero) {
                                         "ended extracted"}));
 }
 
+// A folder (not empty) stands where the file b goes: even root cannot
+// write it there.
+void BlockWithAFolder(const std::filesystem::path& out, const std::string& name) {
+    std::filesystem::create_directories(out / name);
+    WriteFile(out / name / "kept", "kept");
+}
+
 TEST_F(ExtractJobTest, AnEntryThatCannotBeWrittenIsNamedWithItsReasonAndNotCounted) {
+    BlockWithAFolder(out, "b");
     const std::u16string backup = Backup(
-        {TarEntry::File("a", "file"), TarEntry::File("a/b", "blocked"), TarEntry::File("c", "c")});
+        {TarEntry::File("a", "file"), TarEntry::File("b", "blocked"), TarEntry::File("c", "c")});
     const auto events = Click(backup, outText);
-    EXPECT_EQ(
-        EntryLines(events),
-        (std::vector<std::string>{"a", "a/b",
-                                  "cannot write a/b: a file stands where the folder a is "
-                                  "needed",
-                                  "c", "1 entries could not be written (2 written, 1 failed)"}));
-    ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events[events.size() - 3], CountLine(2));
+    EXPECT_EQ(EntryLines(events),
+              (std::vector<std::string>{"a", "cannot write b: Is a directory", "c"}));
+    EXPECT_EQ(ClosingLines(events),
+              (std::vector<std::string>{"Done: 2 files extracted",
+                                        "1 entry could not be written (2 written, 1 failed)"}));
     EXPECT_EQ(events.back(), "ended extracted");
+    const JobSummary summary = window->Summary();
+    EXPECT_TRUE(summary.problems);
+    EXPECT_EQ(summary.status, "2 files written, 1 could not be written");
 }
 
 // The job's words, its own and the engine's, come from the window's catalog.
 TEST_F(ExtractJobTest, TheLogSpeaksTheCatalogsLanguage) {
     const ChineseWords chinese;
     window->words = &chinese;
+    BlockWithAFolder(out, "b");
     const std::u16string backup = Backup(
-        {TarEntry::File("a", "file"), TarEntry::File("a/b", "blocked"), TarEntry::File("c", "c")});
+        {TarEntry::File("a", "file"), TarEntry::File("b", "blocked"), TarEntry::File("c", "c")});
     const auto events = Click(backup, outText);
     ASSERT_GE(events.size(), 5u);
     EXPECT_EQ(events[2], "log 打开备份文件成功\r\n");
     EXPECT_EQ(events[3], "log 开始解压文件...\r\n");
     const std::vector<std::string> lines = EntryLines(events);
-    EXPECT_NE(
-        std::find(lines.begin(), lines.end(), "无法写入 a/b：需要文件夹 a 的位置上已有一个文件"),
-        lines.end());
-    EXPECT_EQ(events[events.size() - 3], "log 解压完成，共解压文件 2 个\r\n");
-    EXPECT_EQ(events[events.size() - 2], "log 1 个条目无法写入（已写入 2 个，失败 1 个）\r\n");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "无法写入 b：是一个目录"), lines.end());
+    EXPECT_EQ(ClosingLines(events),
+              (std::vector<std::string>{"解压完成，共解压文件 2 个",
+                                        "1 个条目无法写入（已写入 2 个，失败 1 个）"}));
+    EXPECT_EQ(window->Summary().status, "已写入 2 个文件，1 个无法写入");
 }
 
 // A backup cut inside a file: the file is named as cut short, and after the
@@ -349,14 +466,20 @@ TEST_F(ExtractJobTest, ACutBackupSaysWhatWasNotWrittenAfterTheCount) {
                                                   TarEntry::File("big", RandomBytes(300000, 5))}));
     WriteFile(backupPath, whole.substr(0, whole.size() - 100000));
     const auto events = Click(Utf8ToUtf16(backupText), outText);
-    const std::vector<std::string> lines = EntryLines(events);
-    ASSERT_GE(lines.size(), 3u);
+    // "a" written, "big" cut short (in the order their outcomes come).
+    std::vector<std::string> lines = EntryLines(events);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "a");
-    EXPECT_EQ(lines[1], "big");
-    EXPECT_EQ(lines[2].rfind("cut short big: ", 0), 0u) << lines[2];
-    EXPECT_NE(lines.back().find("1 entries could not be written"), std::string::npos);
-    EXPECT_NE(lines.back().find("is cut short"), std::string::npos) << lines.back();
-    EXPECT_EQ(events[events.size() - 3], CountLine(1));
+    EXPECT_EQ(lines[1].rfind("cut short big: ", 0), 0u) << lines[1];
+    const std::vector<std::string> closing = ClosingLines(events);
+    ASSERT_EQ(closing.size(), 3u);
+    EXPECT_EQ(closing[0], "Done: 1 file extracted");
+    EXPECT_EQ(closing[1], "1 entry could not be written (1 written, 1 cut short)");
+    EXPECT_NE(closing[2].find("is cut short"), std::string::npos) << closing[2];
+    const JobSummary summary = window->Summary();
+    EXPECT_TRUE(summary.problems);
+    EXPECT_EQ(summary.status, "1 file written, 1 could not be written, the backup ended early");
 }
 
 // Progress while a long job runs, drawn from the status the window holds:
@@ -410,12 +533,18 @@ TEST_F(ExtractJobTest, StoppingAJobEndsItCleanly) {
         const auto events = window->Events();
         ASSERT_GE(events.size(), 3u);
         EXPECT_EQ(events.back(), "ended stopped") << cancelButton;
-        EXPECT_EQ(events[events.size() - 3],
-                  "log Stopped: " + std::to_string(status->filesWritten.load()) +
-                      " files extracted before the stop\r\n");
+        const std::vector<std::string> closing = ClosingLines(events);
+        ASSERT_FALSE(closing.empty());
+        const std::int64_t written = status->filesWritten.load();
+        const std::string stoppedLine = "Stopped: " + std::to_string(written) +
+                                        (written == 1 ? " file" : " files") +
+                                        " extracted before the stop";
+        EXPECT_EQ(closing.front(), stoppedLine);
+        EXPECT_NE(closing.back().find("stopped before the end"), std::string::npos)
+            << closing.back();
+        EXPECT_EQ(window->Summary().status, stoppedLine);
+        EXPECT_TRUE(window->Summary().problems);
         const std::vector<std::string> lines = EntryLines(events);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_NE(lines.back().find("stopped before the end"), std::string::npos) << lines.back();
         int whole = 0;
         for (int i = 0; i < 64; ++i) {
             const std::string name = "f/" + std::to_string(i);
@@ -465,6 +594,206 @@ TEST_F(ExtractJobTest, ManyEntriesAllReachTheLogInOrder) {
     const auto events = Click(Backup(entries), outText);
     EXPECT_EQ(EntryLines(events), names);
     EXPECT_EQ(events[events.size() - 2], CountLine(500));
+}
+
+// An entry that failed early in a long run is still in the pane at the
+// end: the pane as the window shows it (emptied at each "clear") after a
+// run of many files whose second entry cannot be written.
+TEST_F(ExtractJobTest, AnEarlyFailureStaysInTheLogOfALongRun) {
+    BlockWithAFolder(out, "b");
+    std::vector<TarEntry> entries = {TarEntry::File("a", "file"), TarEntry::File("b", "no")};
+    for (int i = 0; i < 3000; ++i) {
+        entries.push_back(TarEntry::File("many/file-" + std::to_string(i), ""));
+    }
+    const auto events = Click(Backup(entries), outText);
+    std::vector<std::string> pane;
+    std::size_t clears = 0;
+    for (const std::string& event : events) {
+        if (event == "clear") {
+            pane.clear();
+            ++clears;
+        } else if (event.rfind("log ", 0) == 0) {
+            for (std::string& line : Lines(event)) {
+                pane.push_back(std::move(line));
+            }
+        }
+    }
+    EXPECT_GT(clears, 2u) << "the pane was emptied on the way";
+    EXPECT_LT(pane.size(), 1000u) << "the files written take a bounded share";
+    EXPECT_NE(std::find(pane.begin(), pane.end(), "cannot write b: Is a directory"), pane.end());
+    EXPECT_EQ(pane.back(), "1 entry could not be written (3001 written, 1 failed)");
+}
+
+using extract_job_detail::EndOfRun;
+using extract_job_detail::JobLog;
+using extract_job_detail::RunEnding;
+
+FPath Path(const char* utf8) {
+    return FPath::FromUtf8(std::string_view(utf8));
+}
+
+EntryOutcome Outcome(OutcomeKind kind, const char* path) {
+    EntryOutcome outcome;
+    outcome.kind = kind;
+    outcome.name = path;
+    outcome.path = Path(path);
+    return outcome;
+}
+
+// What the job's log makes of each outcome, fed to it directly: a file's
+// path once it is written (the line naming the new name when renamed), a
+// kept line for each one not written, nothing for a folder not asked for,
+// and nothing for an entry that failed because a folder on its path could
+// not be made (that folder is counted, for one line at the end).
+TEST(JobLog, LogsWhatWasWrittenAndKeepsWhatWasNot) {
+    LogQueue<LogLine<std::u16string>> queue;
+    JobStatus status;
+    JobLog<std::u16string> log(queue, status, EnglishText());
+
+    EntryOutcome renamed = Outcome(OutcomeKind::Renamed, "a_b (2).txt");
+    renamed.wanted = Path("a_b.txt");
+    EntryOutcome failed = Outcome(OutcomeKind::Failed, "ro/x");
+    failed.systemError = EACCES;
+    EntryOutcome folderSkipped = Outcome(OutcomeKind::Skipped, "d");
+    folderSkipped.type = EntryType::Folder;
+    folderSkipped.skip = SkipReason::Folder;
+    EntryOutcome link = Outcome(OutcomeKind::Skipped, "l");
+    link.type = EntryType::SymbolicLink;
+    link.skip = SkipReason::NotRegular;
+    const auto underUnmade = [](const char* path) {
+        EntryOutcome outcome = Outcome(OutcomeKind::Failed, path);
+        outcome.systemError = EROFS;
+        outcome.folder = Path("locked");
+        return outcome;
+    };
+    for (const EntryOutcome& outcome :
+         {Outcome(OutcomeKind::Written, "one"), renamed, failed, folderSkipped, link,
+          underUnmade("locked/a"), underUnmade("locked/b/c"),
+          Outcome(OutcomeKind::Written, "two")}) {
+        log.EntryEnded(outcome);
+    }
+    std::vector<std::pair<std::string, bool>> lines;
+    for (LogLine<std::u16string> line; queue.TryDequeue(line);) {
+        lines.emplace_back(Utf16ToUtf8(line.text), line.kept);
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], (std::pair<std::string, bool>{"one", false}));
+    EXPECT_EQ(lines[1], (std::pair<std::string, bool>{DescribeOutcome(renamed), false}));
+    EXPECT_NE(lines[1].first.find("a_b (2).txt"), std::string::npos);
+    EXPECT_EQ(lines[2],
+              (std::pair<std::string, bool>{"cannot write ro/x: Permission denied", true}));
+    EXPECT_TRUE(lines[3].second) << lines[3].first;
+    EXPECT_NE(lines[3].first.find("l"), std::string::npos);
+    EXPECT_EQ(lines[4], (std::pair<std::string, bool>{"two", false}));
+    ASSERT_EQ(log.UnmadeFolders().size(), 1u);
+    EXPECT_EQ(log.UnmadeFolders()[0].path, Path("locked"));
+    EXPECT_EQ(log.UnmadeFolders()[0].systemError, EROFS);
+    EXPECT_EQ(log.UnmadeFolders()[0].entries, 2);
+}
+
+// The end of a run: its closing lines (the folders that could not be made
+// first, among the problems), and the status beside the bar, with its
+// plurals.
+TEST(EndOfRun, ClosingLinesAndStatus) {
+    ExtractTotals clean;
+    clean.written = 1;
+    ExtractTotals many = clean;
+    many.written = 12;
+    ExtractTotals failed;
+    failed.written = 5;
+    failed.failed = 3;
+    ExtractTotals unmade = failed;
+    unmade.unmadeFolders = {UnmadeFolder{Path("locked"), EROFS, 3}};
+    ExtractTotals damaged;
+    damaged.written = 2;
+    damaged.end = EndReason::ArchiveDamaged;
+    damaged.endDetail = "truncated";
+    ExtractTotals stopped;
+    stopped.written = 4;
+    stopped.cutShort = 1;
+    stopped.end = EndReason::Stopped;
+    const std::string unmadeLine = DescribeUnmadeFolder(unmade.unmadeFolders[0]);
+    const struct {
+        const char* name;
+        ExtractTotals totals;
+        std::vector<std::string> lines;
+        bool problems;
+        std::string status;
+        JobEnd end;
+    } cases[] = {
+        {"one file",
+         clean,
+         {"Done: 1 file extracted"},
+         false,
+         "Done: 1 file extracted",
+         JobEnd::Extracted},
+        {"many files",
+         many,
+         {"Done: 12 files extracted"},
+         false,
+         "Done: 12 files extracted",
+         JobEnd::Extracted},
+        {"failed",
+         failed,
+         {"Done: 5 files extracted", "3 entries could not be written (5 written, 3 failed)"},
+         true,
+         "5 files written, 3 could not be written",
+         JobEnd::Extracted},
+        {"a folder not made",
+         unmade,
+         {unmadeLine, "Done: 5 files extracted",
+          "3 entries could not be written (5 written, 3 failed)"},
+         true,
+         "5 files written, 3 could not be written",
+         JobEnd::Extracted},
+        {"ended early",
+         damaged,
+         {"Done: 2 files extracted", DescribeEnd(damaged, "b.ab")},
+         true,
+         "2 files written, the backup ended early",
+         JobEnd::Extracted},
+        {"stopped",
+         stopped,
+         {"Stopped: 4 files extracted before the stop",
+          "1 entry could not be written (4 written, 1 cut short)",
+          "stopped before the end of b.ab"},
+         true,
+         "Stopped: 4 files extracted before the stop",
+         JobEnd::Stopped},
+    };
+    for (const auto& c : cases) {
+        const RunEnding ending = EndOfRun(c.totals, {}, "b.ab", EnglishText());
+        EXPECT_EQ(ending.lines, c.lines) << c.name;
+        EXPECT_EQ(ending.summary.problems, c.problems) << c.name;
+        EXPECT_EQ(ending.summary.status, c.status) << c.name;
+        EXPECT_EQ(ending.summary.end, c.end) << c.name;
+    }
+    EXPECT_NE(unmadeLine.find("locked"), std::string::npos);
+
+    // A folder the outcomes named that the totals lack is told all the same,
+    // once.
+    const std::vector<UnmadeFolder> seen = {UnmadeFolder{Path("locked"), EROFS, 3},
+                                            UnmadeFolder{Path("other"), EACCES, 1}};
+    const RunEnding ending = EndOfRun(unmade, seen, "b.ab", EnglishText());
+    ASSERT_EQ(ending.lines.size(), 4u);
+    EXPECT_EQ(ending.lines[0], unmadeLine);
+    EXPECT_EQ(ending.lines[1], DescribeUnmadeFolder(seen[1]));
+}
+
+// The rate and the time left beside the bar: nothing in the first second,
+// the rate then, the time left only after a few seconds; no time left
+// without a total.
+TEST(RateText, FollowsTheCommandsRule) {
+    using namespace std::chrono_literals;
+    const RateMeter::Clock::time_point start{};
+    RateMeter meter(100 << 20, start);
+    EXPECT_EQ(RateText(meter.Sample(0, start), EnglishText()), "");
+    EXPECT_EQ(RateText(meter.Sample(1 << 20, start + 500ms), EnglishText()), "");
+    EXPECT_EQ(RateText(meter.Sample(2 << 20, start + 2s), EnglishText()), "1.0 MiB/s");
+    EXPECT_EQ(RateText(meter.Sample(10 << 20, start + 10s), EnglishText()), "1.0 MiB/s, 1:30 left");
+    RateMeter unknown(std::nullopt, start);
+    unknown.Sample(0, start);
+    EXPECT_EQ(RateText(unknown.Sample(20 << 20, start + 10s), EnglishText()), "2.0 MiB/s");
 }
 
 }  // namespace

@@ -58,10 +58,19 @@ public:
         events.push_back("started");
         status = std::move(started);
     }
-    void JobEnded(JobEnd end) override {
-        Record(end == JobEnd::Extracted ? "ended extracted"
-               : end == JobEnd::Stopped ? "ended stopped"
-                                        : "ended not opened");
+    void JobEnded(const JobSummary& summary) override {
+        {
+            const std::lock_guard lock(mutex);
+            ended = summary;
+        }
+        Record(summary.end == JobEnd::Extracted ? "ended extracted"
+               : summary.end == JobEnd::Stopped ? "ended stopped"
+                                                : "ended not opened");
+    }
+    // What the last JobEnded said.
+    JobSummary Summary() {
+        const std::lock_guard lock(mutex);
+        return ended;
     }
 
     std::vector<std::string> Events() {
@@ -89,4 +98,5 @@ private:
     std::condition_variable recorded;
     std::vector<std::string> events;
     std::shared_ptr<JobStatus> status;
+    JobSummary ended;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <utility>
@@ -51,6 +52,59 @@ TEST(MoTextCatalog, EveryTextOfTheDialogsTranslationIsFoundUnderItsContext) {
         EXPECT_EQ(words.Translate(messages::kContext, english.c_str()), chinese) << english;
     }
     EXPECT_FALSE(words.SpeaksEnglish());
+}
+
+// Each numerus message of the .ts (source with %n, its one Chinese form).
+std::vector<std::pair<std::string, std::string>> TsCountedMessages() {
+    const std::string ts = ReadFile(kTsFile);
+    const std::regex message(
+        R"(<source>([^<]*)</source>\s*<translation>\s*<numerusform>([^<]*)</numerusform>)");
+    std::vector<std::pair<std::string, std::string>> messages;
+    for (auto match = std::sregex_iterator(ts.begin(), ts.end(), message);
+         match != std::sregex_iterator(); ++match) {
+        messages.emplace_back(XmlText((*match)[1]), XmlText((*match)[2]));
+    }
+    return messages;
+}
+
+// A text with a count: the catalogue's one Chinese form with the count in
+// it, whatever the count; English without a catalogue has a form for one.
+TEST(MoTextCatalog, TextsWithACountHaveTheirForms) {
+    const MoTextCatalog chinese = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
+    const auto counted = TsCountedMessages();
+    ASSERT_GE(counted.size(), 6u);
+    for (const auto& [english, form] : counted) {
+        for (const std::int64_t count : {1, 7}) {
+            EXPECT_EQ(chinese.TranslatePlural(messages::kContext, "one", english.c_str(), count),
+                      WithCount(form, count))
+                << english;
+        }
+    }
+    const MoTextCatalog english;
+    EXPECT_EQ(english.TranslatePlural(messages::kContext, messages::kFinished.one,
+                                      messages::kFinished.many, 1),
+              "Done: 1 file extracted");
+    EXPECT_EQ(english.TranslatePlural(messages::kContext, messages::kFinished.one,
+                                      messages::kFinished.many, 0),
+              "Done: 0 files extracted");
+    EXPECT_EQ(chinese.TranslatePlural(messages::kContext, messages::kFinished.one,
+                                      messages::kFinished.many, 1),
+              "解压完成，共解压文件 1 个");
+}
+
+// Chinese sentences take Chinese punctuation: no ASCII comma, colon,
+// semicolon, question or exclamation mark, and no ASCII parenthesis but
+// around a file chooser's patterns ("(*.ab *.bak)", which the choosers read).
+TEST(MoTextCatalog, ChineseTextsUseChinesePunctuation) {
+    auto all = TsMessages();
+    for (auto& message : TsCountedMessages()) {
+        all.push_back(std::move(message));
+    }
+    const std::regex patterns(R"( \(\*[^()]*\)$)");
+    for (const auto& [english, chinese] : all) {
+        const std::string text = std::regex_replace(chinese, patterns, "");
+        EXPECT_EQ(text.find_first_of(",:;?!()"), std::string::npos) << chinese;
+    }
 }
 
 TEST(MoTextCatalog, TheEnginesWordsKeepTheirOwnContexts) {

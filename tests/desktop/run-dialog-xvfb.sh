@@ -2,7 +2,7 @@
 # The dialog as a person uses it, on a virtual X display, from the keyboard
 # alone, in English and in Chinese: `qelvor BACKUP OUT` opens with both fields
 # filled, Return starts the extraction (in English into an OUT that does not
-# exist yet, which the dialog makes), the password box, titled in the
+# exist yet, which the dialog makes once the backup has opened), the password box, titled in the
 # locale's language, takes the password (a wrong one first, then the right
 # one), the files land in OUT exactly as they were put into the backup, and
 # Escape closes the dialog, which exits with status 0 and prints nothing on
@@ -185,7 +185,11 @@ run_dialog() {
     local title
     title=$(xdotool getwindowname "$box")
     echo "the password box: $box, \"$title\""
-    [ -d "$out" ] || fail "$lang: the output folder was not made"
+    # A new folder is made only once the backup has opened: not while the
+    # password is asked.
+    if [ "$folder" = new-folder ] && [ -e "$out" ]; then
+        fail "$lang: the output folder was made before the backup opened"
+    fi
     # English titles are plain ASCII; Chinese ones are not.
     if [ "${lang%%_*}" = en ]; then
         LC_ALL=C grep -q '^[ -~]*$' <<<"$title" || fail "$lang: the box is not titled in English"
@@ -200,7 +204,7 @@ run_dialog() {
     window_gone 30 "$box" || fail "$lang: Return did not close the password box"
     box=$(new_window 30 "$main" "$box") || fail "$lang: no password box after a wrong password"
     echo "the password box again: $box"
-    if [ -n "$(find "$out" -mindepth 1)" ]; then
+    if [ -e "$out" ] && [ -n "$(find "$out" -mindepth 1)" ]; then
         fail "$lang: something was written with a wrong password"
     fi
     type_text "$box" "$password"

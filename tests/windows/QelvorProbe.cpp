@@ -5,6 +5,15 @@
 //   qelvor_probe text TITLE ID          the text of control ID of the window titled TITLE
 //   qelvor_probe password TITLE ID      exit 0 when that control hides what is typed
 //   qelvor_probe shot TITLE FILE.png    the window as it shows on the screen, as a PNG
+//   qelvor_probe style TITLE ID         the style bits of control ID (0: the window), in hex
+//   qelvor_probe rect TITLE ID          "x y width height" of control ID in the window's
+//                                       client area (0: the window's outer size)
+//   qelvor_probe shown TITLE ID         exit 0 when control ID is visible
+//   qelvor_probe barstate TITLE ID      the state of progress bar ID (1 normal, 2 error,
+//                                       3 paused) and its colour as 00BBGGRR (ff000000:
+//                                       the default)
+//   qelvor_probe resize TITLE W H       resizes the window to W by H (as a user dragging
+//                                       its border: the window may refuse a size)
 //   qelvor_probe version FILE.exe       the program's file version, from its VERSIONINFO
 //   qelvor_probe manifest FILE.exe      the program's manifest
 //
@@ -195,10 +204,26 @@ int wmain(int argc, wchar_t** argv) {
         Print(text);
         return text.empty() ? 1 : 0;
     }
-    if (argc != 4 || (command != L"text" && command != L"password" && command != L"shot")) {
+    if (command == L"resize" && argc == 5) {
+        HWND const window = FindWindowW(nullptr, argv[2]);
+        if (window == nullptr) {
+            return 1;
+        }
+        // A window with a sizing border is asked for its limits
+        // (WM_GETMINMAXINFO) on the way, as when a user drags its border.
+        return SetWindowPos(window, nullptr, 0, 0, _wtoi(argv[3]), _wtoi(argv[4]),
+                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? 0
+                   : 1;
+    }
+    const bool known = command == L"text" || command == L"password" || command == L"shot" ||
+                       command == L"style" || command == L"rect" || command == L"shown" ||
+                       command == L"barstate";
+    if (argc != 4 || !known) {
         std::fputs(
             "usage: qelvor_probe list | text TITLE ID | password TITLE ID | shot TITLE FILE.png | "
-            "version FILE.exe | manifest FILE.exe\n",
+            "style TITLE ID | rect TITLE ID | shown TITLE ID | barstate TITLE ID | "
+            "resize TITLE W H | version FILE.exe | manifest FILE.exe\n",
             stderr);
         return 2;
     }
@@ -206,15 +231,48 @@ int wmain(int argc, wchar_t** argv) {
     if (window == nullptr) {
         return 1;
     }
+    const int id = _wtoi(argv[3]);
+    if (command == L"style" && id == 0) {
+        std::printf("%08lx\n", static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)));
+        return 0;
+    }
+    if (command == L"rect" && id == 0) {
+        RECT outer{};
+        GetWindowRect(window, &outer);
+        std::printf("%ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left,
+                    outer.bottom - outer.top);
+        return 0;
+    }
     if (command == L"shot") {
         return Shot(window, argv[3]) ? 0 : 1;
     }
-    HWND const control = GetDlgItem(window, _wtoi(argv[3]));
+    HWND const control = GetDlgItem(window, id);
     if (control == nullptr) {
         return 1;
     }
     if (command == L"text") {
         Print(Utf8(TextOf(control)));
+        return 0;
+    }
+    if (command == L"style") {
+        std::printf("%08lx\n", static_cast<unsigned long>(GetWindowLongW(control, GWL_STYLE)));
+        return 0;
+    }
+    if (command == L"rect") {
+        RECT rect{};
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+        std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top);
+        return 0;
+    }
+    if (command == L"shown") {
+        return IsWindowVisible(control) ? 0 : 1;
+    }
+    if (command == L"barstate") {
+        // PBM_GETSTATE (comctl32 6) and PBM_GETBARCOLOR.
+        std::printf("%ld %08lx\n", static_cast<long>(SendMessageW(control, WM_USER + 17, 0, 0)),
+                    static_cast<unsigned long>(SendMessageW(control, WM_USER + 15, 0, 0)));
         return 0;
     }
     return (GetWindowLongW(control, GWL_STYLE) & ES_PASSWORD) != 0 ? 0 : 1;

@@ -2,11 +2,17 @@
 # qelvor.exe as a person uses it, under Wine on a virtual X display, in
 # Chinese, from the keyboard alone: the backup's path and a folder that does
 # not exist yet are typed into the two fields, Return starts the
-# extraction, the dialog asks whether to create the folder (Y), the password
-# box (its field hiding what is typed) takes a wrong password and then the
-# right one, the files land in the folder exactly as they were put into the
-# backup, the log names them and ends with the count, and Escape closes the
-# dialog; before that, the first "..." opens the file chooser for backups.
+# extraction, the dialog asks whether to create the folder (Return: Yes is
+# the default), the password box (its field hiding what is typed) asks
+# again when Return is pressed on an empty field, takes a wrong password and
+# then the right one, the folder is made only then, the files land in it
+# exactly as they were put into the backup, the log names them and ends
+# with the count, the status beside the bar says it without a warning, and
+# Escape closes the dialog; before that, the window shows that it can be
+# resized (its log and fields grow, it never gets smaller than its layout)
+# and that its log is read-only, and the first "..." opens the file chooser
+# for backups. A cut backup with an entry that cannot be written then ends
+# with a warning icon, the counts and the bar in its error state.
 # Then, with a backup of many files, Escape during the extraction
 # asks whether to stop it: No keeps it running, the button (Cancel
 # meanwhile) stops it; in another run Yes stops it and the dialog closes.
@@ -15,15 +21,16 @@
 # The backup is encrypted and compressed, built by tests/desktop/make_backup.py
 # (Python's tarfile, zlib and hashlib, and the openssl command).
 #
-# Usage: run-qelvor-wine.sh QELVOR.EXE QELVOR_PROBE.EXE [SCREENSHOT.png]
+# Usage: run-qelvor-wine.sh QELVOR.EXE QELVOR_PROBE.EXE [SCREENSHOT.png [FAILED.png]]
 # Runs in $WINEPREFIX (the build's prefix). With SCREENSHOT, the dialog
-# after the extraction is also saved there. Exits 77 (skipped) when a tool
-# is missing.
+# after the extraction is also saved there, and with FAILED the dialog after
+# the cut backup's run. Exits 77 (skipped) when a tool is missing.
 set -euo pipefail
 
 qelvor=$1
 probe=$2
 screenshot=${3:-}
+failed_shot=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 password='Tr0ub4dor&3 horse'
 title='Dravik v1.0'
@@ -130,6 +137,22 @@ x_window() {
 x_window_shows() { [ -n "$(x_window "$1")" ]; }
 # The text of control $2 of the window titled $1.
 control_text() { wine64 "$probe" text "$1" "$2" 2>/dev/null; }
+# A figure the probe prints on a line of its own (without the CR that
+# Windows' text mode adds).
+probe_line() { wine64 "$probe" "$@" 2>/dev/null | tr -d '\r'; }
+# Whether progress bar $2 of the window titled $1 is in state $3 (1 normal,
+# 2 error, 3 paused): by its state where the system draws one (Windows with
+# visual styles), or by its colour (Wine keeps every bar in the normal
+# state and draws the colour): $4 as 00BBGGRR, ff000000 the default.
+bar_in() {
+    local state colour
+    read -r state colour < <(probe_line barstate "$1" "$2")
+    bar_seen="state $state, colour $colour"
+    [ "$state" = "$3" ] && [ "$3" != 1 ] && return 0
+    [ "$colour" = "$4" ]
+}
+# Whether style bits $3 (hex) are set on control $2 of the window titled $1.
+has_style() { (($((16#$(probe_line style "$1" "$2"))) & $3)); }
 
 # Gives the keyboard to a window (there is no window manager to do it) and
 # presses keys or types text into it.
@@ -149,6 +172,31 @@ main=$(x_window "$title")
 echo "the dialog: $main"
 [ "$(control_text "$title" 1001)" = "文件路径" ] || fail "the dialog's labels are not in Chinese"
 
+# A sizing border (WS_THICKFRAME) and a maximise box (WS_MAXIMIZEBOX); the
+# log pane read-only (ES_READONLY), so that it can be selected, not changed.
+has_style "$title" 0 0x40000 || fail "the window has no sizing border"
+has_style "$title" 0 0x10000 || fail "the window has no maximise box"
+has_style "$title" 1010 0x800 || fail "the log pane is not read-only"
+# Resized, the log takes the extra width and height, the fields the extra
+# width; the window never gets smaller than the layout it opened with.
+read -r _ _ width height < <(probe_line rect "$title" 0)
+read -r _ _ log_width log_height < <(probe_line rect "$title" 1010)
+read -r _ _ field_width _ < <(probe_line rect "$title" 1002)
+wine64 "$probe" resize "$title" $((width + 200)) $((height + 120)) || fail "cannot resize the dialog"
+log_grown() {
+    local w h
+    read -r _ _ w h < <(probe_line rect "$title" 1010)
+    [ "$w" -eq $((log_width + 200)) ] && [ "$h" -eq $((log_height + 120)) ]
+}
+wait_for 10 log_grown || fail "the log did not grow with the window: $(probe_line rect "$title" 1010)"
+read -r _ _ grown_field _ < <(probe_line rect "$title" 1002)
+[ "$grown_field" -eq $((field_width + 200)) ] || fail "the backup field did not grow with the window"
+wine64 "$probe" resize "$title" $((width - 100)) $((height - 80)) || true
+read -r _ _ now_width now_height < <(probe_line rect "$title" 0)
+[ "$now_width" -eq "$width" ] && [ "$now_height" -eq "$height" ] ||
+    fail "the window became ${now_width}x${now_height}, smaller than its layout ${width}x${height}"
+echo "ok: resized (${width}x${height} at the smallest)"
+
 # The first "..." (two Tabs on) opens the system's file chooser, in Chinese,
 # for Android backups; Escape closes it.
 keys "$main" Tab Tab space
@@ -156,7 +204,7 @@ chooser="请选择AB文件"
 wait_for 30 x_window_shows "$chooser" || fail "the first ... did not open the file chooser"
 echo "the file chooser: $(x_window "$chooser")"
 # Its file type list (Wine's control 1136) shows the backups' filter first.
-[ "$(control_text "$chooser" 1136)" = "安卓备份文件 (*.ab)" ] ||
+[ "$(control_text "$chooser" 1136)" = "安卓备份文件 (*.ab *.bak)" ] ||
     fail "the file chooser's filter is \"$(control_text "$chooser" 1136)\""
 keys "$(x_window "$chooser")" Escape
 chooser_gone() { ! x_window_shows "$chooser"; }
@@ -174,23 +222,33 @@ keys "$main" Return
 wait_for 30 x_window_shows "提示" || fail "no question whether to create the folder"
 question=$(x_window "提示")
 echo "the question: $question"
-keys "$question" y
-wait_for 30 x_window_shows "密码" || fail "no password box after creating the folder"
-[ -d "$out" ] || fail "the output folder was not created"
+# Yes is the default button: Return answers it.
+keys "$question" Return
+wait_for 30 x_window_shows "密码" || fail "no password box after Yes to creating the folder"
+# The folder is made once the backup has opened, not before.
+[ ! -e "$out" ] || fail "the output folder was made before the backup opened"
 
-# A wrong password first: the box goes, another asks again, and nothing is
-# written meanwhile.
+# Return on the empty field: the box comes again saying the password is
+# empty (no try used up).
 box=$(x_window "密码")
 echo "the password box: $box"
 wine64 "$probe" password "密码" 1101 || fail "the password field shows what is typed"
 prompt=$(control_text "密码" 1100)
 grep -q "文件已加密" <<<"$prompt" || fail "the password box says \"$prompt\""
+keys "$box" Return
+says_empty() { control_text "密码" 1100 | grep -q "密码为空"; }
+wait_for 60 says_empty ||
+    fail "Return on an empty password did not ask again: \"$(control_text "密码" 1100)\""
+
+# A wrong password then: the box goes, another asks again, and nothing is
+# written meanwhile.
+box=$(x_window "密码")
 type_text "$box" "not the password"
 keys "$box" Return
 says_wrong() { control_text "密码" 1100 | grep -q "备份密码错误"; }
 wait_for 60 says_wrong ||
     fail "no password box saying the password was wrong: \"$(control_text "密码" 1100)\""
-[ -z "$(find "$out" -mindepth 1)" ] || fail "something was written with a wrong password"
+[ ! -e "$out" ] || fail "the output folder was made with a wrong password"
 box=$(x_window "密码")
 type_text "$box" "$password"
 keys "$box" Return
@@ -214,6 +272,11 @@ if grep -qF "$password" <<<"$log"; then
     fail "the log shows the password"
 fi
 diff -r "$work/tree" "$out" || fail "the extracted tree differs from the files put in"
+# Beside the bar: the count, no warning icon, the bar in its normal state.
+status_text=$(control_text "$title" 1012)
+[ "$status_text" = "解压完成，共解压文件 $files_put_in 个" ] || fail "the status says \"$status_text\""
+! wine64 "$probe" shown "$title" 1011 || fail "a warning icon after a clean run"
+bar_in "$title" 1009 1 ff000000 || fail "the bar is not in its normal state ($bar_seen)"
 
 if [ -n "$screenshot" ]; then
     # The progress bar and its line are drawn at their last figures.
@@ -237,6 +300,55 @@ closed_with_success() {
 keys "$main" Escape
 closed_with_success "Escape did not close the dialog"
 echo "ok: one extraction"
+
+# --- A cut backup (Python's tarfile and zlib, the last third cut off) with
+# an entry that cannot be written (a file under a file): the log names that
+# entry and the one cut short, and the end shows a warning.
+python3 - "$work/in/cut.ab" <<'PYTHON'
+import io, os, random, sys, tarfile, zlib
+buffer = io.BytesIO()
+random.seed(7)
+files = [("shared/0/notes.txt", b"notes\n"), ("shared/0/notes.txt/x", b"blocked\n"),
+         ("shared/0/readme.txt", b"read me\n"),
+         ("shared/0/DCIM/big.jpg", bytes(random.getrandbits(8) for _ in range(400000)))]
+with tarfile.open(fileobj=buffer, mode="w", format=tarfile.PAX_FORMAT) as tar:
+    for name, data in files:
+        info = tarfile.TarInfo(name)
+        info.size = len(data)
+        tar.addfile(info, io.BytesIO(data))
+packed = zlib.compress(buffer.getvalue(), 6)
+with open(sys.argv[1], "wb") as out:
+    out.write(b"ANDROID BACKUP\n5\n1\nnone\n" + packed[: len(packed) * 2 // 3])
+PYTHON
+mkdir "$work/cut-out"
+wine64 "$qelvor" "$(windows_path "$work/in/cut.ab")" "$(windows_path "$work/cut-out")" \
+    >"$work/stdout.log" 2>"$work/qelvor.log" &
+dialog_pid=$!
+wait_for 90 x_window_shows "$title" || fail "the dialog's window did not show for the cut backup"
+main=$(x_window "$title")
+keys "$main" Return
+cut_done() { control_text "$title" 1012 | grep -q "备份提前结束"; }
+wait_for 60 cut_done || fail "the cut backup's run did not end with a warning: \"$(control_text "$title" 1012)\""
+status_text=$(control_text "$title" 1012)
+echo "the status: $status_text"
+[ "$status_text" = "已写入 2 个文件，2 个无法写入，备份提前结束" ] ||
+    fail "the status after the cut backup says \"$status_text\""
+wine64 "$probe" shown "$title" 1011 || fail "no warning icon after the cut backup"
+bar_in "$title" 1009 2 001c2bc4 || fail "the bar does not show an error ($bar_seen)"
+log=$(control_text "$title" 1010)
+grep -q "无法写入 shared/0/notes.txt/x" <<<"$log" || fail "the log does not name the entry not written: $log"
+grep -q "shared/0/DCIM/big.jpg" <<<"$log" || fail "the log does not name the entry cut short: $log"
+if [ -n "$failed_shot" ]; then
+    sleep 1
+    wine64 "$probe" shot "$title" "$(windows_path "$work/failed.png")" ||
+        fail "cannot take the screenshot of the cut backup's run"
+    mkdir -p "$(dirname "$failed_shot")"
+    cp "$work/failed.png" "$failed_shot"
+    echo "screenshot: $failed_shot"
+fi
+keys "$main" Escape
+closed_with_success "Escape after the cut backup's run did not close the dialog"
+echo "ok: a cut backup"
 
 # --- Escape during an extraction. A plain backup of many small files
 # (Python's tarfile and zlib), which takes a while to write.
@@ -292,6 +404,8 @@ done
 stopped() { control_text "$title" 1010 | grep -q "已停止，停止前共解压文件"; }
 wait_for 30 stopped || fail "Cancel did not stop the extraction: $(control_text "$title" 1010 | tail -n 3)"
 [ "$(control_text "$title" 1)" = "解压" ] || fail "the button is not Extract again after the stop"
+bar_in "$title" 1009 3 00008ac7 || fail "the bar is not paused after the stop ($bar_seen)"
+control_text "$title" 1012 | grep -q "已停止" || fail "the status does not say the run stopped"
 keys "$main" Escape
 closed_with_success "Escape after a stopped extraction did not close the dialog"
 written=$(find "$work/many-cancel" -type f | wc -l)

@@ -35,9 +35,11 @@
         <source>Open folder</source>
         <translation>打开文件夹</translation>
     </message>
-    <message>
-        <source>%1 files</source>
-        <translation>%1 个文件</translation>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n 个文件</numerusform>
+        </translation>
     </message>
     <message>
         <source>Password</source>
@@ -60,8 +62,8 @@
         <translation>请选择目录</translation>
     </message>
     <message>
-        <source>Android backups (*.ab)</source>
-        <translation>安卓备份文件 (*.ab)</translation>
+        <source>Android backups (*.ab *.bak)</source>
+        <translation>安卓备份文件 (*.ab *.bak)</translation>
     </message>
     <message>
         <source>All files (*)</source>
@@ -155,21 +157,65 @@
         <source>Extracting files...</source>
         <translation>开始解压文件...</translation>
     </message>
-    <message>
-        <source>Done: %1 files extracted</source>
-        <translation>解压完成，共解压文件 %1 个</translation>
+    <message numerus="yes">
+        <source>Done: %n files extracted</source>
+        <translation>
+            <numerusform>解压完成，共解压文件 %n 个</numerusform>
+        </translation>
     </message>
     <message>
         <source>A second copy of an app begins at %1: it and everything after it go under clone/</source>
         <translation>应用的第二份副本从 %1 开始：它及其后的全部条目放在 clone/ 下</translation>
     </message>
-    <message>
-        <source>Stopped: %1 files extracted before the stop</source>
-        <translation>已停止，停止前共解压文件 %1 个</translation>
+    <message numerus="yes">
+        <source>Stopped: %n files extracted before the stop</source>
+        <translation>
+            <numerusform>已停止，停止前共解压文件 %n 个</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries could not be written (%1)</source>
+        <translation>
+            <numerusform>%n 个条目无法写入（%1）</numerusform>
+        </translation>
     </message>
     <message>
-        <source>%1 entries could not be written (%2)</source>
-        <translation>%1 个条目无法写入（%2）</translation>
+        <source>The password is empty: type the backup's password, or press Cancel.</source>
+        <translation>密码为空，请输入备份文件的密码，或点击「取消」。</translation>
+    </message>
+    <message numerus="yes">
+        <source>The password was wrong %n times: nothing was extracted.</source>
+        <translation>
+            <numerusform>密码 %n 次均错误，未解压任何文件。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files written</source>
+        <translation>
+            <numerusform>已写入 %n 个文件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n could not be written</source>
+        <translation>
+            <numerusform>%n 个无法写入</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the backup ended early</source>
+        <translation>备份提前结束</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1，%2</translation>
+    </message>
+    <message>
+        <source>%1 MiB/s</source>
+        <translation>%1 MiB/秒</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>剩余 %1</translation>
     </message>
 </context>
 </TS>
