@@ -184,6 +184,9 @@ inline RunEnding EndOfRun(const ExtractTotals& totals, const std::vector<UnmadeF
     if (const std::string end = DescribeEnd(totals, backup, words); !end.empty()) {
         ending.lines.push_back(end);
     }
+    if (const std::string note = DescribeTrailing(totals, backup, words); !note.empty()) {
+        ending.lines.push_back(note);
+    }
 
     ending.summary.end = stopped ? JobEnd::Stopped : JobEnd::Extracted;
     ending.summary.problems = !totals.Whole();
@@ -198,7 +201,15 @@ inline RunEnding EndOfRun(const ExtractTotals& totals, const std::vector<UnmadeF
     if (totals.NotWritten() > 0) {
         add(Say(words, messages::kStatusNotWritten, totals.NotWritten()));
     }
-    if (totals.end != EndReason::Complete) {
+    // Damage found once every entry was read, or by the checksum at the
+    // stream's end, leaves the files in place: the backup is damaged, but
+    // it did not end early.
+    const bool damagedWhole =
+        totals.end == EndReason::PayloadDamaged &&
+        (totals.afterArchive || totals.fault == PayloadFault::ChecksumMismatch);
+    if (damagedWhole) {
+        add(Say(words, messages::kStatusDamaged));
+    } else if (totals.end != EndReason::Complete) {
         add(Say(words, messages::kStatusEndedEarly));
     }
     ending.summary.status = status;

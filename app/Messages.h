@@ -65,6 +65,7 @@ inline constexpr char kCloneFound[] =
 inline constexpr Counted kStatusWritten{"%n file written", "%n files written"};
 inline constexpr Counted kStatusNotWritten{"%n could not be written", "%n could not be written"};
 inline constexpr char kStatusEndedEarly[] = "the backup ended early";
+inline constexpr char kStatusDamaged[] = "the backup is damaged";
 inline constexpr char kStatusJoin[] = "%1, %2";
 
 // Beside the progress bar during a run: the rate over the last seconds and,

@@ -708,6 +708,13 @@ TEST(EndOfRun, ClosingLinesAndStatus) {
     damaged.written = 2;
     damaged.end = EndReason::ArchiveDamaged;
     damaged.endDetail = "truncated";
+    ExtractTotals checksum;
+    checksum.written = 3;
+    checksum.end = EndReason::PayloadDamaged;
+    checksum.fault = PayloadFault::ChecksumMismatch;
+    checksum.afterArchive = true;
+    ExtractTotals trailing = many;
+    trailing.trailingBytes = 7;
     ExtractTotals stopped;
     stopped.written = 4;
     stopped.cutShort = 1;
@@ -751,6 +758,20 @@ TEST(EndOfRun, ClosingLinesAndStatus) {
          {"Done: 2 files extracted", DescribeEnd(damaged, "b.ab")},
          true,
          "2 files written, the backup ended early",
+         JobEnd::Extracted},
+        // Every entry was read, but the checksum says bytes may be wrong.
+        {"damaged after the archive",
+         checksum,
+         {"Done: 3 files extracted", DescribeEnd(checksum, "b.ab")},
+         true,
+         "3 files written, the backup is damaged",
+         JobEnd::Extracted},
+        // Bytes after the compressed data are a note, no problem.
+        {"bytes after the data",
+         trailing,
+         {"Done: 12 files extracted", DescribeTrailing(trailing, "b.ab")},
+         false,
+         "Done: 12 files extracted",
          JobEnd::Extracted},
         {"stopped",
          stopped,

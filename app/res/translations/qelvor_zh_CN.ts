@@ -206,6 +206,10 @@
         <translation>备份提前结束</translation>
     </message>
     <message>
+        <source>the backup is damaged</source>
+        <translation>备份文件已损坏</translation>
+    </message>
+    <message>
         <source>%1, %2</source>
         <translation>%1，%2</translation>
     </message>
