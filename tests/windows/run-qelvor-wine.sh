@@ -302,8 +302,9 @@ closed_with_success "Escape did not close the dialog"
 echo "ok: one extraction"
 
 # --- A cut backup (Python's tarfile and zlib, the last third cut off) with
-# an entry that cannot be written (a file under a file): the log names that
-# entry and the one cut short, and the end shows a warning.
+# an entry that cannot be written (a file under a file): the log names the
+# folder that could not be made and the entry cut short, and the end shows
+# a warning.
 python3 - "$work/in/cut.ab" <<'PYTHON'
 import io, os, random, sys, tarfile, zlib
 buffer = io.BytesIO()
@@ -336,7 +337,10 @@ echo "the status: $status_text"
 wine64 "$probe" shown "$title" 1011 || fail "no warning icon after the cut backup"
 bar_in "$title" 1009 2 001c2bc4 || fail "the bar does not show an error ($bar_seen)"
 log=$(control_text "$title" 1010)
-grep -q "无法写入 shared/0/notes.txt/x" <<<"$log" || fail "the log does not name the entry not written: $log"
+# The file shared/0/notes.txt stands where the entry needs a folder: the
+# folder is named once, with the count of entries it kept out.
+grep -q "无法创建文件夹 shared/0/notes.txt：该位置上已有一个文件（未写入的条目：1）" <<<"$log" ||
+    fail "the log does not name the folder that could not be made: $log"
 grep -q "shared/0/DCIM/big.jpg" <<<"$log" || fail "the log does not name the entry cut short: $log"
 if [ -n "$failed_shot" ]; then
     sleep 1
