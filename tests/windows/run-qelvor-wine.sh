@@ -75,6 +75,17 @@ fail() {
     exit 1
 }
 
+# The dialog's window as a PNG at $1, once the bar and its line are drawn at
+# their last figures.
+take_shot() {
+    sleep 1
+    wine64 "$probe" shot "$title" "$(windows_path "$work/shot.png")" ||
+        fail "cannot take the screenshot for $1"
+    mkdir -p "$(dirname "$1")"
+    cp "$work/shot.png" "$1"
+    echo "screenshot: $1"
+}
+
 # Waits up to $1 seconds for the command after it to succeed.
 wait_for() {
     local seconds=$1
@@ -278,15 +289,7 @@ status_text=$(control_text "$title" 1012)
 ! wine64 "$probe" shown "$title" 1011 || fail "a warning icon after a clean run"
 bar_in "$title" 1009 1 ff000000 || fail "the bar is not in its normal state ($bar_seen)"
 
-if [ -n "$screenshot" ]; then
-    # The progress bar and its line are drawn at their last figures.
-    sleep 1
-    wine64 "$probe" shot "$title" "$(windows_path "$work/shot.png")" ||
-        fail "cannot take the screenshot"
-    mkdir -p "$(dirname "$screenshot")"
-    cp "$work/shot.png" "$screenshot"
-    echo "screenshot: $screenshot"
-fi
+[ -z "$screenshot" ] || take_shot "$screenshot"
 
 # Escape closes the dialog once the job has ended.
 dialog_gone() { ! dialog_running; }
@@ -342,14 +345,7 @@ log=$(control_text "$title" 1010)
 grep -q "无法创建文件夹 shared/0/notes.txt：该位置上已有一个文件（未写入的条目：1）" <<<"$log" ||
     fail "the log does not name the folder that could not be made: $log"
 grep -q "shared/0/DCIM/big.jpg" <<<"$log" || fail "the log does not name the entry cut short: $log"
-if [ -n "$failed_shot" ]; then
-    sleep 1
-    wine64 "$probe" shot "$title" "$(windows_path "$work/failed.png")" ||
-        fail "cannot take the screenshot of the cut backup's run"
-    mkdir -p "$(dirname "$failed_shot")"
-    cp "$work/failed.png" "$failed_shot"
-    echo "screenshot: $failed_shot"
-fi
+[ -z "$failed_shot" ] || take_shot "$failed_shot"
 keys "$main" Escape
 closed_with_success "Escape after the cut backup's run did not close the dialog"
 echo "ok: a cut backup"
