@@ -1,8 +1,8 @@
 // Backups made by Python's tarfile and zlib, 64 bytes flipped inside a
-// compressed file: what `dravik extract` leaves on disk must be what Python
-// itself recovers from the same bytes (the stream fed a byte at a time until
-// the inflater gives up, then every member tarfile can read), and the run
-// must say the backup is damaged.
+// compressed file (or bytes after the compressed stream): what `dravik extract` leaves on disk must
+// be what Python itself recovers from the same bytes (the stream fed a byte at a time until the
+// inflater gives up, then every member tarfile can read), and the run must say the backup is
+// damaged.
 
 #include <map>
 
@@ -31,6 +31,7 @@ std::map<std::string, std::string> FilesUnder(const std::filesystem::path& root)
 struct RecoveryCase {
     const char* name;
     const char* fraction;  // how far into the compressed stream the flip lies
+    const char* trailing;  // random bytes after the compressed stream
     int status;
 };
 
@@ -47,10 +48,10 @@ TEST_P(PythonRecoveryTest, TheTreeIsWhatPythonRecovers) {
     }
     Scratch scratch;
     const std::filesystem::path recovered = scratch.out.parent_path() / "python";
-    ASSERT_EQ(
-        RunCommand({"python3", kScript, "make", scratch.backup.string(), std::string(c.fraction)})
-            .status,
-        0);
+    ASSERT_EQ(RunCommand({"python3", kScript, "make", scratch.backup.string(),
+                          std::string(c.fraction), std::string(c.trailing)})
+                  .status,
+              0);
     const CommandResult python = RunCommand(
         {"python3", kScript, std::string("recover"), scratch.backup.string(), recovered.string()});
     ASSERT_EQ(python.status, 0) << python.err;
@@ -70,6 +71,11 @@ TEST_P(PythonRecoveryTest, TheTreeIsWhatPythonRecovers) {
     }
     if (c.status == 0) {
         EXPECT_EQ(python.out, "whole\n");
+        // Bytes after the compressed data are a note, never damage.
+        const bool trailing = std::string(c.trailing) != "0";
+        EXPECT_EQ(r.err.find(" bytes after the end of its compressed data") != std::string::npos,
+                  trailing)
+            << r.err;
     } else {
         // Told as damage of the backup's data, never only as a broken archive.
         EXPECT_EQ(python.out, "broken\n");
@@ -79,10 +85,11 @@ TEST_P(PythonRecoveryTest, TheTreeIsWhatPythonRecovers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flips, PythonRecoveryTest,
-                         ::testing::Values(RecoveryCase{"None", "0", 0},
-                                           RecoveryCase{"InTheFirstFile", "0.2", 1},
-                                           RecoveryCase{"InTheSecondFile", "0.5", 1},
-                                           RecoveryCase{"InTheLastFile", "0.8", 1}),
+                         ::testing::Values(RecoveryCase{"None", "0", "0", 0},
+                                           RecoveryCase{"BytesAfterTheStream", "0", "70000", 0},
+                                           RecoveryCase{"InTheFirstFile", "0.2", "0", 1},
+                                           RecoveryCase{"InTheSecondFile", "0.5", "0", 1},
+                                           RecoveryCase{"InTheLastFile", "0.8", "0", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

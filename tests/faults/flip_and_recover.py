@@ -1,8 +1,10 @@
 """Backups made and read back by Python alone, to hold the extractor to.
 
-  make BACKUP FLIP      a compressed backup of a few files (tarfile, zlib),
+  make BACKUP FLIP [TRAILING]
+                        a compressed backup of a few files (tarfile, zlib),
                         64 bytes flipped FLIP of the way into the compressed
-                        stream (0: none); prints nothing
+                        stream (0: none), and TRAILING random bytes after it
+                        (0 by default); prints nothing
   recover BACKUP OUT    what zlib and tarfile get out of BACKUP: the stream
                         fed a byte at a time until the inflater fails, then
                         every member tarfile can read, the last one as far
@@ -29,7 +31,7 @@ def text(size, seed):
     return bytes(out[:size])
 
 
-def make(path, flip):
+def make(path, flip, trailing):
     files = [
         ("apps/com.example/_manifest", text(300, 1)),
         ("apps/com.example/f/first.txt", text(2_000_000, 2)),
@@ -48,8 +50,9 @@ def make(path, flip):
         at = int(len(packed) * flip)
         for i in range(at, at + 64):
             packed[i] ^= 0x5A
+    after = random.Random(5).randbytes(trailing)
     with open(path, "wb") as out:
-        out.write(HEADER + bytes(packed))
+        out.write(HEADER + bytes(packed) + after)
 
 
 def recover(path, outdir):
@@ -94,6 +97,6 @@ def recover(path, outdir):
 
 if __name__ == "__main__":
     if sys.argv[1] == "make":
-        make(sys.argv[2], float(sys.argv[3]))
+        make(sys.argv[2], float(sys.argv[3]), int(sys.argv[4]) if len(sys.argv) > 4 else 0)
     else:
         recover(sys.argv[2], sys.argv[3])
