@@ -866,11 +866,7 @@ private Q_SLOTS:
                 dialog.folderEdit->setText(out);
                 dialog.extractButton->click();
                 QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
-                dialog.fileEdit->setText(QStringLiteral("/home/user/Backups/") +
-                                         QString::fromLatin1(run) + QStringLiteral(".ab"));
-                dialog.folderEdit->setText(QStringLiteral("/home/user/Backups/") +
-                                           QString::fromLatin1(run) + QStringLiteral("/"));
-                // The fields show where a user's backup would be.
+                // The fields keep the paths the run had, which its log names too.
                 QTest::qWait(100);
                 const QString name = std::string_view(run) == "phone"
                                          ? QStringLiteral("dialog-%1.png")
