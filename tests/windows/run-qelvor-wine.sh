@@ -402,7 +402,11 @@ for _ in 1 2 3; do
     wait_for 5 not_cancel && break
 done
 stopped() { control_text "$title" 1010 | grep -q "已停止，停止前共解压文件"; }
-wait_for 30 stopped || fail "Cancel did not stop the extraction: $(control_text "$title" 1010 | tail -n 3)"
+# The stop itself is at once, but the log shows every line queued before it
+# first, a batch of ten at a time: with thousands queued that takes 10 to 25 s
+# under Wine on a busy machine.
+wait_for 90 stopped ||
+    fail "Cancel did not stop the extraction (the button says \"$(control_text "$title" 1)\"): $(control_text "$title" 1010 | tail -n 3)"
 [ "$(control_text "$title" 1)" = "解压" ] || fail "the button is not Extract again after the stop"
 bar_in "$title" 1009 3 00008ac7 || fail "the bar is not paused after the stop ($bar_seen)"
 control_text "$title" 1012 | grep -q "已停止" || fail "the status does not say the run stopped"
