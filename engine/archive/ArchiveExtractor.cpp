@@ -155,6 +155,9 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     }
     FPath path = EntryPath(archive_entry_pathname(entry), archive_entry_pathname_w(entry),
                            options.utf8Names);
+    if (outcome.type == EntryType::Folder && !path.empty()) {
+        path = FPath(path.Text() + u"/");  // a folder is shown as one, however it was spelled
+    }
     // No entry is ever written outside the output folder: the path is
     // checked before and after the hooks.
     if (const SkipReason unusable = Unusable(path); unusable != SkipReason::None) {

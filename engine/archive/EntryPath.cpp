@@ -7,17 +7,35 @@
 
 namespace {
 
-// At most one leading "." and, after it, at most one "/" are dropped:
-// ./apps/a and /apps/a give apps/a, .profile gives profile.
+// The name's elements, joined by single "/": leading, doubled and trailing
+// slashes and "." elements are dropped, so that "/a//b/./c", "./a/b/c" and
+// "a/b/c" are one name; ".profile" keeps its dot. ".." elements stay, for
+// the caller to refuse. `separators` are the characters that part elements.
 template <typename Char>
-std::basic_string_view<Char> StripLeading(std::basic_string_view<Char> name) {
-    if (!name.empty() && name.front() == Char('.')) {
-        name.remove_prefix(1);
+std::basic_string<Char> Elements(std::basic_string_view<Char> name,
+                                 std::basic_string_view<Char> separators) {
+    std::basic_string<Char> joined;
+    joined.reserve(name.size());
+    std::size_t pos = 0;
+    while (pos <= name.size()) {
+        std::size_t end = name.find_first_of(separators, pos);
+        if (end == std::basic_string_view<Char>::npos) {
+            end = name.size();
+        }
+        const std::basic_string_view<Char> element = name.substr(pos, end - pos);
+        if (!element.empty() && !(element.size() == 1 && element[0] == Char('.'))) {
+            if (!joined.empty()) {
+                joined.push_back(Char('/'));
+            }
+            joined.append(element);
+        }
+        pos = end + 1;
     }
-    if (!name.empty() && name.front() == Char('/')) {
-        name.remove_prefix(1);
-    }
-    return name;
+    return joined;
+}
+
+FPath Normalised(const FPath& path) {
+    return FPath(Elements<char16_t>(path.Text(), u"/"));
 }
 
 // A path is always relative to the output folder: a drive-like prefix is an
@@ -35,28 +53,30 @@ FPath WithoutDrive(FPath path) {
 }  // namespace
 
 FPath EntryPath(const char* narrow, const wchar_t* wide, bool utf8Names) {
+    // Sanitised first (a backslash becomes a slash), then taken apart into
+    // its elements, so that every spelling of one path gives one FPath.
 #ifdef _WIN32
     // The library's narrow names are in no encoding of ours on Windows (see
     // ArchiveReader::Open); its wide names are decoded from UTF-8.
     if (wide != nullptr) {
-        return WithoutDrive(FPath(WideToUtf16(StripLeading(std::wstring_view(wide)))));
+        return WithoutDrive(Normalised(FPath(WideToUtf16(std::wstring_view(wide)))));
     }
 #endif
     if (narrow != nullptr) {
-        const std::string_view name = StripLeading(std::string_view(narrow));
+        const std::string_view name(narrow);
         if (utf8Names) {
-            return WithoutDrive(FPath::FromUtf8(name));
+            return WithoutDrive(Normalised(FPath::FromUtf8(name)));
         }
-        return WithoutDrive(FPath::FromNative(name).value_or(FPath()));
+        return WithoutDrive(Normalised(FPath::FromNative(name).value_or(FPath())));
     }
     if (wide != nullptr) {
-        return WithoutDrive(FPath(WideToUtf16(StripLeading(std::wstring_view(wide)))));
+        return WithoutDrive(Normalised(FPath(WideToUtf16(std::wstring_view(wide)))));
     }
     return FPath();
 }
 
-std::string_view EntryNameKey(std::string_view name) {
-    return StripLeading(name);
+std::string EntryNameKey(std::string_view name) {
+    return Elements<char>(name, "/");
 }
 
 EntryType EntryTypeOf(struct archive_entry* entry) {

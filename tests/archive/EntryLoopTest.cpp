@@ -42,16 +42,17 @@ TEST_P(EntryNameTest, DerivesStripsAndSanitisesThePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, EntryNameTest,
-    ::testing::Values(NameCase{"apps/a/f/x.txt", "apps/a/f/x.txt"}, NameCase{"./apps/a", "apps/a"},
-                      NameCase{"/apps/a", "apps/a"}, NameCase{".profile", "profile"},
-                      NameCase{"//a", "/a", "a"}, NameCase{"./", ""}, NameCase{".", ""},
-                      NameCase{"apps/../../x", ""},
-                      NameCase{"../x", "./x"},  // the leading "." dropped, "./x" stays inside
-                      NameCase{"...", ""},      // ".." once the leading "." is dropped
-                      NameCase{".../x", ""}, NameCase{"a\\..\\..\\x", ""}, NameCase{"a\\b", "a/b"},
-                      NameCase{"xa:b*c?d|e", "xa_b_c_d_e"},
-                      NameCase{"数据/文件 1.txt", "数据/文件 1.txt"},
-                      NameCase{"bad\xff.txt", "bad\xef\xbf\xbd.txt", ""}),
+    ::testing::Values(
+        NameCase{"apps/a/f/x.txt", "apps/a/f/x.txt"}, NameCase{"./apps/a", "apps/a"},
+        NameCase{"/apps/a", "apps/a"}, NameCase{".profile", ".profile"},  // the dot of a name stays
+        NameCase{"//a", "a"}, NameCase{"./", ""}, NameCase{".", ""}, NameCase{"apps/../../x", ""},
+        NameCase{"../x", ""},  // ".." anywhere refuses the entry
+        NameCase{"apps//a/./b", "apps/a/b"}, NameCase{"././/.//x", "x"},
+        NameCase{"...", "..."},  // three dots are a name
+        NameCase{".../x", ".../x"}, NameCase{"a\\..\\..\\x", ""}, NameCase{"a\\b", "a/b"},
+        NameCase{"\\\\server\\share\\u1.txt", "server/share/u1.txt"},
+        NameCase{"xa:b*c?d|e", "xa_b_c_d_e"}, NameCase{"数据/文件 1.txt", "数据/文件 1.txt"},
+        NameCase{"bad\xff.txt", "bad\xef\xbf\xbd.txt", ""}),
     [](const auto& info) { return "Name" + std::to_string(info.index); });
 
 TEST_F(ExtractorFixture, OnlyRegularFilesAreWrittenAndEveryOtherTypeIsSkippedByName) {
@@ -295,4 +296,31 @@ TEST_F(ExtractorFixture, OutcomesAreToldInArchiveOrderWhicheverThreadWritesTheFi
         EXPECT_EQ(sink.outcomes[i].path.Utf8(), names[i]);
     }
     EXPECT_EQ(totals.skipped, 11);
+}
+
+// Spellings of one path are one name: each later entry replaces the file in
+// archive order, as the same name written again does, and no two writers
+// ever hold the file at once (small files go to the lanes, large ones
+// around the page cache).
+TEST_F(ExtractorFixture, SpellingsOfOnePathAreOneNameAndReplaceInOrder) {
+    options.writerThreads = 4;
+    options.directWriteFrom = 64 * 1024;
+    const std::string small = "six b.";
+    const std::string large = RandomBytes(300000, 7);
+    const std::string middle = RandomBytes(45000, 8);
+    ASSERT_TRUE(
+        OpenTar({TarEntry::File("apps/p/f/y00.bin", RandomBytes(50000, 6)),
+                 TarEntry::File("apps//p/f/y00.bin", middle),
+                 TarEntry::File("/apps/p/f/./y00.bin", large), TarEntry::File("q/y.txt", small),
+                 TarEntry::File("q//y.txt", large), TarEntry::File("./q/./y.txt", small)}));
+    EXPECT_EQ(Extract(), 6);
+    EXPECT_EQ(totals.renamed, 0);
+    EXPECT_TRUE(ReadFile(out / "apps/p/f/y00.bin") == large);
+    EXPECT_TRUE(ReadFile(out / "q/y.txt") == small);
+    for (const EntryOutcome& outcome : sink.outcomes) {
+        const std::string path = outcome.path.Utf8();
+        EXPECT_TRUE(path == "apps/p/f/y00.bin" || path == "q/y.txt") << path;
+    }
+    EXPECT_EQ(ListTree(out), (std::vector<std::string>{"apps/", "apps/p/", "apps/p/f/",
+                                                       "apps/p/f/y00.bin", "q/", "q/y.txt"}));
 }

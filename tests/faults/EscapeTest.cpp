@@ -87,16 +87,15 @@ TEST_P(EscapeNameTest, StaysInsideTheOutputFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Names, EscapeNameTest,
     ::testing::Values(
-        // ".." elements, after the one leading "." that every name loses.
-        EscapeCase{"../escaped", Fate::Written, "escaped"},  // "./escaped"
-        EscapeCase{"../../escaped", Fate::Skipped}, EscapeCase{"../../../escaped", Fate::Skipped},
-        EscapeCase{"a/../../escaped", Fate::Skipped}, EscapeCase{"a/../b", Fate::Skipped},
-        EscapeCase{"a/./../../escaped", Fate::Skipped}, EscapeCase{"x/..", Fate::Skipped},
-        EscapeCase{"./../escaped", Fate::Skipped}, EscapeCase{"./..", Fate::Skipped},
-        // ".." itself becomes ".", the output folder, which no file can replace.
-        EscapeCase{"..", Fate::Failed},
-        // Names that become ".." only once the leading "." is dropped.
-        EscapeCase{"...", Fate::Skipped}, EscapeCase{".../escaped", Fate::Skipped},
+        // ".." anywhere refuses the entry.
+        EscapeCase{"../escaped", Fate::Skipped}, EscapeCase{"../../escaped", Fate::Skipped},
+        EscapeCase{"../../../escaped", Fate::Skipped}, EscapeCase{"a/../../escaped", Fate::Skipped},
+        EscapeCase{"a/../b", Fate::Skipped}, EscapeCase{"a/./../../escaped", Fate::Skipped},
+        EscapeCase{"x/..", Fate::Skipped}, EscapeCase{"./../escaped", Fate::Skipped},
+        EscapeCase{"./..", Fate::Skipped}, EscapeCase{"..", Fate::Skipped},
+        // More dots are a name like any other, inside the output folder.
+        EscapeCase{"...", Fate::Written, "..."},
+        EscapeCase{".../escaped", Fate::Written, ".../escaped"},
         // Backslashes separate too.
         EscapeCase{"..\\..\\escaped", Fate::Skipped},
         EscapeCase{"a\\..\\..\\escaped", Fate::Skipped},
@@ -122,7 +121,7 @@ TEST(EscapeDirectoryTest, DirectoryEntriesStayInsideToo) {
         std::string name;
         std::string created;  // empty: skipped
     } rows[] = {
-        {"../escdir/", "escdir/"},
+        {"../escdir/", ""},
         {"../../escdir/", ""},
         {"a/../../escdir/", ""},
         {"..\\..\\escdir\\", ""},
