@@ -1,5 +1,6 @@
 #include "engine/archive/EntryPath.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,26 @@ std::basic_string<Char> Elements(std::basic_string_view<Char> name,
     return joined;
 }
 
+#ifdef _WIN32
+// Windows takes an element of dots alone ("...") for the folder it is in,
+// so such a name gives no path there.
+bool DotsOnly(std::u16string_view element) {
+    return element.size() > 2 && element.find_first_not_of(u'.') == std::u16string_view::npos;
+}
+#endif
+
 FPath Normalised(const FPath& path) {
-    return FPath(Elements<char16_t>(path.Text(), u"/"));
+    std::u16string joined = Elements<char16_t>(path.Text(), u"/");
+#ifdef _WIN32
+    for (std::size_t pos = 0; pos <= joined.size();) {
+        const std::size_t end = std::min(joined.find(u'/', pos), joined.size());
+        if (DotsOnly(std::u16string_view(joined).substr(pos, end - pos))) {
+            return FPath();
+        }
+        pos = end + 1;
+    }
+#endif
+    return FPath(joined);
 }
 
 // A path is always relative to the output folder: a drive-like prefix is an

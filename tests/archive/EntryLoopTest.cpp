@@ -40,6 +40,16 @@ TEST_P(EntryNameTest, DerivesStripsAndSanitisesThePath) {
     }
 }
 
+#ifdef _WIN32
+// Windows takes an element of dots alone for the folder it is in: no path.
+const char* const kDots = "";
+const char* const kDotsFolder = "";
+#else
+// Three dots are a name like any other.
+const char* const kDots = "...";
+const char* const kDotsFolder = ".../x";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Names, EntryNameTest,
     ::testing::Values(
@@ -47,9 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/apps/a", "apps/a"}, NameCase{".profile", ".profile"},  // the dot of a name stays
         NameCase{"//a", "a"}, NameCase{"./", ""}, NameCase{".", ""}, NameCase{"apps/../../x", ""},
         NameCase{"../x", ""},  // ".." anywhere refuses the entry
-        NameCase{"apps//a/./b", "apps/a/b"}, NameCase{"././/.//x", "x"},
-        NameCase{"...", "..."},  // three dots are a name
-        NameCase{".../x", ".../x"}, NameCase{"a\\..\\..\\x", ""}, NameCase{"a\\b", "a/b"},
+        NameCase{"apps//a/./b", "apps/a/b"}, NameCase{"././/.//x", "x"}, NameCase{"...", kDots},
+        NameCase{".../x", kDotsFolder}, NameCase{"a\\..\\..\\x", ""}, NameCase{"a\\b", "a/b"},
         NameCase{"\\\\server\\share\\u1.txt", "server/share/u1.txt"},
         NameCase{"xa:b*c?d|e", "xa_b_c_d_e"}, NameCase{"数据/文件 1.txt", "数据/文件 1.txt"},
         NameCase{"bad\xff.txt", "bad\xef\xbf\xbd.txt", ""}),
