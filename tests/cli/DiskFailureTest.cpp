@@ -33,23 +33,23 @@ out, reference = sys.argv[1], sys.argv[2]
 rng = random.Random(5)
 buf = io.BytesIO()
 with tarfile.open(fileobj=buf, mode="w", format=tarfile.PAX_FORMAT) as tar:
-    for spec in sys.argv[3:]:
-        if ">" in spec:
-            name, target = spec.split(">")
+    for entry in sys.argv[3:]:
+        if ">" in entry:
+            name, target = entry.split(">")
             info = tarfile.TarInfo(name)
             info.type = tarfile.LNKTYPE
             info.linkname = target
             tar.addfile(info)
             continue
-        if "=" in spec:
-            name, size = spec.split("=")
+        if "=" in entry:
+            name, size = entry.split("=")
             data = rng.randbytes(int(size))
             path = os.path.join(reference, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(data)
         else:
-            name, data = spec, ("data of " + spec).encode()
+            name, data = entry, ("data of " + entry).encode()
         info = tarfile.TarInfo(name)
         info.size = len(data)
         info.mtime = 1600000000
