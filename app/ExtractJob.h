@@ -109,8 +109,7 @@ public:
             return;
         }
         if (!outcome.IsWritten() && !outcome.folder.empty()) {
-            CountUnmade(outcome);
-            return;
+            return;  // told once for its folder at the end, from the totals
         }
         if (const std::string line = DescribeOutcome(outcome, words); !line.empty()) {
             queue.Enqueue(LogLine<Text>{FromUtf8<Text>(line), !outcome.IsWritten()});
@@ -125,26 +124,10 @@ public:
         status.filesWritten.store(sofar.written, std::memory_order_relaxed);
     }
 
-    // The folders that could not be made, as the outcomes named them, in
-    // the order they were first met.
-    const std::vector<UnmadeFolder>& UnmadeFolders() const { return unmade; }
-
 private:
-    void CountUnmade(const EntryOutcome& outcome) {
-        const auto found = std::find_if(unmade.begin(), unmade.end(), [&](const UnmadeFolder& f) {
-            return f.path == outcome.folder;
-        });
-        if (found != unmade.end()) {
-            ++found->entries;
-            return;
-        }
-        unmade.push_back(UnmadeFolder{outcome.folder, outcome.systemError, 1});
-    }
-
     LogQueue<LogLine<Text>>& queue;
     JobStatus& status;
     const TextCatalog& words;
-    std::vector<UnmadeFolder> unmade;
 };
 
 // The end of a run: the lines that close its log and the summary for the
@@ -154,23 +137,15 @@ struct RunEnding {
     JobSummary summary;
 };
 
-// The closing lines: one per folder that could not be made (the run's
-// totals name them; `seen` are those the outcomes named, for any the totals
-// lack), the count line, how many entries could not be written, and why the
-// run ended early. The status: the count alone for a run that wrote
-// everything; otherwise how many were written and how many could not be,
-// or that the backup ended early.
-inline RunEnding EndOfRun(const ExtractTotals& totals, const std::vector<UnmadeFolder>& seen,
-                          const std::string& backup, const TextCatalog& words) {
+// The closing lines: one per folder that could not be made, the count line,
+// how many entries could not be written, and why the run ended early. The
+// status: the count alone for a run that wrote everything; otherwise how
+// many were written and how many could not be, or that the backup ended
+// early.
+inline RunEnding EndOfRun(const ExtractTotals& totals, const std::string& backup,
+                          const TextCatalog& words) {
     RunEnding ending;
-    std::vector<UnmadeFolder> unmade = totals.unmadeFolders;
-    for (const UnmadeFolder& folder : seen) {
-        if (std::none_of(unmade.begin(), unmade.end(),
-                         [&](const UnmadeFolder& f) { return f.path == folder.path; })) {
-            unmade.push_back(folder);
-        }
-    }
-    for (const UnmadeFolder& folder : unmade) {
+    for (const UnmadeFolder& folder : totals.unmadeFolders) {
         ending.lines.push_back(DescribeUnmadeFolder(folder, words));
     }
     const bool stopped = totals.end == EndReason::Stopped;
@@ -312,7 +287,6 @@ JobSummary RunJob(const Text& file, const Text& folder, bool createFolder, JobWi
     line(Say(words, messages::kOpened));
     line(Say(words, messages::kStarting));
     ExtractTotals totals;
-    std::vector<UnmadeFolder> unmade;
     {
         LogQueue<LogLine<Text>> queue;
         PumpThread<Text> pump(queue, window);
@@ -325,10 +299,9 @@ JobSummary RunJob(const Text& file, const Text& folder, bool createFolder, JobWi
             return notOpened;
         }
         pump.Finish();
-        unmade = log.UnmadeFolders();
     }
     status.filesWritten.store(totals.written, std::memory_order_relaxed);
-    const RunEnding ending = EndOfRun(totals, unmade, backupPath, words);
+    const RunEnding ending = EndOfRun(totals, backupPath, words);
     std::string closing;
     for (const std::string& text : ending.lines) {
         closing += text + "\r\n";

@@ -37,7 +37,8 @@ Block InflateStream::ReadBlock() {
             return {{}, position};
         }
         if (zstream.lastStatus == Z_STREAM_END) {
-            SkipTrailing();
+            CountTrailing();
+            ended = true;
             continue;
         }
         if (zstream.Finished()) {
@@ -86,7 +87,7 @@ void InflateStream::FeedPiece() {
     inputFed = true;
 }
 
-void InflateStream::SkipTrailing() {
+void InflateStream::CountTrailing() {
     // The rest of the block in hand, then everything below to its end: a
     // pipe is read out, and a fault the layer below finds at its own end (a
     // last cipher block that does not decrypt) is still reported.
@@ -104,7 +105,6 @@ void InflateStream::SkipTrailing() {
         count += static_cast<std::int64_t>(block.bytes.size());
     }
     trailing.store(count, std::memory_order_release);
-    ended = true;
 }
 
 void InflateStream::Fail() {
@@ -117,8 +117,7 @@ void InflateStream::Fail() {
         // end, and a fault the layer below finds there (a last cipher block
         // that does not decrypt, which garbles the checksum with it) is the
         // cause to report.
-        SkipTrailing();
-        ended = false;
+        CountTrailing();
         fault.emplace(PayloadFault::ChecksumMismatch, at,
                       "the checksum of the compressed data does not match (" + words + ")");
     } else {

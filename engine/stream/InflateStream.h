@@ -43,7 +43,7 @@ public:
 private:
     void FeedPiece();
     // Counts the rest of the data below as trailing bytes, reading it to its end.
-    void SkipTrailing();
+    void CountTrailing();
     // The inflater has failed: the fault, at the last byte it took in.
     [[noreturn]] void Fail();
 

@@ -685,10 +685,6 @@ TEST(JobLog, LogsWhatWasWrittenAndKeepsWhatWasNot) {
     EXPECT_TRUE(lines[3].second) << lines[3].first;
     EXPECT_NE(lines[3].first.find("l"), std::string::npos);
     EXPECT_EQ(lines[4], (std::pair<std::string, bool>{"two", false}));
-    ASSERT_EQ(log.UnmadeFolders().size(), 1u);
-    EXPECT_EQ(log.UnmadeFolders()[0].path, Path("locked"));
-    EXPECT_EQ(log.UnmadeFolders()[0].systemError, EROFS);
-    EXPECT_EQ(log.UnmadeFolders()[0].entries, 2);
 }
 
 // The end of a run: its closing lines (the folders that could not be made
@@ -783,22 +779,13 @@ TEST(EndOfRun, ClosingLinesAndStatus) {
          JobEnd::Stopped},
     };
     for (const auto& c : cases) {
-        const RunEnding ending = EndOfRun(c.totals, {}, "b.ab", EnglishText());
+        const RunEnding ending = EndOfRun(c.totals, "b.ab", EnglishText());
         EXPECT_EQ(ending.lines, c.lines) << c.name;
         EXPECT_EQ(ending.summary.problems, c.problems) << c.name;
         EXPECT_EQ(ending.summary.status, c.status) << c.name;
         EXPECT_EQ(ending.summary.end, c.end) << c.name;
     }
     EXPECT_NE(unmadeLine.find("locked"), std::string::npos);
-
-    // A folder the outcomes named that the totals lack is told all the same,
-    // once.
-    const std::vector<UnmadeFolder> seen = {UnmadeFolder{Path("locked"), EROFS, 3},
-                                            UnmadeFolder{Path("other"), EACCES, 1}};
-    const RunEnding ending = EndOfRun(unmade, seen, "b.ab", EnglishText());
-    ASSERT_EQ(ending.lines.size(), 4u);
-    EXPECT_EQ(ending.lines[0], unmadeLine);
-    EXPECT_EQ(ending.lines[1], DescribeUnmadeFolder(seen[1]));
 }
 
 // The rate and the time left beside the bar: nothing in the first second,
