@@ -10,11 +10,19 @@
 // Ctrl-Break as SIGINT, and closing the console, logging off or shutting
 // down as SIGTERM; for those the handler holds the process until the stop
 // is done (Windows ends it once the handler returns).
+//
+// While an Aside lives (a password prompt), the signals take their course as
+// if no SignalStop lived: the prompt puts the terminal back and the program
+// ends as the signal says.
 
 #include <atomic>
 #include <csignal>
 #include <stop_token>
 #include <thread>
+#ifndef _WIN32
+#include <condition_variable>
+#include <mutex>
+#endif
 
 class SignalStop {
 public:
@@ -30,15 +38,35 @@ public:
     // Asks for the stop as `signal` would (the first one counts).
     void Ask(int signal);
 
+    // Steps aside on the thread that makes it, for as long as it lives.
+    class Aside {
+    public:
+        explicit Aside(SignalStop& stop);
+        ~Aside();
+        Aside(const Aside&) = delete;
+        Aside& operator=(const Aside&) = delete;
+
+    private:
+        SignalStop& stop;
+#ifndef _WIN32
+        sigset_t kept{};  // this thread's mask before
+#endif
+    };
+
 private:
     std::stop_source source;
     std::atomic<int> caught{0};
 #ifndef _WIN32
     void Watch();
 
-    std::atomic<bool> done{false};
     sigset_t signals{};
     sigset_t previous{};
+    // The watcher waits for the signals only while no Aside lives.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    int asides = 0;
+    bool watching = false;  // in sigtimedwait, where it would take the signals
     std::thread watcher;
 #endif
 };
