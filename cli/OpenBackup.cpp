@@ -1,5 +1,6 @@
 #include "cli/OpenBackup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -84,6 +85,31 @@ bool MakePasswordProvider(const CommandOptions& options, SignalStop& stop,
     return true;
 }
 
+// Says once, on standard error, that the key takes long to derive, when one
+// derivation of it has run for a second (a header may name 2^31-1 rounds).
+class DerivationNotice : public DerivationSink {
+public:
+    explicit DerivationNotice(bool quiet) : quiet(quiet) {}
+
+    void DerivationBegan(std::int64_t) override { began = std::chrono::steady_clock::now(); }
+    void RoundsDone(std::int64_t, std::int64_t) override {
+        if (told || quiet || std::chrono::steady_clock::now() - began < kNoticeAfter) {
+            return;
+        }
+        told = true;
+        Fail(
+            Tr("deriving the key from the password takes long: the backup's header asks for "
+               "many rounds"));
+    }
+
+private:
+    static constexpr auto kNoticeAfter = std::chrono::seconds(1);
+
+    bool quiet;
+    bool told = false;
+    std::chrono::steady_clock::time_point began;
+};
+
 void ShowHeader(const BackupHeader& header) {
     const std::string version(1, header.version);
     Fail(FillIn(Tr("version %1, %2, %3"),
@@ -125,8 +151,9 @@ std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& st
         return std::nullopt;
     }
     try {
-        ABExtractor backup =
-            ABExtractor::Open(std::move(input), provider, {}, DerivationWatch{stop.Token()});
+        DerivationNotice notice(options.quiet);
+        ABExtractor backup = ABExtractor::Open(std::move(input), provider, {},
+                                               DerivationWatch{stop.Token(), &notice});
         if (stop.Signal() != 0) {
             return stopped();  // the signal came as the open ended
         }
