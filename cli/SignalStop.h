@@ -5,8 +5,9 @@
 // the threads joined, every file reported as written whole.
 //
 // On Linux the signals are blocked in this thread and in every thread
-// started after it, and taken by a thread of its own; when it goes, they are
-// unblocked. On Windows a console control handler takes Ctrl-C and
+// started after it, and taken by a thread of its own from a signalfd; when
+// it goes (at once: the thread waits on a descriptor, never on a timer),
+// they are unblocked. On Windows a console control handler takes Ctrl-C and
 // Ctrl-Break as SIGINT, and closing the console, logging off or shutting
 // down as SIGTERM; for those the handler holds the process until the stop
 // is done (Windows ends it once the handler returns).
@@ -57,16 +58,28 @@ private:
     std::stop_source source;
     std::atomic<int> caught{0};
 #ifndef _WIN32
+    // A descriptor closed when it goes.
+    struct Descriptor {
+        int fd = -1;
+        Descriptor() = default;
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor();
+    };
+
     void Watch();
+    void Wake();
 
     sigset_t signals{};
     sigset_t previous{};
-    // The watcher waits for the signals only while no Aside lives.
+    Descriptor taken;   // a signalfd of SIGINT and SIGTERM
+    Descriptor wakeup;  // an eventfd: the watcher looks at `done` and `asides`
+    // The watcher reads `taken` only while no Aside lives.
     std::mutex mutex;
     std::condition_variable changed;
     bool done = false;
     int asides = 0;
-    bool watching = false;  // in sigtimedwait, where it would take the signals
+    bool watching = false;  // waiting on `taken`, where it would take the signals
     std::thread watcher;
 #endif
 };
