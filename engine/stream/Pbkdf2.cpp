@@ -64,10 +64,10 @@ public:
     // The MAC of `first` followed by `second` into `out`.
     bool Mac(std::span<const unsigned char> first, std::span<const unsigned char> second,
              std::array<unsigned char, kSha1Size>& out) {
-        if (keyed && EVP_MAC_init(context.get(), nullptr, 0, nullptr) != 1) {
+        if (used && EVP_MAC_init(context.get(), nullptr, 0, nullptr) != 1) {
             return false;
         }
-        keyed = true;
+        used = true;
         std::size_t size = 0;
         return EVP_MAC_update(context.get(), first.data(), first.size()) == 1 &&
                (second.empty() ||
@@ -78,7 +78,7 @@ public:
 
 private:
     std::unique_ptr<EVP_MAC_CTX, MacContextFree> context;
-    bool keyed = false;  // a MAC was made: the next starts again from the key
+    bool used = false;  // a MAC was made: the next starts again from the key
 };
 
 // Tells the sink of a derivation's end however it ends.
