@@ -11,6 +11,7 @@
 // exists, so a backup that cannot be opened is known at once. Extract (or
 // List) then reads the payload once: each object serves one run.
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <stop_token>
@@ -53,6 +54,8 @@ public:
 private:
     explicit ABExtractor(std::unique_ptr<BackupPayload> payload);
     BlockStream& TakePayload();
+    // Runs `run` over the payload and adds what lies after the archive.
+    ExtractTotals Finish(const std::function<ExtractTotals()>& run);
 
     std::unique_ptr<BackupPayload> payload;
     bool read = false;
