@@ -61,7 +61,7 @@ bool MatchesPattern(std::string_view line, std::string_view pattern) {
 
 // Whether `lines` are `patterns`, one for one.
 ::testing::AssertionResult SameLinesAs(const std::string& text,
-                                     const std::vector<std::string>& patterns) {
+                                       const std::vector<std::string>& patterns) {
     const std::vector<std::string> lines = Lines(text);
     bool same = lines.size() == patterns.size();
     for (std::size_t i = 0; same && i < lines.size(); ++i) {
@@ -235,6 +235,58 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
+}  // namespace
+}  // namespace faults
+
+namespace faults {
+namespace {
+
+// How the archive ended is the library's position at its end, and data after
+// it is looked for in the blocks it read ahead: neither may depend on how the
+// stream was cut into blocks.
+TEST(EndingBlocks, EveryBlockSizeEndsAlike) {
+    if (!HaveProgram("python3")) {
+        GTEST_SKIP() << "python3 is needed to make the backups";
+    }
+    struct Row {
+        const char* name;
+        EndReason end;
+        std::int64_t afterEndMarker;
+        std::int64_t trailingBytes;  // -1: some
+    };
+    const Row rows[] = {
+        {"whole-plain", EndReason::Complete, 0, 0},
+        {"lone-zero-block", EndReason::Complete, 0, 0},
+        {"no-end-marker-plain", EndReason::NoEndMarker, 0, 0},
+        {"no-end-marker", EndReason::NoEndMarker, 0, 0},
+        {"data-after-end-marker-plain", EndReason::Complete, 700, 0},
+        {"data-after-end-marker", EndReason::Complete, 3000, 0},
+        {"second-archive-after-end", EndReason::Complete, 10240, 0},
+        {"second-zlib-stream", EndReason::Complete, 0, -1},
+    };
+    Options options;
+    options.passwords = {"s3cret"};
+    for (const Row& row : rows) {
+        Scratch scratch;
+        ASSERT_EQ(RunCommand({"python3", kEndings, row.name, scratch.backup.string()}).status, 0);
+        for (const std::uint32_t chunk : {1u, 7u, 511u, 512u, 513u, 4096u, 0u}) {
+            SCOPED_TRACE(std::string(row.name) + ", blocks of " + std::to_string(chunk));
+            options.chunkSize = chunk;
+            const std::filesystem::path out = scratch.Root() / ("out" + std::to_string(chunk));
+            std::filesystem::create_directories(out);
+            const Outcome o = ExtractFile(scratch.backup, out, options);
+            ASSERT_TRUE(o.opened) << o;
+            EXPECT_EQ(o.totals.end, row.end) << o;
+            EXPECT_EQ(o.totals.afterEndMarker, row.afterEndMarker) << o;
+            EXPECT_EQ(o.totals.trailingStream, row.trailingBytes < 0) << o;
+            if (row.trailingBytes >= 0) {
+                EXPECT_EQ(o.totals.trailingBytes, row.trailingBytes) << o;
+            }
+            EXPECT_EQ(o.totals.written, 2) << o;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace faults
