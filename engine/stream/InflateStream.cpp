@@ -103,6 +103,15 @@ void InflateStream::FeedPiece() {
     zstream.Feed(reinterpret_cast<const std::uint8_t*>(unfed.data()),
                  static_cast<std::uint32_t>(size));
     fedPiece = unfed.substr(0, size);
+    if (fedPiece.size() >= kRecent) {
+        recent.assign(fedPiece.substr(fedPiece.size() - kRecent));
+    } else {
+        recent.append(fedPiece);
+        // Trimmed now and then, not at every piece: small blocks stay cheap.
+        if (recent.size() > 2 * kRecent) {
+            recent.erase(0, recent.size() - kRecent);
+        }
+    }
     unfed.remove_prefix(size);
     fed += static_cast<std::int64_t>(size);
     inputFed = true;
@@ -111,10 +120,9 @@ void InflateStream::FeedPiece() {
 void InflateStream::CountTrailing() {
     // The rest of the block in hand, then everything below to its end: a
     // pipe is read out, and a fault the layer below finds at its own end (a
-    // last cipher block that does not decrypt) is still reported.
-    // Their first bytes tell whether a second stream follows. Unused input
-    // is the end of what was fed, unless the inflater holds some of an
-    // earlier piece aside: then the first bytes are gone.
+    // last cipher block that does not decrypt) is still reported. Their
+    // first bytes tell whether a second stream follows: the input the
+    // inflater left unused is the end of what it was fed.
     constexpr std::size_t kLead = 3;
     std::string lead;
     bool leadKnown = true;
@@ -123,6 +131,8 @@ void InflateStream::CountTrailing() {
         const std::uint64_t unused = zstream.UnusedInput();
         if (unused <= fedPiece.size()) {
             TakeLead(lead, fedPiece.substr(fedPiece.size() - unused), kLead);
+        } else if (unused <= recent.size()) {
+            TakeLead(lead, std::string_view(recent).substr(recent.size() - unused), kLead);
         } else {
             leadKnown = false;
         }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/EngineError.h"
@@ -56,9 +57,14 @@ private:
     ByteBuffer pass;            // one pass's output, handed on in slices
     std::size_t handedOut = 0;  // of `pass`
     bool inputFed = false;      // input from below is in the inflater
-    std::string_view fedPiece;  // the input in the inflater (part of the block below)
     std::string_view unfed;     // the rest of the block below, not yet in the inflater
+    std::string_view fedPiece;  // the input in the inflater (part of the block below)
     std::int64_t fed = 0;       // bytes given to the inflater in all
+    // The last bytes given to the inflater (at least kRecent of them, when
+    // there were that many): those it leaves unused at the end of the stream
+    // are among them.
+    static constexpr std::size_t kRecent = 512;
+    std::string recent;
     bool ended = false;
     std::optional<EngineError> fault;  // why the data ended damaged, once it has
     std::int64_t position = 0;
