@@ -3,7 +3,8 @@
 // ArchiveReader: libarchive's reader over the top layer of a backup's
 // payload. It owns the library handle, takes blocks from the stream as the
 // library asks for them, and keeps what made a read fail: the stream's own
-// error, a stop request, or the library's words.
+// error, a stop request, or the library's words. At the end it tells how the
+// archive ended: with its end marker or without, and what lies after it.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -107,7 +108,7 @@ private:
     static constexpr std::size_t kKept = 4096;
     std::string_view current;
     std::int64_t currentStart = 0;
-    std::string kept;  // the last bytes before `current`, at most kKept
+    std::string kept;  // the last bytes before `current`: kKept or more, when there were
     bool streamEnded = false;
     std::int64_t dataAfterEnd = 0;
 };
