@@ -45,7 +45,8 @@ public:
     // outcome to `sink`. A stop request also ends a read that waits on a
     // silent pipe (see BackupPayload::Interrupt); what it cuts short is
     // reported as stopped, never as damage. Throws EngineError when the
-    // payload holds no archive, or when the payload was read already.
+    // payload holds no archive (NoArchive, also when nothing follows the
+    // header), or when the payload was read already.
     ExtractTotals Extract(const FPath& outDir, const ExtractOptions& options, ExtractSink& sink,
                           std::stop_token stop = {});
     // Tells every entry as Extract would, writing nothing.
