@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -77,58 +76,6 @@ void MakeSource(const fs::path& path, const Shape& shape) {
 }
 
 #ifndef _WIN32
-// Where the next data of `file` at or after `offset` begins: the end when
-// only a hole is left.
-std::int64_t NextData(int file, std::int64_t offset, std::int64_t end) {
-    const off_t data = ::lseek(file, offset, SEEK_DATA);
-    return data < 0 ? end : std::min<std::int64_t>(data, end);
-}
-#endif
-
-// Whether both files hold the same bytes, read a MiB at a time. Where both
-// have a hole, both read as zeros: that is not read (Linux).
-bool SameBytes(const fs::path& a, const fs::path& b) {
-    const auto size = static_cast<std::int64_t>(fs::file_size(a));
-    if (static_cast<std::int64_t>(fs::file_size(b)) != size) {
-        return false;
-    }
-    std::ifstream left(a, std::ios::binary);
-    std::ifstream right(b, std::ios::binary);
-    if (!left || !right) {
-        return false;
-    }
-#ifndef _WIN32
-    const int leftFile = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-    const int rightFile = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-#endif
-    std::vector<char> one(static_cast<std::size_t>(kMiB));
-    std::vector<char> other(one.size());
-    bool same = true;
-    for (std::int64_t offset = 0; same && offset < size;) {
-#ifndef _WIN32
-        offset = std::min(NextData(leftFile, offset, size), NextData(rightFile, offset, size));
-        if (offset >= size) {
-            break;
-        }
-#endif
-        const auto piece = static_cast<std::streamsize>(
-            std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(one.size())));
-        left.seekg(offset);
-        right.seekg(offset);
-        left.read(one.data(), piece);
-        right.read(other.data(), piece);
-        same = left.gcount() == piece && right.gcount() == piece &&
-               std::equal(one.begin(), one.begin() + piece, other.begin());
-        offset += piece;
-    }
-#ifndef _WIN32
-    ::close(leftFile);
-    ::close(rightFile);
-#endif
-    return same;
-}
-
-#ifndef _WIN32
 // The disk space a file takes.
 std::int64_t AllocatedBytes(const fs::path& path) {
     struct stat info {};
@@ -172,7 +119,7 @@ TEST_P(FileCopyShapeTest, TheCopyHasTheBytesAndTheHolesOfTheSource) {
         EXPECT_TRUE(result.Whole()) << "errno " << result.error;
         EXPECT_EQ(result.size, shape.size);
         EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(copy)), shape.size);
-        EXPECT_TRUE(SameBytes(source, copy));
+        EXPECT_TRUE(SameFileBytes(source, copy));
 #ifndef _WIN32
         // Near, not equal: a file system may round an extent up, or
         // allocate a block of metadata.
@@ -222,7 +169,7 @@ TEST(FileCopy, AStopDuringTheCopyEndsItAfterTheSliceUnderWay) {
     if (told.empty()) {
         // A file system that shares blocks copies the whole file at once.
         EXPECT_TRUE(result.Whole());
-        EXPECT_TRUE(SameBytes(dir / "source", dir / "copy"));
+        EXPECT_TRUE(SameFileBytes(dir / "source", dir / "copy"));
         return;
     }
     EXPECT_TRUE(result.stopped);
