@@ -12,8 +12,10 @@
 //             a source with holes makes the target sparse (FSCTL_SET_SPARSE)
 //             and only its ranges are read and written; the end of file is
 //             set last. Where the ranges cannot be told (a volume without
-//             sparse files, Wine), the whole file is one range; where the
-//             target cannot be made sparse, its holes are zeros on disk.
+//             sparse files, Wine), the whole file is one range, of which
+//             blocks of zeros (64 KiB) are not written: they read as zeros
+//             all the same. Where the target cannot be made sparse, its
+//             holes are zeros on disk.
 //   stopping  the stop token is looked at before the copy, between ranges
 //             and every kCopySliceBytes within a range
 //

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/FileCopy.h"
@@ -73,8 +74,9 @@ struct Range {
 };
 
 // The allocated ranges of `file` below `size`, in order; the whole file as
-// one range when the file system cannot tell them.
-std::vector<Range> AllocatedRanges(HANDLE file, std::int64_t size) {
+// one range, and `known` false, when the file system cannot tell them.
+std::vector<Range> AllocatedRanges(HANDLE file, std::int64_t size, bool& known) {
+    known = false;
     std::vector<Range> ranges;
     std::vector<FILE_ALLOCATED_RANGE_BUFFER> answer(64);
     std::int64_t from = 0;
@@ -102,6 +104,7 @@ std::vector<Range> AllocatedRanges(HANDLE file, std::int64_t size) {
             }
         }
         if (whole) {
+            known = true;
             break;
         }
         const std::int64_t next =
@@ -111,6 +114,7 @@ std::vector<Range> AllocatedRanges(HANDLE file, std::int64_t size) {
         }
         from = next;
     }
+    known = true;  // (an empty file, or the last range told with more data)
     return ranges;
 }
 
@@ -121,9 +125,52 @@ OVERLAPPED At(std::int64_t offset) {
     return at;
 }
 
-// Reads [start, end) of `from` and writes it at the same offsets of `to`;
-// 0 or an errno value.
-int CopyRange(HANDLE from, HANDLE to, std::int64_t start, std::int64_t end,
+// The pieces of zeros left unwritten are whole blocks of this size.
+constexpr DWORD kZeroBlock = DWORD{64} << 10;
+
+bool AllZeros(const char* bytes, DWORD size) {
+    return size == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size - 1) == 0);
+}
+
+// Writes `size` bytes at `offset`; 0 or an errno value.
+int WriteAll(HANDLE to, const char* bytes, DWORD size, std::int64_t offset) {
+    DWORD done = 0;
+    while (done < size) {
+        OVERLAPPED at = At(offset + done);
+        DWORD written = 0;
+        if (!WriteFile(to, bytes + done, size - done, &written, &at)) {
+            return LastErrno();
+        }
+        if (written == 0) {
+            return EIO;  // no progress and no reason given: do not spin
+        }
+        done += written;
+    }
+    return 0;
+}
+
+// Writes what was read at `offset` but for its blocks of zeros.
+int WriteButZeros(HANDLE to, const char* bytes, DWORD size, std::int64_t offset) {
+    DWORD block = 0;
+    while (block < size) {
+        // A run of blocks with data, up to the next block of zeros.
+        DWORD run = block;
+        while (run < size && !AllZeros(bytes + run, std::min(kZeroBlock, size - run))) {
+            run += std::min(kZeroBlock, size - run);
+        }
+        if (run > block) {
+            if (const int error = WriteAll(to, bytes + block, run - block, offset + block)) {
+                return error;
+            }
+        }
+        block = run + std::min(kZeroBlock, size - run);
+    }
+    return 0;
+}
+
+// Reads [start, end) of `from` and writes it at the same offsets of `to`,
+// but for blocks of zeros when `skipZeros`; 0 or an errno value.
+int CopyRange(HANDLE from, HANDLE to, std::int64_t start, std::int64_t end, bool skipZeros,
               std::vector<char>& buffer) {
     while (start < end) {
         const auto wanted = static_cast<DWORD>(std::min<std::int64_t>(end - start, kReadBytes));
@@ -135,17 +182,10 @@ int CopyRange(HANDLE from, HANDLE to, std::int64_t start, std::int64_t end,
         if (got == 0) {
             return EIO;  // the source is shorter than it was when the copy began
         }
-        DWORD done = 0;
-        while (done < got) {
-            OVERLAPPED writeAt = At(start + done);
-            DWORD written = 0;
-            if (!WriteFile(to, buffer.data() + done, got - done, &written, &writeAt)) {
-                return LastErrno();
-            }
-            if (written == 0) {
-                return EIO;  // no progress and no reason given: do not spin
-            }
-            done += written;
+        const int error = skipZeros ? WriteButZeros(to, buffer.data(), got, start)
+                                    : WriteAll(to, buffer.data(), got, start);
+        if (error != 0) {
+            return error;
         }
         start += got;
     }
@@ -176,12 +216,13 @@ CopyResult CopyFileData(NativeFile from, NativeFile to, std::stop_token stop,
         result.stopped = true;
         return result;
     }
-    const std::vector<Range> ranges = AllocatedRanges(Handle(from), result.size);
+    bool known = false;
+    const std::vector<Range> ranges = AllocatedRanges(Handle(from), result.size, known);
     std::int64_t allocated = 0;
     for (const Range& range : ranges) {
         allocated += range.end - range.start;
     }
-    if (allocated < result.size) {
+    if (allocated < result.size || !known) {
         // Where the target cannot be sparse, the end of file below gives
         // its holes as zeros all the same.
         DWORD ignored = 0;
@@ -196,7 +237,7 @@ CopyResult CopyFileData(NativeFile from, NativeFile to, std::stop_token stop,
                 return result;
             }
             const std::int64_t end = std::min(range.end, start + kCopySliceBytes);
-            const int error = CopyRange(Handle(from), Handle(to), start, end, buffer);
+            const int error = CopyRange(Handle(from), Handle(to), start, end, !known, buffer);
             if (error != 0) {
                 result.error = error;
                 return result;

@@ -4,7 +4,9 @@
 // that is a link, a folder or a FIFO is refused.
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -75,14 +77,23 @@ void MakeSource(const fs::path& path, const Shape& shape) {
     fs::resize_file(path, static_cast<std::uintmax_t>(shape.size));
 }
 
-#ifndef _WIN32
 // The disk space a file takes.
 std::int64_t AllocatedBytes(const fs::path& path) {
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILE_STANDARD_INFO info{};
+    EXPECT_TRUE(GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info)) << path;
+    CloseHandle(file);
+    return info.AllocationSize.QuadPart;
+#else
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return static_cast<std::int64_t>(info.st_blocks) * 512;
-}
 #endif
+}
 
 // Copies `from` into a new file `to`.
 CopyResult Copy(const fs::path& from, const fs::path& to, std::stop_token stop = {},
@@ -120,11 +131,9 @@ TEST_P(FileCopyShapeTest, TheCopyHasTheBytesAndTheHolesOfTheSource) {
         EXPECT_EQ(result.size, shape.size);
         EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(copy)), shape.size);
         EXPECT_TRUE(SameFileBytes(source, copy));
-#ifndef _WIN32
         // Near, not equal: a file system may round an extent up, or
         // allocate a block of metadata.
         EXPECT_LE(AllocatedBytes(copy), AllocatedBytes(source) + kMiB / 4);
-#endif
         fs::remove(source);
         fs::remove(copy);
     }
