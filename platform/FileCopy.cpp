@@ -195,7 +195,17 @@ CopyResult CopyFileData(NativeFile from, NativeFile to, std::stop_token stop,
     if (result.size > 0 && ::ioctl(to, FICLONE, from) == 0) {
         return result;  // the copy shares the source's blocks, holes and size
     }
-    // A refused clone leaves the target as it was: empty.
+    // A refused clone leaves the target as it was, empty; one that failed
+    // midway is undone, so that the ranges below are all the target holds.
+    struct stat target {};
+    if (::fstat(to, &target) != 0) {
+        result.error = errno;
+        return result;
+    }
+    if (target.st_size != 0 && ::ftruncate(to, 0) != 0) {
+        result.error = errno;
+        return result;
+    }
     RangeCopier copier(from, to, stop, progress);
     bool seeks = true;
     std::int64_t offset = 0;
