@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -187,6 +189,45 @@ TEST(FileCopy, AStopDuringTheCopyEndsItAfterTheSliceUnderWay) {
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(dir / "copy")), kCopySliceBytes);
     EXPECT_EQ(ReadFile(dir / "copy"), PatternAt(0, kCopySliceBytes));
 }
+
+#ifndef _WIN32
+// On a file system that shares blocks (xfs, made here in an image file), the
+// copy is one reflink: it has the source's bytes and holes at once, without
+// taking the space of the data again.
+TEST(FileCopy, WhereBlocksCanBeSharedTheCopySharesThem) {
+    const TempDir dir;
+    if (std::system("command -v mkfs.xfs >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "mkfs.xfs is not installed (xfsprogs)";
+    }
+    const fs::path image = dir / "xfs.img";
+    WriteFile(image, "");
+    fs::resize_file(image, 320 * kMiB);  // about the least xfs takes
+    const std::string mkfs = "mkfs.xfs -q -m reflink=1 '" + image.string() + "'";
+    ASSERT_EQ(std::system(mkfs.c_str()), 0) << mkfs;
+    fs::create_directory(dir / "xfs");
+    const TestMount xfs(dir / "xfs", TestMount::LoopImage{image, "xfs"});
+    if (!xfs.Mounted()) {
+        GTEST_SKIP() << xfs.WhyNot();
+    }
+    const fs::path source = dir / "xfs/source";
+    MakeSource(source, Shape{"two pieces", {{0, 16 * kMiB}, {64 * kMiB, 16 * kMiB}}, 96 * kMiB});
+    const auto freeBytes = [&] {
+        // The source's blocks allocated, the copy's metadata written.
+        const int folder = ::open((dir / "xfs").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(::syncfs(folder), 0);
+        ::close(folder);
+        return static_cast<std::int64_t>(fs::space(dir / "xfs").available);
+    };
+    const std::int64_t before = freeBytes();
+    std::int64_t slices = 0;
+    const CopyResult result = Copy(source, dir / "xfs/copy", {}, [&](std::int64_t) { ++slices; });
+    EXPECT_TRUE(result.Whole()) << "errno " << result.error;
+    EXPECT_EQ(slices, 0);  // no range was copied on its own
+    EXPECT_LT(before - freeBytes(), kMiB);
+    EXPECT_TRUE(SameFileBytes(source, dir / "xfs/copy"));
+    EXPECT_EQ(fs::file_size(dir / "xfs/copy"), fs::file_size(source));
+}
+#endif
 
 // What stands at the source's path instead of a file: the open or the copy
 // refuses it with its reason, and nothing is read through a link.
