@@ -34,7 +34,7 @@ bool CopySource::Open(const std::string& path) {
     }
     const std::wstring wide = WidePath(path);
     // FILE_FLAG_OPEN_REPARSE_POINT: a symbolic link or junction is opened
-    // itself, never followed, and refused below.
+    // itself, never followed.
     const HANDLE opened = CreateFileW(
         wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -46,13 +46,17 @@ bool CopySource::Open(const std::string& path) {
         }
         return false;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(opened, &info)) {
+    // A link (a name surrogate: symbolic link, junction) is refused; other
+    // reparse points (a file of a cloud folder, deduplicated data) hold the
+    // file's own data and are read through the handle as it is.
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &tag, sizeof tag)) {
         error = LastErrno();
         CloseHandle(opened);
         return false;
     }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        IsReparseTagNameSurrogate(tag.ReparseTag)) {
         error = ELOOP;
         CloseHandle(opened);
         return false;

@@ -240,10 +240,14 @@ TEST(FileCopy, OnlyARegularFileIsCopied) {
         int error;
     };
     std::vector<Row> rows{{"folder", EISDIR}};
+    // (Windows makes links only for an administrator or in developer mode.)
+    std::error_code noLink;
+    fs::create_symlink("file", dir / "link", noLink);
+    if (!noLink) {
+        rows.push_back({"link", ELOOP});
+    }
 #ifndef _WIN32
-    fs::create_symlink("file", dir / "link");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    rows.push_back({"link", ELOOP});
     rows.push_back({"fifo", EINVAL});  // opened without waiting for a writer
 #endif
     for (const Row& row : rows) {
