@@ -240,7 +240,8 @@ TEST(FileCopy, OnlyARegularFileIsCopied) {
         int error;
     };
     std::vector<Row> rows{{"folder", EISDIR}};
-    // (Windows makes links only for an administrator or in developer mode.)
+    // (Windows makes links only for an administrator or in developer mode,
+    // Wine not at all.)
     std::error_code noLink;
     fs::create_symlink("file", dir / "link", noLink);
     if (!noLink) {
