@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "ExtractorFixture.h"
 
@@ -151,6 +153,64 @@ TEST_F(ExtractorFixture, CopiesOfASparseFileKeepItsHoles) {
             onDisk += static_cast<std::int64_t>(info.st_blocks) * 512;
         }
         EXPECT_LE(onDisk, kMostOnDisk);
+    }
+#endif
+}
+
+// What happens to the file a hard link names just before it is copied: a
+// symbolic link put at its name is not followed (the copy fails, and the
+// file it leads to stays unread), and a stop leaves the copy cut short.
+TEST_F(ExtractorFixture, AHardLinksCopyEndsAsItsSourceOrTheStopSays) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need privileges on Windows";
+#else
+    // Runs `before` as the entry `link` starts, just before its copy.
+    class BeforeTheLink : public RecordingSink {
+    public:
+        explicit BeforeTheLink(std::function<void()> before) : before(std::move(before)) {}
+        void EntryStarted(const FPath& path, std::int64_t size) override {
+            RecordingSink::EntryStarted(path, size);
+            if (path.Utf8() == "link") {
+                before();
+            }
+        }
+
+    private:
+        std::function<void()> before;
+    };
+    WriteFile(dir / "outside", "not to be copied");
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        OutcomeKind kind;
+        int systemError;
+        CutReason cut;
+    } rows[] = {
+        {"a symbolic link in its place",
+         [&] {
+             std::filesystem::remove(out / "data");
+             std::filesystem::create_symlink(dir / "outside", out / "data");
+         },
+         OutcomeKind::Failed, ELOOP, CutReason::None},
+        {"a stop", [&] { stop.request_stop(); }, OutcomeKind::CutShort, 0, CutReason::Stopped},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        ASSERT_TRUE(OpenTar(
+            {TarEntry::File("data", "the file's bytes"), TarEntry::HardLink("link", "data")}));
+        BeforeTheLink runSink(row.before);
+        backup->Extract(OutDir(), options, runSink, stop.get_token());
+        const EntryOutcome* link = runSink.Find("link");
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->kind, row.kind);
+        EXPECT_EQ(link->systemError, row.systemError);
+        EXPECT_EQ(link->cut, row.cut);
+        if (row.kind == OutcomeKind::Failed) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out / "link")));
+        }
+        EXPECT_EQ(ReadFile(dir / "outside"), "not to be copied");
     }
 #endif
 }
