@@ -181,8 +181,11 @@ inline RunEnding EndOfRun(const ExtractTotals& totals, const std::string& backup
     if (const std::string end = DescribeEnd(totals, backup, words); !end.empty()) {
         ending.lines.push_back(end);
     }
-    if (const std::string note = DescribeTrailing(totals, backup, words); !note.empty()) {
-        ending.lines.push_back(note);
+    for (const std::string& note :
+         {DescribeAfterEndMarker(totals, backup, words), DescribeTrailing(totals, backup, words)}) {
+        if (!note.empty()) {
+            ending.lines.push_back(note);
+        }
     }
 
     ending.summary.end = stopped ? JobEnd::Stopped : JobEnd::Extracted;

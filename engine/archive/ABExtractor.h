@@ -11,6 +11,7 @@
 // exists, so a backup that cannot be opened is known at once. Extract (or
 // List) then reads the payload once: each object serves one run.
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <stop_token>
@@ -49,7 +50,8 @@ public:
     // outcome to `sink`. A stop request also ends a read that waits on a
     // silent pipe (see BackupPayload::Interrupt); what it cuts short is
     // reported as stopped, never as damage. Throws EngineError when the
-    // payload holds no archive, or when the payload was read already.
+    // payload holds no archive (NoArchive, also when nothing follows the
+    // header), or when the payload was read already.
     ExtractTotals Extract(const FPath& outDir, const ExtractOptions& options, ExtractSink& sink,
                           std::stop_token stop = {});
     // Tells every entry as Extract would, writing nothing.
@@ -58,6 +60,8 @@ public:
 private:
     explicit ABExtractor(std::unique_ptr<BackupPayload> payload);
     BlockStream& TakePayload();
+    // Runs `run` over the payload and adds what lies after the archive.
+    ExtractTotals Finish(const std::function<ExtractTotals()>& run);
 
     std::unique_ptr<BackupPayload> payload;
     bool read = false;

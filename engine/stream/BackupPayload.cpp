@@ -172,6 +172,14 @@ std::int64_t BackupPayload::TrailingBytes() const {
     return inflate ? inflate->TrailingBytes() : 0;
 }
 
+bool BackupPayload::TrailingStream() const {
+    return inflate && inflate->TrailingStream();
+}
+
+bool BackupPayload::Empty() const {
+    return source->EndedEmpty();
+}
+
 void BackupPayload::Interrupt() {
     if (interruptible != nullptr) {
         interruptible->Interrupt();

@@ -85,8 +85,13 @@ public:
     std::int64_t BytesRead() const;
 
     // Bytes after the end of the compressed stream, once the payload has been
-    // read to its end; 0 for a backup that is not compressed.
+    // read to its end; 0 for a backup that is not compressed. TrailingStream:
+    // whether they begin a second compressed stream.
     std::int64_t TrailingBytes() const;
+    bool TrailingStream() const;
+    // Whether nothing followed the header, once the payload has been read to
+    // its end.
+    bool Empty() const;
 
     // Ends a read of the backup that waits for data (a pipe that says
     // nothing), and every later read, as a read error (CannotOpen, with

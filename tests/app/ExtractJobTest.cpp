@@ -747,6 +747,12 @@ TEST(EndOfRun, ClosingLinesAndStatus) {
     checksum.afterArchive = true;
     ExtractTotals trailing = many;
     trailing.trailingBytes = 7;
+    ExtractTotals unmarked = many;
+    unmarked.end = EndReason::NoEndMarker;
+    ExtractTotals after = many;
+    after.afterEndMarker = 300;
+    after.trailingBytes = 40;
+    after.trailingStream = true;
     ExtractTotals stopped;
     stopped.written = 4;
     stopped.cutShort = 1;
@@ -802,6 +808,24 @@ TEST(EndOfRun, ClosingLinesAndStatus) {
         {"bytes after the data",
          trailing,
          {"Done: 12 files extracted", DescribeTrailing(trailing, "b.ab")},
+         false,
+         "Done: 12 files extracted",
+         JobEnd::Extracted},
+        // The entries that came are whole; those after them may be missing.
+        {"no end marker",
+         unmarked,
+         {"Done: 12 files extracted",
+          "the archive in b.ab ends without its end marker: the backup may be cut short"},
+         true,
+         "12 files written, the backup ended early",
+         JobEnd::Extracted},
+        // Data after the archive's end and a second stream: notes, no problem.
+        {"data after the archive",
+         after,
+         {"Done: 12 files extracted",
+          "b.ab holds 300 bytes of data after the end marker of its archive; they were left alone",
+          "b.ab holds 40 bytes after the end of its compressed data, which begin a second "
+          "compressed stream; they were left alone"},
          false,
          "Done: 12 files extracted",
          JobEnd::Extracted},
