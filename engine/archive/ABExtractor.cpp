@@ -11,14 +11,14 @@ ABExtractor& ABExtractor::operator=(ABExtractor&&) noexcept = default;
 ABExtractor::~ABExtractor() = default;
 
 ABExtractor ABExtractor::Open(const std::string& backupPath, const PasswordProvider& passwords,
-                              const PayloadOptions& payloadOptions) {
-    return ABExtractor(BackupPayload::OpenFile(backupPath, passwords, payloadOptions));
+                              const PayloadOptions& payloadOptions, const DerivationWatch& watch) {
+    return ABExtractor(BackupPayload::OpenFile(backupPath, passwords, payloadOptions, watch));
 }
 
 ABExtractor ABExtractor::Open(std::unique_ptr<std::istream> input,
                               const PasswordProvider& passwords,
-                              const PayloadOptions& payloadOptions) {
-    return ABExtractor(BackupPayload::Open(std::move(input), passwords, payloadOptions));
+                              const PayloadOptions& payloadOptions, const DerivationWatch& watch) {
+    return ABExtractor(BackupPayload::Open(std::move(input), passwords, payloadOptions, watch));
 }
 
 const BackupHeader& ABExtractor::Header() const {

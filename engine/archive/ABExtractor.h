@@ -26,11 +26,16 @@
 
 class ABExtractor {
 public:
-    // Throws EngineError: CannotOpen, or why the header was refused.
+    // Throws EngineError: CannotOpen, or why the header was refused, or
+    // Stopped when `watch.stop` was requested meanwhile (it ends a derivation
+    // of the key within a few milliseconds, and a read that waits on a
+    // silent pipe). The key's derivations are told to `watch`'s sink.
     static ABExtractor Open(const std::string& backupPath, const PasswordProvider& passwords,
-                            const PayloadOptions& payloadOptions = {});
+                            const PayloadOptions& payloadOptions = {},
+                            const DerivationWatch& watch = {});
     static ABExtractor Open(std::unique_ptr<std::istream> input, const PasswordProvider& passwords,
-                            const PayloadOptions& payloadOptions = {});
+                            const PayloadOptions& payloadOptions = {},
+                            const DerivationWatch& watch = {});
 
     ABExtractor(ABExtractor&&) noexcept;
     ABExtractor& operator=(ABExtractor&&) noexcept;
