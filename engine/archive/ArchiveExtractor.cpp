@@ -148,13 +148,18 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     EntryOutcome outcome;
     outcome.entry = nextEntry++;
     outcome.type = EntryTypeOf(entry);
-    outcome.name = NameOf(archive_entry_pathname(entry), archive_entry_pathname_w(entry));
+    // The name as the archive's bytes where they can be read, so that two
+    // spellings the library would make one (NFC and NFD) stay two.
+    const std::optional<TarNames>& raw = reader->Names();
+    const char* const narrow = raw ? raw->path.c_str() : archive_entry_pathname(entry);
+    const wchar_t* const wide = raw ? nullptr : archive_entry_pathname_w(entry);
+    outcome.name = NameOf(narrow, wide);
     outcome.size = archive_entry_size(entry);
+    outcome.detail = reader->HeaderWarning();
     if (outcome.type == EntryType::Folder && !options.extractDirectories) {
         return Tell(Skipped(std::move(outcome), SkipReason::Folder));
     }
-    FPath path = EntryPath(archive_entry_pathname(entry), archive_entry_pathname_w(entry),
-                           options.utf8Names);
+    FPath path = EntryPath(narrow, wide, options.utf8Names);
     if (outcome.type == EntryType::Folder && !path.empty()) {
         path = FPath(path.Text() + u"/");  // a folder is shown as one, however it was spelled
     }
@@ -172,6 +177,12 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     }
     if (const SkipReason unusable = Unusable(path); unusable != SkipReason::None) {
         return Tell(Skipped(std::move(outcome), unusable));
+    }
+    if (options.utf8Names && !IsUtf8(outcome.name)) {
+        // Bytes that are not UTF-8 are written as U+FFFD: the name changed.
+        outcome.kind = OutcomeKind::Renamed;
+        outcome.renamed = RenameReason::NotUtf8;
+        outcome.wanted = path;
     }
     outcome.path = std::move(path);
     switch (outcome.type) {
@@ -215,6 +226,7 @@ bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
     });
     if (claim == OutputNames::Claim::Renamed) {
         outcome.kind = OutcomeKind::Renamed;
+        outcome.renamed = RenameReason::NameTaken;
         outcome.wanted = std::move(wanted);
     }
     // A file from before this run is kept when asked, also against later
@@ -252,8 +264,9 @@ void ArchiveExtractor::HandleFile(EntryOutcome& outcome, struct archive_entry* e
 void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entry* entry) {
     // Only a file this run has written whole can be copied: its outcome must
     // have been told, so the writers finish first.
-    const char* narrowTarget = archive_entry_hardlink(entry);
-    const wchar_t* wideTarget = archive_entry_hardlink_w(entry);
+    const std::optional<TarNames>& raw = reader->Names();
+    const char* const narrowTarget = raw ? raw->link.c_str() : archive_entry_hardlink(entry);
+    const wchar_t* const wideTarget = raw ? nullptr : archive_entry_hardlink_w(entry);
     FPath target = EntryPath(narrowTarget, wideTarget, options.utf8Names);
     clones->PlaceEarlier(target);
     if (writer) {
