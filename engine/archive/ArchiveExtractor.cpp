@@ -218,12 +218,13 @@ bool ArchiveExtractor::PassesFilters(FPath& path) const {
 
 bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
     FPath wanted = outcome.path;
-    const OutputNames::Claim claim = names->Take(outcome.path, EntryNameKey(outcome.name), [this] {
-        if (writer) {
-            writer->Drain();
-            TellEnded();
-        }
-    });
+    const OutputNames::Claim claim =
+        names->Take(outcome.path, EntryNameKey(outcome.name), outcome.entry, [this] {
+            if (writer) {
+                writer->Drain();
+                TellEnded();
+            }
+        });
     if (claim == OutputNames::Claim::Renamed) {
         outcome.kind = OutcomeKind::Renamed;
         outcome.renamed = RenameReason::NameTaken;
@@ -284,13 +285,12 @@ void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entr
 
 void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
     // A path given out counts as written until its entry's outcome says
-    // otherwise. (Before a path is given out again, the outcomes of earlier
-    // entries are known.)
+    // otherwise (unless a later entry has had the path since).
     const bool givenPath =
         outcome.kind != OutcomeKind::Skipped || outcome.skip == SkipReason::ExistingKept;
     if (givenPath && !outcome.IsWritten() &&
         (outcome.type == EntryType::File || outcome.type == EntryType::HardLink)) {
-        names->SetWritten(outcome.path, false);
+        names->SetWritten(outcome.path, false, outcome.entry);
     }
     if (outcome.entry != nextTold) {
         waiting.emplace(outcome.entry, std::move(outcome));

@@ -103,47 +103,56 @@ bool OutputNames::Free(const FPath& path) const {
     return !given.Contains(FoldedHashOf(path));
 }
 
-void OutputNames::Give(const FPath& path, std::size_t nameHash) {
-    const Given record{HashOf(path), nameHash, true};
+void OutputNames::Give(const FPath& path, std::size_t nameHash, std::int64_t entry) {
+    const Given record{HashOf(path), nameHash, entry};
     if (!given.Insert(FoldedHashOf(path), record).second) {
         variants[record.pathHash] = record;
     }
 }
 
 OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::size_t pathHash, std::size_t nameHash,
-                                            bool metOnDisk) {
+                                            std::int64_t entry, bool metOnDisk) {
+    const std::size_t foldedHash = FoldedHashOf(path);
     if (!metOnDisk) {
-        Given* const holder = Find(pathHash, FoldedHashOf(path));
+        Given* const holder = Find(pathHash, foldedHash);
         if (holder == nullptr) {
-            Give(path, nameHash);  // a spelling of its own on a folder that tells case apart
+            Give(path, nameHash, entry);  // a spelling of its own on a folder that tells case apart
             return Claim::New;
         }
         if (holder->nameHash == nameHash) {
-            holder->written = true;  // the later entry replaces the earlier
+            // The later entry replaces the earlier.
+            holder->written = true;
+            holder->entry = entry;
             return Claim::Replace;
         }
     }
     // Another entry has this path. The same entry again goes where it went
-    // before; otherwise the first number that no spelling of this run has.
+    // before; otherwise the next number that no spelling of this run has.
     const std::size_t renameKey = RenameKey(nameHash, path);
     if (const auto earlier = renamed.find(renameKey); earlier != renamed.end()) {
         path = earlier->second;
-        SetWritten(path, true);
+        if (Given* const holder = Find(HashOf(path), FoldedHashOf(path))) {
+            holder->written = true;
+            holder->entry = entry;
+        }
         return Claim::Renamed;
     }
-    for (int number = 2;; ++number) {
-        FPath candidate = Numbered(path, number);
+    int& next = nextNumbers.try_emplace(foldedHash, 2).first->second;
+    for (;; ++next) {
+        FPath candidate = Numbered(path, next);
         if (Free(candidate)) {
+            ++next;
             path = std::move(candidate);
-            Give(path, nameHash);
+            Give(path, nameHash, entry);
             renamed.emplace(renameKey, path);
             return Claim::Renamed;
         }
     }
 }
 
-void OutputNames::SetWritten(const FPath& path, bool written) {
-    if (Given* const holder = Find(HashOf(path), FoldedHashOf(path))) {
+void OutputNames::SetWritten(const FPath& path, bool written, std::int64_t entry) {
+    Given* const holder = Find(HashOf(path), FoldedHashOf(path));
+    if (holder != nullptr && holder->entry == entry) {
         holder->written = written;
     }
 }
