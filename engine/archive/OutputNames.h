@@ -5,7 +5,8 @@
 //
 // Sanitising can give two names one path ("a:b.txt" and "a_b.txt" both
 // become "a_b.txt"), and on a case-insensitive folder (a FAT memory card, an
-// ext4 folder with casefold) "A.txt" and "a.txt" are one file. The later
+// ext4 folder with casefold) "A.txt" and "a.txt" are one file, as are a name
+// in NFC and in NFD on a folder that normalises (casefold does). The later
 // entry then gets a path of its own, "a_b (2).txt", the number before the
 // last extension; the number is the next that a counter kept for that path
 // has not given out, skipping numbers that are taken otherwise, so that
@@ -15,7 +16,7 @@
 //
 // Paths are kept as hashes, a few dozen bytes per file. Whether two
 // spellings meet on disk is asked of the file system, and only when a
-// spelling that differs just in case was given out before.
+// spelling that differs just in case or composition was given out before.
 
 #include <cstdint>
 #include <string_view>

@@ -259,3 +259,46 @@ TEST_F(ExtractorFixture, TheSameNameAgainIsReplacedInArchiveOrderByEveryWriter) 
 }
 
 }  // namespace
+
+namespace {
+
+// A folder that normalises names, made here from links: the NFD spelling
+// names the NFC file, as on a casefold folder. The later spelling is then
+// numbered; on a folder that keeps them apart (Windows, or Linux without the
+// link) both are files of their own.
+TEST_F(ExtractorFixture, NamesThatDifferInCompositionMeetOnAFolderThatNormalises) {
+    const std::string nfc = "caf\xC3\xA9.txt";
+    const std::string nfd = "cafe\xCC\x81.txt";
+    const auto native = [](const std::string& utf8) {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    };
+    for (const bool normalising : {false, true}) {
+        SCOPED_TRACE(normalising ? "normalising" : "keeping names apart");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+#ifdef _WIN32
+        if (normalising) {
+            continue;  // no links here; Windows keeps the spellings apart
+        }
+#else
+        if (normalising) {
+            std::filesystem::create_symlink(native(nfc), out / native(nfd));
+        }
+#endif
+        RecordingSink runSink;
+        ASSERT_TRUE(OpenBackup(RawTarHeader(nfc, 3) + RawTarData("nfc") + RawTarHeader(nfd, 3) +
+                               RawTarData("nfd") + RawTarEnd()));
+        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        EXPECT_EQ(run.written, 2);
+        EXPECT_EQ(ReadFile(out / native(nfc)), "nfc");
+        if (normalising) {
+            EXPECT_EQ(run.renamed, 1);
+            EXPECT_EQ(ReadFile(out / native("cafe\xCC\x81 (2).txt")), "nfd");
+        } else {
+            EXPECT_EQ(run.renamed, 0);
+            EXPECT_EQ(ReadFile(out / native(nfd)), "nfd");
+        }
+    }
+}
+
+}  // namespace

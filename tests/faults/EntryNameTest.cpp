@@ -9,6 +9,9 @@
 
 #include "FaultScratch.h"
 #include "TarFields.h"
+#ifndef _WIN32
+#include "TestMount.h"
+#endif
 
 namespace faults {
 namespace {
@@ -293,6 +296,49 @@ TEST(SpellingTest, ANameNotUtf8IsToldWithItsBytes) {
               std::string::npos)
         << o;
 }
+
+#ifndef _WIN32
+// On a real casefold folder (a tmpfs mounted so, where the kernel can), a
+// later spelling that the folder takes for an earlier name is numbered, so
+// that no two entries share one file.
+TEST(SpellingTest, SpellingsThatACasefoldFolderMakesOneAreNumbered) {
+    Scratch scratch;
+    const TestMount mount(scratch.out, TestMount::Tmpfs{4 << 20, false, true});
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << mount.WhyNot();
+    }
+    WriteFile(scratch.out / "Probe", "");
+    if (!std::filesystem::exists(scratch.out / "pROBE")) {
+        GTEST_SKIP() << "the tmpfs does not fold names";
+    }
+    std::filesystem::remove(scratch.out / "Probe");
+    const struct {
+        std::string later;
+        std::string renamed;
+    } rows[] = {
+        {kNfd, "cafe\xCC\x81 (2).txt"},
+        {"CAF\xC3\x89.TXT", "CAF\xC3\x89 (2).TXT"},
+        {"CAFE\xCC\x81.txt", "CAFE\xCC\x81 (2).txt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.later);
+        const Outcome o = scratch.Extract(BuildBackup(
+            BackupLayout(), RawTarHeader(kNfc, 5) + RawTarData("first") +
+                                RawTarHeader(row.later, 5) + RawTarData("later") + RawTarEnd()));
+        ASSERT_EQ(o.outcomes.size(), 2u) << o;
+        EXPECT_EQ(o.outcomes[1].kind, OutcomeKind::Renamed) << o;
+        EXPECT_EQ(o.outcomes[1].path.Utf8(), row.renamed);
+        const auto native = [](const std::string& utf8) {
+            return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+        };
+        EXPECT_EQ(ReadFile(scratch.out / native(kNfc)), "first");
+        EXPECT_EQ(ReadFile(scratch.out / native(row.renamed)), "later");
+        for (const auto& item : std::filesystem::directory_iterator(scratch.out)) {
+            std::filesystem::remove_all(item.path());
+        }
+    }
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Names that become one path

@@ -1,7 +1,7 @@
 #pragma once
 
-// A file system mounted for one test (Linux): a small tmpfs, to fill up or
-// to make read-only, or a read-only view of a folder. It is unmounted when
+// A file system mounted for one test (Linux): a small tmpfs, to fill up, to
+// make read-only or to fold names, or a read-only view of a folder. It is unmounted when
 // the object goes, also when the test fails on the way. The first mount of
 // a process moves it into a mount namespace of its own, private to it and
 // the programs it starts, so that even a test killed midway leaves no mount
@@ -17,6 +17,9 @@ public:
     struct Tmpfs {
         std::uint64_t bytes = 0;
         bool readOnly = false;
+        // Names are found case-folded and normalised, as on an ext4 casefold
+        // folder (refused by kernels without Unicode support).
+        bool casefold = false;
     };
     struct ReadOnlyBind {
         std::filesystem::path source;
