@@ -10,6 +10,8 @@ constexpr std::size_t kRecord = 512;
 constexpr int kMostHeaders = 32;
 // Extended headers larger than this are not read here.
 constexpr std::uint64_t kMostExtended = 1u << 20;
+// Sizes beyond this are no size a file can have: the headers are not read.
+constexpr std::uint64_t kMostSize = std::uint64_t{1} << 60;
 
 std::int64_t Padded(std::uint64_t size) {
     return static_cast<std::int64_t>((size + kRecord - 1) / kRecord * kRecord);
@@ -114,14 +116,16 @@ std::optional<Extended> Records(std::string_view body) {
         } else if (key == "hdrcharset") {
             result.binary = text == "BINARY";
         } else if (key == "size") {
+            // A size that is not a plain number is left to the library.
             std::uint64_t size = 0;
+            bool number = !text.empty() && text.size() < 19;
             for (const char c : text) {
-                if (c < '0' || c > '9') {
-                    return std::nullopt;
-                }
-                size = size * 10 + static_cast<std::uint64_t>(c - '0');
+                number = number && c >= '0' && c <= '9';
+                size = number ? size * 10 + static_cast<std::uint64_t>(c - '0') : 0;
             }
-            result.size = size;
+            if (number) {
+                result.size = size;
+            }
         }
         body.remove_prefix(length);
     }
@@ -169,29 +173,29 @@ void TarHeaderNames::Show(std::string_view block) {
 }
 
 void TarHeaderNames::Keep(std::int64_t from) {
-    // The block let go is kept from `from` on, after what is kept already.
-    const std::int64_t end = currentStart + static_cast<std::int64_t>(current.size());
-    if (from < end) {
-        const std::int64_t keptEnd = keptStart + static_cast<std::int64_t>(kept.size());
-        if (kept.empty() || keptEnd != currentStart || from > keptEnd) {
-            kept.assign(current.substr(static_cast<std::size_t>(from - currentStart)));
-            keptStart = from;
-        } else {
-            kept.append(current);
-        }
-    }
-    // Nothing before the floor is needed, nor more than the limit.
-    std::int64_t drop = std::max<std::int64_t>(floor - keptStart, 0);
-    if (kept.size() > kKeptBytes) {
-        drop = std::max<std::int64_t>(drop, static_cast<std::int64_t>(kept.size() - kKeptBytes));
-    }
-    if (drop >= static_cast<std::int64_t>(kept.size())) {
+    // Nothing before the floor is needed.
+    const std::int64_t keptEnd = keptStart + static_cast<std::int64_t>(kept.size());
+    if (floor >= keptEnd) {
         kept.clear();
-        keptStart = std::max(floor, keptStart);
-    } else if (drop > 0) {
-        kept.erase(0, static_cast<std::size_t>(drop));
-        keptStart += drop;
+    } else if (floor > keptStart) {
+        kept.erase(0, static_cast<std::size_t>(floor - keptStart));
+        keptStart = floor;
     }
+    // The block let go is kept from `from` on, after what is kept already;
+    // past the limit, what was kept before it goes (the headers of one
+    // entry are never that long).
+    const std::int64_t end = currentStart + static_cast<std::int64_t>(current.size());
+    if (from >= end) {
+        return;
+    }
+    const std::string_view tail = current.substr(static_cast<std::size_t>(from - currentStart));
+    if (!kept.empty() && keptStart + static_cast<std::int64_t>(kept.size()) == from &&
+        kept.size() + tail.size() <= kKeptBytes) {
+        kept.append(tail);
+        return;
+    }
+    kept.assign(tail);
+    keptStart = from;
 }
 
 bool TarHeaderNames::Copy(std::int64_t position, std::size_t size, std::string& into) const {
@@ -235,7 +239,7 @@ std::optional<TarNames> TarHeaderNames::NamesAt(std::int64_t position) {
         }
         const char type = header[156];
         const std::optional<std::uint64_t> size = Number(header, 124, 12);
-        if (!size) {
+        if (!size || *size > kMostSize) {
             return std::nullopt;
         }
         const std::int64_t body = at + static_cast<std::int64_t>(kRecord);
@@ -256,7 +260,7 @@ std::optional<TarNames> TarHeaderNames::NamesAt(std::int64_t position) {
                 if (!link && records->link) {
                     link = records->link;
                 }
-                if (records->size) {
+                if (records->size && *records->size <= kMostSize) {
                     extendedSize = records->size;
                 }
                 break;
