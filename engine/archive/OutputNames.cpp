@@ -128,6 +128,17 @@ void OutputNames::Give(const FPath& path, std::size_t nameHash, std::int64_t ent
 OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::size_t pathHash, std::size_t nameHash,
                                             std::int64_t entry, bool metOnDisk) {
     const std::size_t foldedHash = FoldedHashOf(path);
+    // The same entry again goes where it went before, whatever the file
+    // system says now.
+    const std::size_t renameKey = RenameKey(nameHash, path);
+    if (const auto earlier = renamed.find(renameKey); earlier != renamed.end()) {
+        path = earlier->second;
+        if (Given* const holder = Find(HashOf(path), FoldedHashOf(path))) {
+            holder->written = true;
+            holder->entry = entry;
+        }
+        return Claim::Renamed;
+    }
     if (!metOnDisk) {
         Given* const holder = Find(pathHash, foldedHash);
         if (holder == nullptr) {
@@ -141,17 +152,8 @@ OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::size_t pathHash, s
             return Claim::Replace;
         }
     }
-    // Another entry has this path. The same entry again goes where it went
-    // before; otherwise the next number that no spelling of this run has.
-    const std::size_t renameKey = RenameKey(nameHash, path);
-    if (const auto earlier = renamed.find(renameKey); earlier != renamed.end()) {
-        path = earlier->second;
-        if (Given* const holder = Find(HashOf(path), FoldedHashOf(path))) {
-            holder->written = true;
-            holder->entry = entry;
-        }
-        return Claim::Renamed;
-    }
+    // Another entry has this path: the next number that no spelling of this
+    // run has.
     int& next = nextNumbers.try_emplace(foldedHash, 2).first->second;
     for (;; ++next) {
         FPath candidate = Numbered(path, next);

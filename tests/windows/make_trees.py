@@ -10,7 +10,7 @@ In WORKDIR:
   gnutar.ab        tree/ as a GNU tar (`tar --format=gnu`), zlib-compressed
   many.ab          20000 small files, long enough to unpack for a Ctrl-C
   names.ab         hand-made headers whose names are spelled every way:
-                   absolute, UNC-like and drive names, NFC and NFD, bytes
+                   absolute, UNC-like and drive names, NFD, bytes
                    that are not UTF-8 (pax and ustar), names that meet
   names.paths      the relative path each entry of names.ab is printed as
 The encrypted backup is made by tests/desktop/make_backup.py.
@@ -92,7 +92,6 @@ def many_files():
     return buffer.getvalue()
 
 
-NFC = "caf\u00e9.txt".encode()
 NFD = "cafe\u0301.txt".encode()
 # Name as stored (ustar or in a pax header), and the path it is printed as.
 NAMES = [
@@ -101,7 +100,8 @@ NAMES = [
     (b"\\\\server\\share\\u1.txt", False, "server/share/u1.txt"),
     (b"C:\\x\\d.txt", False, "C_/x/d.txt"),
     (b"./a//b/./c.txt", False, "a/b/c.txt"),
-    (NFC, True, NFC.decode()),
+    # NFD alone: Wine's file system takes NFC and NFD for one name, the
+    # Linux folder two.
     (NFD, True, NFD.decode()),
     (NFD, False, NFD.decode()),
     (b"pax-bad\xff.txt", True, "pax-bad\ufffd.txt"),
