@@ -93,7 +93,7 @@ private:
 };
 
 // The log of one job: each file's path once it is written (or the line
-// saying under which name), and a kept line for each entry that was not
+// saying under which name, or what the archive warned of), and a kept line for each entry that was not
 // written, with the reason; an entry not written because a folder on its
 // path could not be made is told once for that folder, at the end. The
 // progress figures go into the job's status for the window to read.
@@ -105,7 +105,7 @@ public:
 
     void EntryEnded(const EntryOutcome& outcome) override {
         // A line that cannot be stored is only missing from the log.
-        if (outcome.kind == OutcomeKind::Written) {
+        if (outcome.kind == OutcomeKind::Written && outcome.detail.empty()) {
             queue.Enqueue(LogLine<Text>{WideText<Text>::From(outcome.path.Text()), false});
             return;
         }

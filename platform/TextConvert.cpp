@@ -113,6 +113,34 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     return out;
 }
 
+std::size_t Utf8SequenceLength(std::string_view utf8) {
+    if (utf8.empty()) {
+        return 0;
+    }
+    std::size_t used = 0;
+    const char32_t cp = DecodeOne(utf8, used);
+    // U+FFFD itself is well-formed; an ill-formed part decodes to it too.
+    if (cp == kReplacement && utf8.substr(0, used) != "\xEF\xBF\xBD") {
+        return 0;
+    }
+    return used;
+}
+
+bool IsUtf8(std::string_view text) {
+    while (!text.empty()) {
+        if (static_cast<unsigned char>(text[0]) < 0x80) {
+            text.remove_prefix(1);
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(text);
+        if (length == 0) {
+            return false;
+        }
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());

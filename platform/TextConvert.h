@@ -12,6 +12,12 @@
 // becomes one U+FFFD, taking the maximal ill-formed subpart as one sequence.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
+// The length of the well-formed UTF-8 sequence at the start of `utf8`; 0
+// when it is empty or begins with an ill-formed one.
+std::size_t Utf8SequenceLength(std::string_view utf8);
+// Whether every byte of `text` is part of well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
 // UTF-16 to UTF-8. Never fails: an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 

@@ -17,7 +17,7 @@ fi
 
 packages=(
     cmake g++ make pkg-config dpkg-dev file
-    libarchive-dev zlib1g-dev libssl-dev libcli11-dev
+    libarchive-dev zlib1g-dev libssl-dev libcli11-dev libicu-dev
     qt6-base-dev fonts-noto-cjk qt6-l10n-tools qt6-translations-l10n
     libgtest-dev
     tar libarchive-tools time xfsprogs

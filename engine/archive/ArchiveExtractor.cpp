@@ -156,13 +156,18 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     EntryOutcome outcome;
     outcome.entry = nextEntry++;
     outcome.type = EntryTypeOf(entry);
-    outcome.name = NameOf(archive_entry_pathname(entry), archive_entry_pathname_w(entry));
+    // The name as the archive's bytes where they can be read, so that two
+    // spellings the library would make one (NFC and NFD) stay two.
+    const std::optional<TarNames>& raw = reader->Names();
+    const char* const narrow = raw ? raw->path.c_str() : archive_entry_pathname(entry);
+    const wchar_t* const wide = raw ? nullptr : archive_entry_pathname_w(entry);
+    outcome.name = NameOf(narrow, wide);
     outcome.size = archive_entry_size(entry);
+    outcome.detail = reader->HeaderWarning();
     if (outcome.type == EntryType::Folder && !options.extractDirectories) {
         return Tell(Skipped(std::move(outcome), SkipReason::Folder));
     }
-    FPath path = EntryPath(archive_entry_pathname(entry), archive_entry_pathname_w(entry),
-                           options.utf8Names);
+    FPath path = EntryPath(narrow, wide, options.utf8Names);
     if (outcome.type == EntryType::Folder && !path.empty()) {
         path = FPath(path.Text() + u"/");  // a folder is shown as one, however it was spelled
     }
@@ -180,6 +185,12 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     }
     if (const SkipReason unusable = Unusable(path); unusable != SkipReason::None) {
         return Tell(Skipped(std::move(outcome), unusable));
+    }
+    if (options.utf8Names && !IsUtf8(outcome.name)) {
+        // Bytes that are not UTF-8 are written as U+FFFD: the name changed.
+        outcome.kind = OutcomeKind::Renamed;
+        outcome.renamed = RenameReason::NotUtf8;
+        outcome.wanted = path;
     }
     outcome.path = std::move(path);
     switch (outcome.type) {
@@ -215,14 +226,16 @@ bool ArchiveExtractor::PassesFilters(FPath& path) const {
 
 bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
     FPath wanted = outcome.path;
-    const OutputNames::Claim claim = names->Take(outcome.path, EntryNameKey(outcome.name), [this] {
-        if (writer) {
-            writer->Drain();
-            TellEnded();
-        }
-    });
+    const OutputNames::Claim claim =
+        names->Take(outcome.path, EntryNameKey(outcome.name), outcome.entry, [this] {
+            if (writer) {
+                writer->Drain();
+                TellEnded();
+            }
+        });
     if (claim == OutputNames::Claim::Renamed) {
         outcome.kind = OutcomeKind::Renamed;
+        outcome.renamed = RenameReason::NameTaken;
         outcome.wanted = std::move(wanted);
     }
     // A file from before this run is kept when asked, also against later
@@ -260,8 +273,9 @@ void ArchiveExtractor::HandleFile(EntryOutcome& outcome, struct archive_entry* e
 void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entry* entry) {
     // Only a file this run has written whole can be copied: its outcome must
     // have been told, so the writers finish first.
-    const char* narrowTarget = archive_entry_hardlink(entry);
-    const wchar_t* wideTarget = archive_entry_hardlink_w(entry);
+    const std::optional<TarNames>& raw = reader->Names();
+    const char* const narrowTarget = raw ? raw->link.c_str() : archive_entry_hardlink(entry);
+    const wchar_t* const wideTarget = raw ? nullptr : archive_entry_hardlink_w(entry);
     FPath target = EntryPath(narrowTarget, wideTarget, options.utf8Names);
     clones->PlaceEarlier(target);
     if (writer) {
@@ -279,13 +293,12 @@ void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entr
 
 void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
     // A path given out counts as written until its entry's outcome says
-    // otherwise. (Before a path is given out again, the outcomes of earlier
-    // entries are known.)
+    // otherwise (unless a later entry has had the path since).
     const bool givenPath =
         outcome.kind != OutcomeKind::Skipped || outcome.skip == SkipReason::ExistingKept;
     if (givenPath && !outcome.IsWritten() &&
         (outcome.type == EntryType::File || outcome.type == EntryType::HardLink)) {
-        names->SetWritten(outcome.path, false);
+        names->SetWritten(outcome.path, false, outcome.entry);
     }
     if (outcome.entry != nextTold) {
         waiting.emplace(outcome.entry, std::move(outcome));

@@ -24,8 +24,10 @@ la_ssize_t ArchiveReader::Read(struct archive*, void* client, const void** block
     }
     try {
         self.KeepCurrent();
+        self.headerNames.LetGo();
         const Block next = self.blocks.ReadBlock();
         self.position = next.sourcePosition;
+        self.headerNames.Show(next.bytes);
         if (self.observer) {
             self.observer(self.position);
         }
@@ -105,7 +107,21 @@ ArchiveReader::Header ArchiveReader::NextHeader() {
     if (status == ARCHIVE_RETRY) {
         status = archive_read_next_header(reader.get(), &entry);
     }
+    names.reset();
+    headerWarning.clear();
+    if (status == ARCHIVE_WARN && entry != nullptr) {
+        // The entry is there: a name the library could not convert (taken
+        // as it stands), a malformed field it passed over.
+        headerWarning = PlainHeaderWarning(archive_error_string(reader.get()));
+        status = ARCHIVE_OK;
+    }
     if (status == ARCHIVE_OK) {
+        // Only a tar archive read as it stands has its headers where the
+        // library's position says.
+        if ((archive_format(reader.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR &&
+            archive_filter_count(reader.get()) == 1) {
+            names = headerNames.NamesAt(archive_read_header_position(reader.get()));
+        }
         return lastHeader = Header::Entry;
     }
     entry = nullptr;

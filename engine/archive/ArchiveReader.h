@@ -3,8 +3,10 @@
 // ArchiveReader: libarchive's reader over the top layer of a backup's
 // payload. It owns the library handle, takes blocks from the stream as the
 // library asks for them, and keeps what made a read fail: the stream's own
-// error, a stop request, or the library's words. At the end it tells how the
-// archive ended: with its end marker or without, and what lies after it.
+// error, a stop request, or the library's words. The names of a tar entry
+// come from the archive's own header bytes (TarHeaderNames), not as the
+// library converted them. At the end it tells how the archive ended: with
+// its end marker or without, and what lies after it.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -19,6 +21,7 @@
 #include <string_view>
 
 #include "engine/EngineError.h"
+#include "engine/archive/TarHeaderNames.h"
 #include "engine/stream/BlockStream.h"
 
 class ArchiveReader {
@@ -40,11 +43,20 @@ public:
     bool Open();
 
     // The next entry's header; a header the library asks to retry (a damaged
-    // header block it skipped) is read once more.
+    // header block it skipped) is read once more. A header the library warns
+    // about is an entry still: see HeaderWarning.
     Header NextHeader();
     struct archive_entry* Entry() const {
         return entry;
     }
+    // The current entry's names as the archive's bytes; absent when they
+    // cannot be read there (not a tar archive, a header chain too long),
+    // and the library's stand.
+    const std::optional<TarNames>& Names() const { return names; }
+    // What the library warned of in the current entry's header, in plain
+    // words; empty when nothing, or only that a name or owner could not be
+    // converted (the entry loop decodes names itself, owners are not used).
+    const std::string& HeaderWarning() const { return headerWarning; }
 
     // After NextHeader gave End, or failed while the stream had given all it
     // had: whether the archive stopped at the end of an entry without its end
@@ -97,6 +109,9 @@ private:
     PositionObserver observer;
     std::unique_ptr<struct archive, Free> reader;
     struct archive_entry* entry = nullptr;
+    TarHeaderNames headerNames;
+    std::optional<TarNames> names;
+    std::string headerWarning;
     std::optional<EngineError> streamError;
     bool stopped = false;
     std::int64_t position = 0;

@@ -24,7 +24,7 @@ enum class EntryType {
 
 enum class OutcomeKind {
     Written,   // the file (or folder) is on disk, whole, with its times
-    Renamed,   // written, under `path` instead of `wanted` (another entry had that name)
+    Renamed,   // written, under `path` instead of `wanted` (`renamed` says why)
     CutShort,  // the data ended early; the bytes that came are on disk, without times
     Failed,    // the file system refused; `systemError` says why
     Skipped,   // not written on purpose; `skip` says why
@@ -39,6 +39,12 @@ enum class SkipReason {
     ExistingKept,  // a file of that name was there already and is kept
     LinkTarget,    // a hard link to an entry this run has not written
     Filtered,      // the caller's path or name filter left it out
+};
+
+// Why an entry was written under another path than its name gives.
+enum class RenameReason {
+    NameTaken,  // another entry has that path (or one the file system takes for it)
+    NotUtf8,    // the name holds bytes that are not UTF-8, written as U+FFFD
 };
 
 // Why a file was cut short.
@@ -58,8 +64,9 @@ struct EntryOutcome {
     std::string name;
     // Where it went, relative to the output folder; empty when it has no path.
     FPath path;
-    // Renamed: the path it would have had.
+    // Renamed: the path it would have had, and why it has another.
     FPath wanted;
+    RenameReason renamed = RenameReason::NameTaken;
     std::int64_t size = 0;
     SkipReason skip = SkipReason::None;
     CutReason cut = CutReason::None;
@@ -71,7 +78,8 @@ struct EntryOutcome {
     // or EEXIST there: something other than a folder stands in its place.
     FPath folder;
     // CutShort: the reader's or decoder's own words, when it gave any, and
-    // what is wrong with the payload when that is why.
+    // what is wrong with the payload when that is why. Written or Renamed:
+    // what the reader warned of in the entry's header, when it did.
     std::string detail;
     PayloadFault fault = PayloadFault::Unknown;
 

@@ -134,13 +134,20 @@ void EntryWriter::WriteFile(ArchiveReader& reader, EntryOutcome outcome, EntryTi
     }
     ForgetUnmade(full);
     // Files still being written by another thread are known by the hash of
-    // their path: an entry of the same name waits for them.
+    // their path: an entry of the same name waits for the writer that has
+    // it. A lane writes the files of one path in order: one for a lane
+    // needs no wait for a lane.
     const std::size_t pathHash = HashOf(full.Text());
-    if (pendingPaths.Contains(pathHash)) {
-        Drain();
+    const bool toLane = lanes && outcome.size <= kLaneFileBytes;
+    if (const Pending* const pending = pendingPaths.Find(pathHash)) {
+        if (*pending == Pending::Behind) {
+            directWriter.Wait();
+        } else if (!toLane) {
+            lanes->DrainLaneOf(full.Utf8());
+        }
     }
-    if (lanes && outcome.size <= kLaneFileBytes) {
-        pendingPaths.Insert(pathHash, true);
+    if (toLane) {
+        *pendingPaths.Insert(pathHash, Pending::Lane).first = Pending::Lane;
         Queue(reader, full, std::move(outcome), times);
         return;
     }
@@ -182,7 +189,7 @@ void EntryWriter::WriteHere(ArchiveReader& reader, const FPath& full, EntryOutco
                 }
                 return End(std::move(outcome));
             }
-            pendingPaths.Insert(pathHash, true);
+            *pendingPaths.Insert(pathHash, Pending::Behind).first = Pending::Behind;
             file.FinishBehind(
                 offset, times.accessSeconds, times.modifySeconds,
                 [this, outcome = std::move(outcome)](bool written, int error) mutable {

@@ -20,7 +20,9 @@
 // while it is written is removed: what stays on disk is what was written,
 // and the files cut short. A file still
 // being written on another thread is waited for before its name (or a folder
-// of that name) is used again, so that the archive's order decides.
+// of that name) is used again, so that the archive's order decides: a file
+// of the same name waits only for the writer that has it (none when both go
+// to one writer lane, which writes them in order).
 
 #include <cstdint>
 #include <memory>
@@ -112,9 +114,11 @@ private:
     std::unordered_map<std::u16string, Unmade> unmadeFolders;
     std::unique_ptr<WriterLanes> lanes;
     QueuedFile nextQueuedFile;  // filled, then swapped for a used one by Submit
+    // Where a file another thread may still be writing is.
+    enum class Pending : unsigned char { Lane, Behind };
     // Hashes of the full paths that another thread may still be writing (a
     // collision only costs a wait).
-    HashSlots<bool> pendingPaths;
+    HashSlots<Pending> pendingPaths;
     // Its buffers serve every large file in turn. Declared last: it stops
     // first, while everything a file it finishes reports to still exists.
     DirectWriter directWriter;

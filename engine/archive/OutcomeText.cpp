@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+#include "platform/TextConvert.h"
 
 namespace {
 
@@ -86,13 +89,54 @@ std::string CutText(const EntryOutcome& outcome, const TextCatalog& catalog) {
     return catalog.Translate("outcome", "the data ended early");
 }
 
+// A name with every byte that is not part of valid UTF-8 shown as \xNN.
+std::string EscapedName(const std::string& name) {
+    if (IsUtf8(name)) {
+        return name;
+    }
+    std::string shown;
+    std::size_t at = 0;
+    while (at < name.size()) {
+        const std::size_t length = Utf8SequenceLength(std::string_view(name).substr(at));
+        if (length > 0) {
+            shown.append(name, at, length);
+            at += length;
+            continue;
+        }
+        static const char digits[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(name[at++]);
+        shown += "\\x";
+        shown += digits[byte >> 4];
+        shown += digits[byte & 15];
+    }
+    return shown;
+}
+
+// A file written although the reader warned of a fault in its header.
+std::string HeaderWarningText(const EntryOutcome& outcome, const TextCatalog& catalog) {
+    if (outcome.detail.empty()) {
+        return std::string();
+    }
+    const std::string words =
+        catalog.SpeaksEnglish()
+            ? outcome.detail
+            : catalog.Translate("outcome", "a field of its header was passed over");
+    return FillIn(catalog.Translate("outcome", "%1 written, but the archive warned: %2"),
+                  {Shown(outcome), words});
+}
+
 }  // namespace
 
 std::string DescribeOutcome(const EntryOutcome& outcome, const TextCatalog& catalog) {
     switch (outcome.kind) {
         case OutcomeKind::Written:
-            return std::string();
+            return HeaderWarningText(outcome, catalog);
         case OutcomeKind::Renamed:
+            if (outcome.renamed == RenameReason::NotUtf8) {
+                return FillIn(
+                    catalog.Translate("outcome", "%1 written as %2: the name is not valid UTF-8"),
+                    {EscapedName(outcome.name), outcome.path.Utf8()});
+            }
             return FillIn(
                 catalog.Translate("outcome", "%1 written as %2: another entry has that name"),
                 {outcome.wanted.Utf8(), outcome.path.Utf8()});

@@ -1,11 +1,13 @@
 #include "engine/archive/OutputNames.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "platform/CaseMap.h"
 #include "platform/FileChecks.h"
+#include "platform/NameFold.h"
 
 namespace {
 
@@ -52,9 +54,14 @@ std::size_t OutputNames::HashOf(const FPath& path) {
 }
 
 std::size_t OutputNames::FoldedHashOf(const FPath& path) {
-    // FNV-1a over the folded units, without making the folded text.
+    // FNV-1a over the folded units: for ASCII without making the folded
+    // text; beyond it over the decomposed, case-folded form, so that NFC and
+    // NFD spellings (which a casefold folder takes for one name) fold alike.
+    const std::u16string& text = path.Text();
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+    const std::u16string folded = ascii ? std::u16string() : FoldedName(text);
     std::size_t hash = 0xcbf29ce484222325ULL;
-    for (const char16_t c : path.Text()) {
+    for (const char16_t c : ascii ? text : folded) {
         hash = (hash ^ FoldUnit(c)) * 0x100000001b3ULL;
     }
     return hash;
@@ -81,9 +88,10 @@ const OutputNames::Given* OutputNames::Find(std::size_t pathHash, std::size_t fo
 }
 
 bool OutputNames::MeetsOnDisk(const FPath& path) const {
-    // A spelling that differs only in case was given out before. The two
-    // meet when the folder ignores case: then the path and its case-swapped
-    // spelling name one existing file.
+    // A spelling that differs only in case or composition was given out
+    // before. The two meet when the folder folds names: then the path and
+    // its case-swapped, composed or decomposed spelling name one existing
+    // file.
     if (outDir.empty()) {
         return false;
     }
@@ -93,9 +101,16 @@ bool OutputNames::MeetsOnDisk(const FPath& path) const {
     }
     FPath asGiven = outDir;
     asGiven.Append(path);
-    FPath asSwapped = outDir;
-    asSwapped.Append(FPath(swapped));
-    return asGiven.Text() != asSwapped.Text() && SameFile(asGiven.Utf8(), asSwapped.Utf8());
+    const std::string given = asGiven.Utf8();
+    for (const std::u16string& spelling :
+         {swapped, ComposedName(path.Text()), DecomposedName(path.Text())}) {
+        FPath other = outDir;
+        other.Append(FPath(spelling));
+        if (other.Text() != asGiven.Text() && SameFile(given, other.Utf8())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool OutputNames::Free(const FPath& path) const {
@@ -103,47 +118,58 @@ bool OutputNames::Free(const FPath& path) const {
     return !given.Contains(FoldedHashOf(path));
 }
 
-void OutputNames::Give(const FPath& path, std::size_t nameHash) {
-    const Given record{HashOf(path), nameHash, true};
+void OutputNames::Give(const FPath& path, std::size_t nameHash, std::int64_t entry) {
+    const Given record{HashOf(path), nameHash, entry};
     if (!given.Insert(FoldedHashOf(path), record).second) {
         variants[record.pathHash] = record;
     }
 }
 
 OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::size_t pathHash, std::size_t nameHash,
-                                            bool metOnDisk) {
-    if (!metOnDisk) {
-        Given* const holder = Find(pathHash, FoldedHashOf(path));
-        if (holder == nullptr) {
-            Give(path, nameHash);  // a spelling of its own on a folder that tells case apart
-            return Claim::New;
-        }
-        if (holder->nameHash == nameHash) {
-            holder->written = true;  // the later entry replaces the earlier
-            return Claim::Replace;
-        }
-    }
-    // Another entry has this path. The same entry again goes where it went
-    // before; otherwise the first number that no spelling of this run has.
+                                            std::int64_t entry, bool metOnDisk) {
+    const std::size_t foldedHash = FoldedHashOf(path);
+    // The same entry again goes where it went before, whatever the file
+    // system says now.
     const std::size_t renameKey = RenameKey(nameHash, path);
     if (const auto earlier = renamed.find(renameKey); earlier != renamed.end()) {
         path = earlier->second;
-        SetWritten(path, true);
+        if (Given* const holder = Find(HashOf(path), FoldedHashOf(path))) {
+            holder->written = true;
+            holder->entry = entry;
+        }
         return Claim::Renamed;
     }
-    for (int number = 2;; ++number) {
-        FPath candidate = Numbered(path, number);
+    if (!metOnDisk) {
+        Given* const holder = Find(pathHash, foldedHash);
+        if (holder == nullptr) {
+            Give(path, nameHash, entry);  // a spelling of its own on a folder that tells case apart
+            return Claim::New;
+        }
+        if (holder->nameHash == nameHash) {
+            // The later entry replaces the earlier.
+            holder->written = true;
+            holder->entry = entry;
+            return Claim::Replace;
+        }
+    }
+    // Another entry has this path: the next number that no spelling of this
+    // run has.
+    int& next = nextNumbers.try_emplace(foldedHash, 2).first->second;
+    for (;; ++next) {
+        FPath candidate = Numbered(path, next);
         if (Free(candidate)) {
+            ++next;
             path = std::move(candidate);
-            Give(path, nameHash);
+            Give(path, nameHash, entry);
             renamed.emplace(renameKey, path);
             return Claim::Renamed;
         }
     }
 }
 
-void OutputNames::SetWritten(const FPath& path, bool written) {
-    if (Given* const holder = Find(HashOf(path), FoldedHashOf(path))) {
+void OutputNames::SetWritten(const FPath& path, bool written, std::int64_t entry) {
+    Given* const holder = Find(HashOf(path), FoldedHashOf(path));
+    if (holder != nullptr && holder->entry == entry) {
         holder->written = written;
     }
 }

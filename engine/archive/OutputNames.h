@@ -5,14 +5,18 @@
 //
 // Sanitising can give two names one path ("a:b.txt" and "a_b.txt" both
 // become "a_b.txt"), and on a case-insensitive folder (a FAT memory card, an
-// ext4 folder with casefold) "A.txt" and "a.txt" are one file. The later
+// ext4 folder with casefold) "A.txt" and "a.txt" are one file, as are a name
+// in NFC and in NFD on a folder that normalises (casefold does). The later
 // entry then gets a path of its own, "a_b (2).txt", the number before the
-// last extension. The same entry name twice is not a meeting: the later
-// entry replaces the earlier, as tar does.
+// last extension; the number is the next that a counter kept for that path
+// has not given out, skipping numbers that are taken otherwise, so that
+// many names meeting at one path cost no more each than the first. The same
+// entry name twice is not a meeting: the later entry replaces the earlier,
+// as tar does, with no wait for the earlier one's writer.
 //
 // Paths are kept as hashes, a few dozen bytes per file. Whether two
 // spellings meet on disk is asked of the file system, and only when a
-// spelling that differs just in case was given out before.
+// spelling that differs just in case or composition was given out before.
 
 #include <cstdint>
 #include <string_view>
@@ -29,18 +33,19 @@ public:
     // listing), so that no spelling is asked about on disk.
     explicit OutputNames(FPath outDir);
 
-    // Gives `path` (relative) to the entry `name`. When another entry has it,
-    // or a spelling that names the same file on disk, `path` becomes the
-    // first free "stem (n).ext" and the answer is Renamed. `waitForWriters`
-    // is run, only when a spelling of the path was given out before, before
-    // anything is decided, so that files still being written are there and
-    // their outcomes told. The path counts as written until SetWritten says
-    // otherwise.
+    // Gives `path` (relative) to the entry `name`, the archive's entry number
+    // `entry`. When another entry has it, or a spelling that names the same
+    // file on disk, `path` becomes the next free "stem (n).ext" and the
+    // answer is Renamed. `waitForWriters` is run, only when another spelling
+    // of the path was given out before, before the file system is asked, so
+    // that files still being written are there. The path counts as written
+    // until SetWritten says otherwise.
     template <typename Wait>
-    Claim Take(FPath& path, std::string_view name, Wait&& waitForWriters);
+    Claim Take(FPath& path, std::string_view name, std::int64_t entry, Wait&& waitForWriters);
 
-    // Notes whether the file given to `path` was written whole.
-    void SetWritten(const FPath& path, bool written);
+    // Notes whether the file the entry `entry` wrote at `path` was written
+    // whole; a later entry that has the path since is not changed by it.
+    void SetWritten(const FPath& path, bool written, std::int64_t entry);
     // Notes that a file from before this run was kept at `path`; later
     // entries of that path find it with Kept.
     void SetKept(const FPath& path);
@@ -56,17 +61,19 @@ private:
     struct Given {
         std::size_t pathHash = 0;
         std::size_t nameHash = 0;
+        std::int64_t entry = 0;  // the last entry given the path
         bool written = true;
         bool kept = false;
     };
 
-    Claim TakeChecked(FPath& path, std::size_t pathHash, std::size_t nameHash, bool metOnDisk);
+    Claim TakeChecked(FPath& path, std::size_t pathHash, std::size_t nameHash, std::int64_t entry,
+                      bool metOnDisk);
     // The record of `path` as spelled; null when it was not given out.
     Given* Find(std::size_t pathHash, std::size_t foldedHash);
     const Given* Find(std::size_t pathHash, std::size_t foldedHash) const;
     bool MeetsOnDisk(const FPath& path) const;
     bool Free(const FPath& path) const;
-    void Give(const FPath& path, std::size_t nameHash);
+    void Give(const FPath& path, std::size_t nameHash, std::int64_t entry);
 
     static std::size_t HashOf(const FPath& path);
     static std::size_t FoldedHashOf(const FPath& path);
@@ -79,22 +86,28 @@ private:
     // Entries that were given another path: hash of name and wanted path ->
     // the path they got, so that the same entry again goes there too.
     std::unordered_map<std::size_t, FPath> renamed;
+    // Hash of the folded path a number was added to -> the next number to try.
+    std::unordered_map<std::size_t, int> nextNumbers;
 };
 
 template <typename Wait>
-OutputNames::Claim OutputNames::Take(FPath& path, std::string_view name, Wait&& waitForWriters) {
+OutputNames::Claim OutputNames::Take(FPath& path, std::string_view name, std::int64_t entry,
+                                     Wait&& waitForWriters) {
     const std::size_t pathHash = HashOf(path);
     const std::size_t nameHash = HashOf(name);
     // The common case costs one insertion: a path no spelling of which was
     // given out before.
-    const auto [holder, inserted] = given.Insert(FoldedHashOf(path), Given{pathHash, nameHash});
+    const auto [holder, inserted] =
+        given.Insert(FoldedHashOf(path), Given{pathHash, nameHash, entry});
     if (inserted) {
         return Claim::New;
     }
-    const bool otherSpelling = holder->pathHash != pathHash;
-    // Files still being written (and their outcomes) come first, so that what
-    // this run wrote is known.
-    waitForWriters();
-    const bool metOnDisk = otherSpelling && MeetsOnDisk(path);
-    return TakeChecked(path, pathHash, nameHash, metOnDisk);
+    bool metOnDisk = false;
+    if (holder->pathHash != pathHash) {
+        // Another spelling: files still being written come first, so that
+        // the file system can tell whether the two are one file.
+        waitForWriters();
+        metOnDisk = MeetsOnDisk(path);
+    }
+    return TakeChecked(path, pathHash, nameHash, entry, metOnDisk);
 }

@@ -25,3 +25,14 @@ std::string PlainReaderWords(const char* libraryText) {
     }
     return "the archive is damaged at this point";
 }
+
+std::string PlainHeaderWarning(const char* libraryText) {
+    const std::string_view text = libraryText != nullptr ? libraryText : "";
+    if (Holds(text, "can't be converted")) {
+        return std::string();
+    }
+    if (Holds(text, "pax") || Holds(text, "extended")) {
+        return "some of the entry's extended header could not be read and was passed over";
+    }
+    return "a field of the entry's header could not be read and was passed over";
+}

@@ -45,11 +45,15 @@ void WriterLanes::StopAll() {
     }
 }
 
-void WriterLanes::Submit(QueuedFile& file) {
-    const std::string_view path(file.path);
+WriterLanes::Lane& WriterLanes::LaneOf(std::string_view path) const {
+    // By the folder: a run of files in one folder stays in one lane.
     const std::size_t index =
         std::hash<std::string_view>{}(path.substr(0, path.rfind('/') + 1)) % lanes.size();
-    Lane& lane = *lanes[index];
+    return *lanes[index];
+}
+
+void WriterLanes::Submit(QueuedFile& file) {
+    Lane& lane = LaneOf(file.path);
     bool wake = false;
     {
         std::unique_lock<std::mutex> lock(lane.mutex);
@@ -89,6 +93,15 @@ void WriterLanes::Drain() {
         lane->changed.wait(lock, [&lane] { return lane->queue.empty() && !lane->busy; });
         lane->flushing = false;
     }
+}
+
+void WriterLanes::DrainLaneOf(std::string_view path) {
+    Lane& lane = LaneOf(path);
+    std::unique_lock<std::mutex> lock(lane.mutex);
+    lane.flushing = true;
+    lane.changed.notify_all();
+    lane.changed.wait(lock, [&lane] { return lane.queue.empty() && !lane.busy; });
+    lane.flushing = false;
 }
 
 bool WriterLanes::HasRoom(const Lane& lane) {

@@ -6,9 +6,11 @@
 // A file always goes to the lane its folder hashes to, so two entries with
 // the same path are written in their archive order, a lane can keep its
 // handle on a folder for a run of files, and two lanes never wait for each
-// other on one folder. The entry loop calls Drain before it touches a name
-// that a queued file may still be written under (a folder of that name, or
-// another file of it), so that such changes happen in archive order.
+// other on one folder. A later file of the same path needs no wait: it goes
+// to the same lane, after the earlier one. The entry loop calls Drain before
+// it makes a folder of a name that a queued file may still be written
+// under, and DrainLaneOf before it writes such a file itself, so that such
+// changes happen in archive order.
 // Each lane holds a bounded queue; Submit waits while it is full.
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,6 +41,10 @@ public:
     void Submit(QueuedFile& file);
     // Returns once every file submitted so far is written (or has failed).
     void Drain();
+    // Returns once every file submitted so far to the lane that `path`
+    // (UTF-8, as in QueuedFile) goes to is written: the files of that path
+    // among them.
+    void DrainLaneOf(std::string_view path);
 
     static constexpr std::size_t kQueuedFiles = 256;
     static constexpr std::size_t kQueuedBytes = 4u << 20;
@@ -65,6 +72,7 @@ private:
         std::thread worker;
     };
 
+    Lane& LaneOf(std::string_view path) const;
     void Run(Lane& lane);
     static bool HasRoom(const Lane& lane);
     static bool HasWork(const Lane& lane);

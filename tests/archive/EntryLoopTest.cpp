@@ -3,6 +3,7 @@
 
 #include "ExtractorFixture.h"
 #include "ThreadLocale.h"
+#include "engine/archive/OutcomeText.h"
 
 namespace {
 
@@ -146,16 +147,25 @@ TEST_F(ExtractorFixture, TwoDamagedHeadersInARowEndTheLoop) {
     EXPECT_EQ(totals.endDetail, "an entry's header is damaged");
 }
 
-TEST_F(ExtractorFixture, AWarningEndsTheLoop) {
+// A warning about a header is no damage: the entry is written, the run goes
+// on, and the warning is told with the entry.
+TEST_F(ExtractorFixture, AWarningIsToldWithItsEntryAndTheLoopGoesOn) {
     // A pax extended header whose record is malformed draws a warning.
     const std::string badPax = "garbage\n";
     ASSERT_TRUE(OpenBackup(RawTarHeader("one", 1) + RawTarData("1") +
                            RawTarHeader("pax", static_cast<std::int64_t>(badPax.size()), 'x') +
                            RawTarData(badPax) + RawTarHeader("two", 1) + RawTarData("2") +
-                           RawTarEnd()));
-    EXPECT_EQ(Extract(), 1);
-    EXPECT_EQ(totals.end, EndReason::ArchiveDamaged);
-    EXPECT_EQ(reported, std::vector<std::string>{"one"});
+                           RawTarHeader("three", 1) + RawTarData("3") + RawTarEnd()));
+    EXPECT_EQ(Extract(), 3);
+    EXPECT_EQ(totals.end, EndReason::Complete);
+    EXPECT_EQ(reported, (std::vector<std::string>{"one", "two", "three"}));
+    const EntryOutcome* warned = sink.Find("two");
+    ASSERT_NE(warned, nullptr);
+    EXPECT_EQ(warned->kind, OutcomeKind::Written);
+    EXPECT_NE(DescribeOutcome(*warned, TextCatalog()).find("two written, but the archive warned"),
+              std::string::npos);
+    EXPECT_TRUE(sink.Find("three")->detail.empty());
+    EXPECT_EQ(ReadFile(out / "two"), "2");
 }
 
 TEST_F(ExtractorFixture, ATruncatedFirstHeaderEndsTheRunEarly) {

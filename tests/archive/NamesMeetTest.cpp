@@ -3,6 +3,7 @@
 // tar does; a drive-like prefix is an ordinary folder.
 
 #include "ExtractorFixture.h"
+#include "engine/archive/EntryWriter.h"
 
 namespace {
 
@@ -182,6 +183,121 @@ TEST_F(ExtractorFixture, NonAsciiNamesThatDifferInCaseMeetOnAFolderThatIgnoresCa
         EXPECT_EQ(run.renamed, 1) << c.lower;
         EXPECT_EQ(ReadFile(out / native(c.upper)), "upper") << c.lower;
         EXPECT_EQ(ReadFile(out / native(c.renamed)), "lower") << c.lower;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// "n" and six characters, each ':' or '_' by the bits of `pattern`, then
+// ".txt": 64 names that all sanitise to "n______.txt".
+std::string MeetingName(unsigned pattern) {
+    std::string name = "n";
+    for (unsigned bit = 0; bit < 6; ++bit) {
+        name += (pattern >> bit & 1u) != 0 ? ':' : '_';
+    }
+    return name + ".txt";
+}
+
+// Many names meeting at one path take the numbers in archive order, passing
+// over a number an entry of that name has taken; an entry met again goes to
+// the number it had.
+TEST_F(ExtractorFixture, ManyMeetingNamesAreNumberedInArchiveOrder) {
+    std::vector<TarEntry> entries = {TarEntry::File(MeetingName(1), "first"),
+                                     TarEntry::File("n______ (3).txt", "literal")};
+    for (unsigned pattern = 2; pattern < 64; ++pattern) {
+        entries.push_back(TarEntry::File(MeetingName(pattern), MeetingName(pattern)));
+    }
+    entries.push_back(TarEntry::File(MeetingName(2), "again"));
+    ASSERT_TRUE(OpenTar(entries));
+    Extract();
+    EXPECT_EQ(totals.written, static_cast<std::int64_t>(entries.size()));
+    EXPECT_EQ(ReadFile(out / "n______.txt"), "first");
+    EXPECT_EQ(ReadFile(out / "n______ (3).txt"), "literal");
+    // Patterns 2, 3, ... take 2, 4, 5, ...: 3 is taken.
+    for (unsigned pattern = 3; pattern < 64; ++pattern) {
+        const int number = static_cast<int>(pattern) + 1;
+        EXPECT_EQ(ReadFile(out / ("n______ (" + std::to_string(number) + ").txt")),
+                  MeetingName(pattern))
+            << pattern;
+    }
+    EXPECT_EQ(ReadFile(out / "n______ (2).txt"), "again");
+    const EntryOutcome& last = sink.outcomes.back();
+    EXPECT_EQ(last.kind, OutcomeKind::Renamed);
+    EXPECT_EQ(last.path.Utf8(), "n______ (2).txt");
+    EXPECT_EQ(Tree().size(), entries.size() - 1);
+}
+
+// One name written again and again, by turns through the writer lanes, on
+// this thread and behind it: every outcome is told in order and the last
+// entry is what stays.
+TEST_F(ExtractorFixture, TheSameNameAgainIsReplacedInArchiveOrderByEveryWriter) {
+    options.writerThreads = 2;
+    options.directWriteFrom = 2 * EntryWriter::kLaneFileBytes;
+    const std::string small = "small";
+    const std::string here(EntryWriter::kLaneFileBytes + 1, 'h');
+    const std::string behind(3 * EntryWriter::kLaneFileBytes, 'b');
+    std::vector<TarEntry> entries;
+    std::vector<std::string> contents;
+    for (int round = 0; round < 20; ++round) {
+        for (const std::string* data : {&small, &behind, &small, &here, &behind, &here}) {
+            contents.push_back(*data + std::to_string(round));
+            entries.push_back(TarEntry::File("f/same.bin", contents.back()));
+        }
+    }
+    ASSERT_TRUE(OpenTar(entries));
+    Extract();
+    EXPECT_EQ(totals.written, static_cast<std::int64_t>(entries.size()));
+    EXPECT_EQ(ReadFile(out / "f/same.bin"), contents.back());
+    ASSERT_EQ(sink.outcomes.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(sink.outcomes[i].entry, static_cast<std::int64_t>(i));
+        EXPECT_EQ(sink.outcomes[i].kind, OutcomeKind::Written);
+        EXPECT_EQ(sink.outcomes[i].size, static_cast<std::int64_t>(contents[i].size()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A folder that normalises names, made here from links: the NFD spelling
+// names the NFC file, as on a casefold folder. The later spelling is then
+// numbered; on a folder that keeps them apart (Windows, or Linux without the
+// link) both are files of their own.
+TEST_F(ExtractorFixture, NamesThatDifferInCompositionMeetOnAFolderThatNormalises) {
+    const std::string nfc = "caf\xC3\xA9.txt";
+    const std::string nfd = "cafe\xCC\x81.txt";
+    const auto native = [](const std::string& utf8) {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    };
+    for (const bool normalising : {false, true}) {
+        SCOPED_TRACE(normalising ? "normalising" : "keeping names apart");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+#ifdef _WIN32
+        if (normalising) {
+            continue;  // no links here; Windows keeps the spellings apart
+        }
+#else
+        if (normalising) {
+            std::filesystem::create_symlink(native(nfc), out / native(nfd));
+        }
+#endif
+        RecordingSink runSink;
+        ASSERT_TRUE(OpenBackup(RawTarHeader(nfc, 3) + RawTarData("nfc") + RawTarHeader(nfd, 3) +
+                               RawTarData("nfd") + RawTarEnd()));
+        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        EXPECT_EQ(run.written, 2);
+        EXPECT_EQ(ReadFile(out / native(nfc)), "nfc");
+        if (normalising) {
+            EXPECT_EQ(run.renamed, 1);
+            EXPECT_EQ(ReadFile(out / native("cafe\xCC\x81 (2).txt")), "nfd");
+        } else {
+            EXPECT_EQ(run.renamed, 0);
+            EXPECT_EQ(ReadFile(out / native(nfd)), "nfd");
+        }
     }
 }
 

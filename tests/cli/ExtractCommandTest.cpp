@@ -77,6 +77,55 @@ TEST_F(ExtractCommand, PrintsEachEntryAndTheCount) {
     EXPECT_EQ(ReadFile(dir / "out/apps/a/f/x"), "x");
 }
 
+// Every printed path is relative to the output folder, however the name was
+// spelled: absolute, UNC-like, device-like or drive names are printed, listed
+// and written below it. The headers are hand-made, so that Windows can
+// store every name.
+TEST_F(ExtractCommand, EveryPrintedPathIsRelative) {
+    const struct {
+        std::string name;
+        std::string path;
+    } rows[] = {
+        {"//srv/x/abs2.txt", "srv/x/abs2.txt"},
+        {"/abs.txt", "abs.txt"},
+        {"\\\\server\\share\\u1.txt", "server/share/u1.txt"},
+        {"\\\\.\\pipe\\p.txt", "pipe/p.txt"},
+        {"\\\\?\\C:\\long.txt", "_/C_/long.txt"},
+        {"./a//b/./c.txt", "a/b/c.txt"},
+        {"C:\\x\\d.txt", "C_/x/d.txt"},
+    };
+    std::string tar;
+    std::string extracted;
+    std::string listed;
+    for (const auto& row : rows) {
+        tar += RawTarHeader(row.name, 1) + RawTarData("1");
+        extracted += row.path + "\n";
+        listed += row.path + "\t1\n";
+    }
+    const std::string backup = Backup(BackupLayout(), tar + RawTarEnd());
+    const CommandResult extract = Extract({backup, out});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.out, extracted);
+    const CommandResult list = RunCommand({DravikPath(), "list", backup});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, listed);
+    for (const auto& row : rows) {
+        EXPECT_EQ(ReadFile(dir / "out" / row.path), "1") << row.name;
+    }
+    std::vector<std::string> files;
+    for (const std::string& path : ListTree(dir / "out")) {
+        if (path.back() != '/') {
+            files.push_back(path);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const auto& row : rows) {
+        expected.push_back(row.path);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+}
+
 TEST_F(ExtractCommand, OptionsChangeWhatIsPrintedAndWritten) {
     BackupLayout layout;
     const std::string backup =

@@ -2,10 +2,16 @@
 // names that become the same path.
 
 #include <cerrno>
+#include <cstring>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "FaultScratch.h"
+#include "TarFields.h"
+#ifndef _WIN32
+#include "TestMount.h"
+#endif
 
 namespace faults {
 namespace {
@@ -151,6 +157,188 @@ INSTANTIATE_TEST_SUITE_P(
                                   "b",
                                   "a" + kFffd + kFffd + "b"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------
+// Names compared as the archive's bytes
+
+// A pax extended header holding `records` ("key=value" each), hand-made:
+// the library that reads it wrote none of it.
+std::string PaxHeader(const std::vector<std::string>& records) {
+    std::string body;
+    for (const std::string& record : records) {
+        // The length counts the whole record, its own digits included.
+        std::size_t length = record.size() + 3;
+        while (std::to_string(length).size() + record.size() + 2 != length) {
+            ++length;
+        }
+        body += std::to_string(length) + " " + record + "\n";
+    }
+    return RawTarHeader("PaxHeaders/x", static_cast<std::int64_t>(body.size()), 'x') +
+           RawTarData(body);
+}
+
+// A hard link header to `target`, which the ustar link field holds.
+std::string LinkHeaderTo(const std::string& name, const std::string& target) {
+    constexpr std::size_t kLinkField = 157;
+    std::string header = RawTarHeader(name, 0, '1');
+    std::memcpy(header.data() + kLinkField, target.data(), target.size());
+    tarfields::SetChecksum(header.data());
+    return header;
+}
+
+std::string GnuLongName(const std::string& name, char type = 'L') {
+    return RawTarHeader("././@LongLink", static_cast<std::int64_t>(name.size() + 1), type) +
+           RawTarData(name + std::string(1, '\0'));
+}
+
+const std::string kNfc = "caf\xC3\xA9.txt";   // é as one code point
+const std::string kNfd = "cafe\xCC\x81.txt";  // e and a combining acute accent
+const std::string kLongFolder(120, 'f');
+
+struct SpellingCase {
+    const char* label;
+    std::string tar;
+    // Each entry's outcome in order: kind, path; and the file's contents.
+    std::vector<std::tuple<OutcomeKind, std::string, std::string>> files;
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SpellingTest : public ::testing::TestWithParam<SpellingCase> {};
+
+// Names are the archive's bytes in every header form: NFC and NFD spellings
+// of one name are two files, and a pax name that is not UTF-8 is written with
+// U+FFFD for its bad bytes, told as renamed, as the same bytes in a ustar
+// header are, and the run goes on.
+TEST_P(SpellingTest, EveryNameIsItsOwnBytes) {
+    const SpellingCase& c = GetParam();
+    Scratch scratch;
+    const Outcome o = scratch.Extract(BuildBackup(BackupLayout(), c.tar));
+    ASSERT_TRUE(o.opened) << o;
+    EXPECT_EQ(o.totals.end, EndReason::Complete) << o;
+    ASSERT_EQ(o.outcomes.size(), c.files.size()) << o;
+    std::vector<std::string> tree;
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+        const auto& [kind, path, contents] = c.files[i];
+        EXPECT_EQ(o.outcomes[i].kind, kind) << path;
+        EXPECT_EQ(o.outcomes[i].path.Utf8(), path);
+        EXPECT_EQ(
+            ReadFile(scratch.out / std::filesystem::path(std::u8string(path.begin(), path.end()))),
+            contents)
+            << path;
+        tree.push_back(path);
+    }
+    std::sort(tree.begin(), tree.end());
+    tree.erase(std::unique(tree.begin(), tree.end()), tree.end());
+    std::vector<std::string> files;
+    for (const std::string& path : scratch.Tree()) {
+        if (path.back() != '/') {
+            files.push_back(path);
+        }
+    }
+    EXPECT_EQ(files, tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SpellingTest,
+    ::testing::Values(
+        SpellingCase{"NfcAndNfdInPax",
+                     PaxHeader({"path=" + kNfc}) + RawTarHeader("nfc", 3) + RawTarData("nfc") +
+                         PaxHeader({"path=" + kNfd}) + RawTarHeader("nfd", 3) + RawTarData("nfd") +
+                         RawTarEnd(),
+                     {{OutcomeKind::Written, kNfc, "nfc"}, {OutcomeKind::Written, kNfd, "nfd"}}},
+        SpellingCase{"NfdInUstarNfcInPax",
+                     RawTarHeader(kNfd, 3) + RawTarData("nfd") + PaxHeader({"path=" + kNfc}) +
+                         RawTarHeader("nfc", 3) + RawTarData("nfc") + RawTarEnd(),
+                     {{OutcomeKind::Written, kNfd, "nfd"}, {OutcomeKind::Written, kNfc, "nfc"}}},
+        SpellingCase{"NfcAndNfdAsGnuLongNames",
+                     GnuLongName(kLongFolder + "/" + kNfc) + RawTarHeader("a", 1) +
+                         RawTarData("1") + GnuLongName(kLongFolder + "/" + kNfd) +
+                         RawTarHeader("b", 1) + RawTarData("2") + RawTarEnd(),
+                     {{OutcomeKind::Written, kLongFolder + "/" + kNfc, "1"},
+                      {OutcomeKind::Written, kLongFolder + "/" + kNfd, "2"}}},
+        // The first header of a chain names the entry, as in the library.
+        SpellingCase{"PaxBeforeALongName",
+                     PaxHeader({"path=" + kNfd}) + GnuLongName("long-" + kNfc) +
+                         RawTarHeader("short", 1) + RawTarData("1") + RawTarEnd(),
+                     {{OutcomeKind::Written, kNfd, "1"}}},
+        SpellingCase{"HardLinkToTheNfdSpelling",
+                     RawTarHeader(kNfc, 3) + RawTarData("nfc") + RawTarHeader(kNfd, 3) +
+                         RawTarData("nfd") + PaxHeader({"linkpath=" + kNfd}) +
+                         LinkHeaderTo("copy", "ascii") + RawTarEnd(),
+                     {{OutcomeKind::Written, kNfc, "nfc"},
+                      {OutcomeKind::Written, kNfd, "nfd"},
+                      {OutcomeKind::Written, "copy", "nfd"}}},
+        SpellingCase{"PaxNameNotUtf8",
+                     PaxHeader({"path=bad\xFF.txt"}) + RawTarHeader("bad", 3) + RawTarData("bad") +
+                         RawTarHeader("last", 1) + RawTarData("x") + RawTarEnd(),
+                     {{OutcomeKind::Renamed, "bad" + kFffd + ".txt", "bad"},
+                      {OutcomeKind::Written, "last", "x"}}},
+        SpellingCase{"UstarNameNotUtf8",
+                     RawTarHeader("bad\xFF.txt", 3) + RawTarData("bad") + RawTarHeader("last", 1) +
+                         RawTarData("x") + RawTarEnd(),
+                     {{OutcomeKind::Renamed, "bad" + kFffd + ".txt", "bad"},
+                      {OutcomeKind::Written, "last", "x"}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The message for a name that is not UTF-8 shows its bytes.
+TEST(SpellingTest, ANameNotUtf8IsToldWithItsBytes) {
+    Scratch scratch;
+    const Outcome o = scratch.Extract(BuildBackup(
+        BackupLayout(),
+        PaxHeader({"path=caf\xE9"}) + RawTarHeader("x", 1) + RawTarData("1") + RawTarEnd()));
+    ASSERT_EQ(o.outcomes.size(), 1u) << o;
+    EXPECT_EQ(o.outcomes[0].renamed, RenameReason::NotUtf8);
+    EXPECT_EQ(o.totals.renamed, 1);
+    EXPECT_NE(o.Text().find("caf\\xE9 written as caf" + kFffd + ": the name is not valid UTF-8"),
+              std::string::npos)
+        << o;
+}
+
+#ifndef _WIN32
+// On a real casefold folder (a tmpfs mounted so, where the kernel can), a
+// later spelling that the folder takes for an earlier name is numbered, so
+// that no two entries share one file.
+TEST(SpellingTest, SpellingsThatACasefoldFolderMakesOneAreNumbered) {
+    Scratch scratch;
+    const TestMount mount(scratch.out, TestMount::Tmpfs{4 << 20, false, true});
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << mount.WhyNot();
+    }
+    WriteFile(scratch.out / "Probe", "");
+    if (!std::filesystem::exists(scratch.out / "pROBE")) {
+        GTEST_SKIP() << "the tmpfs does not fold names";
+    }
+    std::filesystem::remove(scratch.out / "Probe");
+    const struct {
+        std::string later;
+        std::string renamed;
+    } rows[] = {
+        {kNfd, "cafe\xCC\x81 (2).txt"},
+        {"CAF\xC3\x89.TXT", "CAF\xC3\x89 (2).TXT"},
+        {"CAFE\xCC\x81.txt", "CAFE\xCC\x81 (2).txt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.later);
+        const Outcome o = scratch.Extract(BuildBackup(
+            BackupLayout(), RawTarHeader(kNfc, 5) + RawTarData("first") +
+                                RawTarHeader(row.later, 5) + RawTarData("later") + RawTarEnd()));
+        ASSERT_EQ(o.outcomes.size(), 2u) << o;
+        EXPECT_EQ(o.outcomes[1].kind, OutcomeKind::Renamed) << o;
+        EXPECT_EQ(o.outcomes[1].path.Utf8(), row.renamed);
+        const auto native = [](const std::string& utf8) {
+            return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+        };
+        EXPECT_EQ(ReadFile(scratch.out / native(kNfc)), "first");
+        EXPECT_EQ(ReadFile(scratch.out / native(row.renamed)), "later");
+        for (const auto& item : std::filesystem::directory_iterator(scratch.out)) {
+            std::filesystem::remove_all(item.path());
+        }
+    }
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Names that become one path

@@ -9,6 +9,7 @@
 
 #include "FaultScratch.h"
 #include "TarFields.h"
+#include "platform/TextConvert.h"
 
 namespace faults {
 namespace {
@@ -58,7 +59,9 @@ TEST_P(EscapeNameTest, StaysInsideTheOutputFolder) {
             case Fate::Written:
                 EXPECT_EQ(o.totals.written, 2) << o;
                 EXPECT_EQ(o.totals.failed, 0) << o;
-                EXPECT_EQ(entry->kind, OutcomeKind::Written) << o;
+                // A name that is not UTF-8 is told as written under another name.
+                EXPECT_EQ(entry->kind, IsUtf8(name) ? OutcomeKind::Written : OutcomeKind::Renamed)
+                    << o;
                 // Joined as text: `where` may begin with the absolute scratch path.
                 EXPECT_EQ(ReadFile(scratch.out.string() + "/" + WithRoot(c.where, scratch)),
                           "data");

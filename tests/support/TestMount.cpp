@@ -31,7 +31,10 @@ void EnterOwnNamespace() {
 
 TestMount::TestMount(const std::filesystem::path& at, const Tmpfs& tmpfs) : at(at) {
     EnterOwnNamespace();
-    const std::string options = "size=" + std::to_string(tmpfs.bytes) + ",mode=0755";
+    std::string options = "size=" + std::to_string(tmpfs.bytes) + ",mode=0755";
+    if (tmpfs.casefold) {
+        options += ",casefold=utf8";
+    }
     const unsigned long flags = tmpfs.readOnly ? MS_RDONLY : 0;
     if (::mount("tmpfs", at.c_str(), "tmpfs", flags, options.c_str()) != 0) {
         Refused("mount -t tmpfs");

@@ -1,9 +1,9 @@
 #pragma once
 
-// A file system mounted for one test (Linux): a small tmpfs, to fill up or
-// to make read-only, a read-only view of a folder, or the file system in an
-// image file (made by its mkfs) through a loop device, which is let go with
-// the mount. It is unmounted when
+// A file system mounted for one test (Linux): a small tmpfs, to fill up, to
+// make read-only or to fold names, a read-only view of a folder, or the file
+// system in an image file (made by its mkfs) through a loop device, which is
+// let go with the mount. It is unmounted when
 // the object goes, also when the test fails on the way. The first mount of
 // a process moves it into a mount namespace of its own, private to it and
 // the programs it starts, so that even a test killed midway leaves no mount
@@ -19,6 +19,9 @@ public:
     struct Tmpfs {
         std::uint64_t bytes = 0;
         bool readOnly = false;
+        // Names are found case-folded and normalised, as on an ext4 casefold
+        // folder (refused by kernels without Unicode support).
+        bool casefold = false;
     };
     struct ReadOnlyBind {
         std::filesystem::path source;

@@ -100,6 +100,22 @@ for backup in tarfile gnutar encrypted; do
     same "list-$backup"
     say "$backup.ab: $(wc -l <"$backup.linux.out") files compared"
 done
+# Names spelled every way print, list and land alike, each relative to the
+# output folder.
+on_linux names extract names.ab out-names.linux
+on_windows names extract names.ab out-names.windows
+expect_status names 0
+same names
+same_tree names
+on_linux list-names list names.ab
+on_windows list-names list names.ab
+expect_status list-names 0
+same list-names
+diff -u names.paths names.linux.out >&2 || fail "names.ab: the printed paths are not the relative ones"
+cut -f1 list-names.linux.out | diff -u names.paths - >&2 ||
+    fail "names.ab: the listed paths are not the relative ones"
+say "names.ab: $(wc -l <names.paths) spellings compared"
+
 # The files are the ones put in.
 python3 "$here/tree_facts.py" tree | cut -f1-3 >source.facts
 cut -f1-3 tarfile.linux.facts | grep -v '/	folder$' | diff -u - <(grep -v '/	folder$' source.facts) >&2 ||

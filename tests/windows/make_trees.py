@@ -9,6 +9,10 @@ In WORKDIR:
   tarfile.ab       tree/ as a pax tar by Python's tarfile, zlib-compressed
   gnutar.ab        tree/ as a GNU tar (`tar --format=gnu`), zlib-compressed
   many.ab          20000 small files, long enough to unpack for a Ctrl-C
+  names.ab         hand-made headers whose names are spelled every way:
+                   absolute, UNC-like and drive names, NFD, bytes
+                   that are not UTF-8 (pax and ustar), names that meet
+  names.paths      the relative path each entry of names.ab is printed as
 The encrypted backup is made by tests/desktop/make_backup.py.
 """
 
@@ -88,6 +92,65 @@ def many_files():
     return buffer.getvalue()
 
 
+NFD = "cafe\u0301.txt".encode()
+# Name as stored (ustar or in a pax header), and the path it is printed as.
+NAMES = [
+    (b"//srv/x/abs2.txt", False, "srv/x/abs2.txt"),
+    (b"/abs.txt", False, "abs.txt"),
+    (b"\\\\server\\share\\u1.txt", False, "server/share/u1.txt"),
+    (b"C:\\x\\d.txt", False, "C_/x/d.txt"),
+    (b"./a//b/./c.txt", False, "a/b/c.txt"),
+    # NFD alone: Wine's file system takes NFC and NFD for one name, the
+    # Linux folder two.
+    (NFD, True, NFD.decode()),
+    (NFD, False, NFD.decode()),
+    (b"pax-bad\xff.txt", True, "pax-bad\ufffd.txt"),
+    (b"ustar-bad\xff.txt", False, "ustar-bad\ufffd.txt"),
+    (b"m:n.txt", False, "m_n.txt"),
+    (b"m_n.txt", False, "m_n (2).txt"),
+    (b"m*n.txt", False, "m_n (3).txt"),
+]
+
+
+def ustar_header(name, size, typeflag=b"0"):
+    header = bytearray(512)
+    header[0:len(name)] = name
+    header[100:108] = b"0000644\0"
+    header[108:116] = b"0000000\0"
+    header[116:124] = b"0000000\0"
+    header[124:136] = b"%011o\0" % size
+    header[136:148] = b"%011o\0" % 1_600_000_000
+    header[156:157] = typeflag
+    header[257:265] = b"ustar\x0000"
+    header[148:156] = b" " * 8
+    header[148:156] = b"%06o\0 " % sum(header)
+    return bytes(header)
+
+
+def padded(data):
+    return data + b"\0" * (-len(data) % 512)
+
+
+def pax_record(key, value):
+    record = key + b"=" + value + b"\n"
+    length = len(record) + 2
+    while len(b"%d " % length) + len(record) != length:
+        length += 1
+    return b"%d " % length + record
+
+
+def names_tar():
+    tar = b""
+    for index, (name, in_pax, _) in enumerate(NAMES):
+        data = b"%d\n" % index
+        if in_pax:
+            body = pax_record(b"path", name)
+            tar += ustar_header(b"PaxHeaders/%d" % index, len(body), b"x") + padded(body)
+            name = b"placeholder%d" % index
+        tar += ustar_header(name, len(data)) + padded(data)
+    return tar + b"\0" * 1024
+
+
 def main():
     work = sys.argv[1]
     root = os.path.join(work, "tree")
@@ -95,6 +158,9 @@ def main():
     wrap(python_tar(root), os.path.join(work, "tarfile.ab"))
     wrap(gnu_tar(root), os.path.join(work, "gnutar.ab"))
     wrap(many_files(), os.path.join(work, "many.ab"))
+    wrap(names_tar(), os.path.join(work, "names.ab"))
+    with open(os.path.join(work, "names.paths"), "w", encoding="utf-8") as paths:
+        paths.writelines(path + "\n" for _, _, path in NAMES)
     return 0
 
 
