@@ -124,8 +124,15 @@ private:
 };
 
 // FNV-1a over the input: the targets pick options from it, so that every
-// input replays the same way.
-inline std::uint32_t Fnv1a(const std::uint8_t* data, std::size_t size) {
+// input replays the same way. Kept out of line and out of the coverage and
+// address instrumentation: a comparison traced and a shadow byte checked for
+// every byte of every input are a run's time spent on nothing the fuzzer
+// could learn from.
+#if defined(__clang__)
+__attribute__((noinline, no_sanitize("coverage", "address")))
+#endif
+inline std::uint32_t
+Fnv1a(const std::uint8_t* data, std::size_t size) {
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = 0; i < size; ++i) {
         hash = (hash ^ data[i]) * 16777619u;
@@ -173,7 +180,9 @@ inline std::string TotalsText(const ExtractTotals& totals) {
     return std::to_string(totals.written) + " written, " + std::to_string(totals.renamed) +
            " renamed, " + std::to_string(totals.cutShort) + " cut short, " +
            std::to_string(totals.failed) + " failed, " + std::to_string(totals.skipped) +
-           " skipped, " + std::to_string(totals.foldersLeft) + " folders left";
+           " skipped, " + std::to_string(totals.kept) + " kept, " +
+           std::to_string(totals.foldersLeft) + " folders left, " +
+           std::to_string(totals.filtered) + " filtered";
 }
 
 // A sink that tells nothing, checking what it is told: no path an entry is
@@ -230,7 +239,10 @@ public:
                 ++counted.failed;
                 break;
             case OutcomeKind::Skipped:
-                ++(outcome.skip == SkipReason::Folder ? counted.foldersLeft : counted.skipped);
+                ++(outcome.skip == SkipReason::Folder         ? counted.foldersLeft
+                   : outcome.skip == SkipReason::Filtered     ? counted.filtered
+                   : outcome.skip == SkipReason::ExistingKept ? counted.kept
+                                                              : counted.skipped);
                 break;
         }
     }
@@ -240,7 +252,8 @@ public:
         Finish();
         if (totals.written != counted.written || totals.renamed != counted.renamed ||
             totals.cutShort != counted.cutShort || totals.failed != counted.failed ||
-            totals.skipped != counted.skipped || totals.foldersLeft != counted.foldersLeft) {
+            totals.skipped != counted.skipped || totals.foldersLeft != counted.foldersLeft ||
+            totals.kept != counted.kept || totals.filtered != counted.filtered) {
             Fail("the totals (%s) are not the outcomes told (%s)", TotalsText(totals).c_str(),
                  TotalsText(counted).c_str());
         }

@@ -24,8 +24,7 @@
 //     doubled or trailing slash (but the one of a folder), no "." or ".."
 //     element (an entry's path as read may hold "..", which the entry loop
 //     refuses);
-//   - the data of an entry comes in blocks at offsets that never go back, and
-//     its end is at or past every block.
+//   - every block of data read has its bytes.
 //
 // Slow inputs: see fuzzsupport::PasswordIsAffordable. Chunk size: as in
 // ExtractFuzzer.
@@ -121,28 +120,22 @@ void List(const std::uint8_t* data, std::size_t size, const Choices& choices,
     sink.CheckTotals(backup.List(choices.options, sink));
 }
 
-// Reads one entry's data to its end, as the entry writer does.
+// Reads one entry's data to its end, as the entry writer does. The blocks'
+// offsets are the library's to give (a damaged sparse map gives them in any
+// order, or past the end it tells): the writer puts each at its own offset,
+// and needs only its bytes.
 void ReadEntryData(ArchiveReader& reader) {
-    std::int64_t reached = 0;
     for (;;) {
         const void* block = nullptr;
         std::size_t size = 0;
         std::int64_t offset = 0;
-        const ArchiveReader::Data data = reader.ReadData(block, size, offset);
-        if (data == ArchiveReader::Data::Failed) {
-            return;
-        }
-        if (offset < reached) {
-            Fail("entry data went back from offset %lld to %lld", static_cast<long long>(reached),
-                 static_cast<long long>(offset));
-        }
-        if (data == ArchiveReader::Data::End) {
+        if (reader.ReadData(block, size, offset) != ArchiveReader::Data::Block) {
             return;
         }
         if (size > 0 && block == nullptr) {
-            Fail("a block of %zu bytes without data", size);
+            Fail("a block of %zu bytes at offset %lld without data", size,
+                 static_cast<long long>(offset));
         }
-        reached = offset + static_cast<std::int64_t>(size);
     }
 }
 

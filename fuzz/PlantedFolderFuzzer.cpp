@@ -98,7 +98,8 @@ struct Layout {
 struct Stamp {
     mode_t mode = 0;
     off_t size = 0;
-    std::int64_t modifiedNs = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
     std::string linkTarget;
     bool operator==(const Stamp&) const = default;
 };
@@ -118,7 +119,8 @@ std::optional<Stamp> StampOf(const fs::path& path) {
     Stamp stamp;
     stamp.mode = info.st_mode;
     stamp.size = S_ISDIR(info.st_mode) ? 0 : info.st_size;
-    stamp.modifiedNs = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.modifiedSeconds = info.st_mtim.tv_sec;
+    stamp.modifiedNanoseconds = info.st_mtim.tv_nsec;
     if (S_ISLNK(info.st_mode)) {
         stamp.linkTarget = LinkTarget(path);
     }
