@@ -121,8 +121,11 @@ def bsdtar_archives(work):
     for name, data in {"a.txt": b"one\n", "b-longer-than-sixteen.txt": b"two\n", "c": b""}.items():
         with open(os.path.join(flat, name), "wb") as f:
             f.write(data)
-    archives["ar-bsd"] = bsdtar(flat, "arbsd", ["a.txt", "b-longer-than-sixteen.txt", "c"])
-    archives["ar-gnu"] = bsdtar(flat, "argnu", ["a.txt", "c"])
+    # An ar archive ends with its last member: the block's padding would read
+    # as a damaged header.
+    archives["ar-bsd"] = bsdtar(flat, "arbsd", ["a.txt", "b-longer-than-sixteen.txt",
+                                                "c"]).rstrip(b"\0")
+    archives["ar-gnu"] = bsdtar(flat, "argnu", ["a.txt", "c"]).rstrip(b"\0")
     # A manifest that names a file of the machine it is read on, by an
     # absolute path and by a path up out of the working folder.
     archives["mtree-local-files"] = (
