@@ -114,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         // colon is not a drive's: the path is "_x", never "/_x".
         MeetCase{"BackslashBeforeADriveColon",
                  {TarEntry::File("\\:x", "backslash"), TarEntry::File("_x", "underscore"),
-                  TarEntry::File("\\:../y", "dots")},
-                 {{"_x", "backslash"}, {"_x (2)", "underscore"}, {"_../y", "dots"}},
-                 {"written _x", "renamed _x (2)", "written _../y"}},
+                  TarEntry::File("\\:d\\e", "nested")},
+                 {{"_x", "backslash"}, {"_x (2)", "underscore"}, {"_d/e", "nested"}},
+                 {"written _x", "renamed _x (2)", "written _d/e"}},
         // This folder tells case apart: the two are two files.
         MeetCase{"CaseOnACaseSensitiveFolder",
                  {TarEntry::File("A.txt", "upper"), TarEntry::File("a.txt", "lower")},
