@@ -8,7 +8,8 @@
 # TARGETs, every one by default: HeaderFuzzer ExtractFuzzer ListFuzzer
 # PlantedFolderFuzzer PathFuzzer.
 #
-# Seeds are written to build-fuzz/seeds/<target>/; what the fuzzer finds is kept
+# Seeds are written to build-fuzz/seeds/<target>/ and joined by the inputs that
+# once showed a fault, fuzz/regressions/<target>/; what the fuzzer finds is kept
 # in build-fuzz/corpus/<target>/ from run to run; crashing inputs land in
 # build-fuzz/artifacts/<target>/ and each run's output in build-fuzz/logs/.
 # Exits non-zero when any target crashed, leaked, hung or ran out of memory.
@@ -72,12 +73,18 @@ for target in "${targets[@]}"; do
     artifacts="$build/artifacts/$target"
     log="$build/logs/$target.log"
     mkdir -p "$corpus" "$artifacts"
+    # The inputs that once showed a fault start every run too.
+    regressions=()
+    if [ -d "fuzz/regressions/$target" ]; then
+        regressions=("fuzz/regressions/$target")
+    fi
     echo "== $target: $seconds s"
     start=$SECONDS
     status=0
     "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len="${maxLength[$target]}" -print_final_stats=1 \
-        -artifact_prefix="$artifacts/" "$corpus" "$build/seeds/$target" >"$log" 2>&1 || status=$?
+        -artifact_prefix="$artifacts/" "$corpus" "$build/seeds/$target" "${regressions[@]}" \
+        >"$log" 2>&1 || status=$?
     elapsed=$((SECONDS - start))
 
     # "#N DONE cov: C ft: F ..." ends a clean run, followed by the final
