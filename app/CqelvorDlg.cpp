@@ -374,8 +374,13 @@ void CqelvorDlg::DrawProgress() {
     progressBar->setFormat(QStringLiteral("%p%  ") +
                            Tr(kFilesWritten.one, kFilesWritten.many, files));
     if (meter) {
-        const RateMeter::Reading reading = meter->Sample(bytes, RateMeter::Clock::now());
-        statusText->setText(QString::fromStdString(RateText(reading, window->Words())));
+        const auto now = RateMeter::Clock::now();
+        const RateMeter::Reading reading = meter->Sample(bytes, now);
+        std::string said = DerivationText(*status, now, window->Words());
+        if (said.empty()) {
+            said = RateText(reading, window->Words());
+        }
+        statusText->setText(QString::fromStdString(said));
     }
 }
 

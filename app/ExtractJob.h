@@ -19,6 +19,7 @@
 // Both work against JobWindow only, so they build and run without a window.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -130,6 +131,27 @@ private:
     const TextCatalog& words;
 };
 
+// The key's derivations as the job's status holds them, for the window to
+// tell the one that takes long.
+class JobDerivation : public DerivationSink {
+public:
+    explicit JobDerivation(JobStatus& status) : status(status) {}
+
+    void DerivationBegan(std::int64_t rounds) override {
+        status.rounds.store(rounds, std::memory_order_relaxed);
+        status.roundsDone.store(0, std::memory_order_relaxed);
+        const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+        status.derivingSince.store(now != 0 ? now : 1, std::memory_order_relaxed);
+    }
+    void RoundsDone(std::int64_t done, std::int64_t) override {
+        status.roundsDone.store(done, std::memory_order_relaxed);
+    }
+    void DerivationEnded() override { status.derivingSince.store(0, std::memory_order_relaxed); }
+
+private:
+    JobStatus& status;
+};
+
 // The end of a run: the lines that close its log and the summary for the
 // status beside the bar.
 struct RunEnding {
@@ -159,8 +181,11 @@ inline RunEnding EndOfRun(const ExtractTotals& totals, const std::string& backup
     if (const std::string end = DescribeEnd(totals, backup, words); !end.empty()) {
         ending.lines.push_back(end);
     }
-    if (const std::string note = DescribeTrailing(totals, backup, words); !note.empty()) {
-        ending.lines.push_back(note);
+    for (const std::string& note :
+         {DescribeAfterEndMarker(totals, backup, words), DescribeTrailing(totals, backup, words)}) {
+        if (!note.empty()) {
+            ending.lines.push_back(note);
+        }
     }
 
     ending.summary.end = stopped ? JobEnd::Stopped : JobEnd::Extracted;
@@ -189,6 +214,17 @@ inline RunEnding EndOfRun(const ExtractTotals& totals, const std::string& backup
     }
     ending.summary.status = status;
     return ending;
+}
+
+// Appends the closing lines of a run to its log; its summary.
+template <typename Text>
+JobSummary CloseLog(JobWindow<Text>& window, const RunEnding& ending) {
+    std::string closing;
+    for (const std::string& text : ending.lines) {
+        closing += text + "\r\n";
+    }
+    window.AppendLog(FromUtf8<Text>(closing));
+    return ending.summary;
 }
 
 // What the user did in the password box, for the message after it.
@@ -251,8 +287,18 @@ JobSummary RunJob(const Text& file, const Text& folder, bool createFolder, JobWi
     PasswordAnswers answers;
     std::optional<ABExtractor> backup;
     try {
-        backup.emplace(ABExtractor::Open(backupPath, PasswordBox(window, backupPath, answers)));
+        // Cancel reaches the key's derivation, which a header may make last
+        // an hour.
+        JobDerivation derivation(status);
+        backup.emplace(ABExtractor::Open(backupPath, PasswordBox(window, backupPath, answers), {},
+                                         DerivationWatch{status.stop.get_token(), &derivation}));
     } catch (const EngineError& error) {
+        if (error.Code() == EngineErrc::Stopped) {
+            // Ends as a stop during the extraction does, with nothing written.
+            ExtractTotals stopped;
+            stopped.end = EndReason::Stopped;
+            return CloseLog(window, EndOfRun(stopped, backupPath, words));
+        }
         if (answers.cancelled) {
             line(Say(words, messages::kPasswordCancelled));
         } else {
@@ -301,13 +347,7 @@ JobSummary RunJob(const Text& file, const Text& folder, bool createFolder, JobWi
         pump.Finish();
     }
     status.filesWritten.store(totals.written, std::memory_order_relaxed);
-    const RunEnding ending = EndOfRun(totals, backupPath, words);
-    std::string closing;
-    for (const std::string& text : ending.lines) {
-        closing += text + "\r\n";
-    }
-    window.AppendLog(FromUtf8<Text>(closing));
-    return ending.summary;
+    return CloseLog(window, EndOfRun(totals, backupPath, words));
 }
 
 }  // namespace extract_job_detail

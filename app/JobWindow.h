@@ -32,6 +32,11 @@ struct JobStatus {
     std::atomic<std::int64_t> backupSize{0};   // bytes of the backup file
     std::atomic<std::int64_t> backupBytes{0};  // of them, consumed by the archive reader
     std::atomic<std::int64_t> filesWritten{0};
+    // A derivation of the key from the password, while one runs: when it
+    // began (steady_clock's count, 0 while none runs), and its rounds.
+    std::atomic<std::int64_t> derivingSince{0};
+    std::atomic<std::int64_t> roundsDone{0};
+    std::atomic<std::int64_t> rounds{0};
 };
 
 enum class JobEnd {

@@ -72,5 +72,8 @@ inline constexpr char kStatusJoin[] = "%1, %2";
 // once it means something, the time left.
 inline constexpr char kRate[] = "%1 MiB/s";
 inline constexpr char kTimeLeft[] = "%1 left";
+// Instead, while a derivation of the key has taken over a second; %1: how
+// much of it is done, in percent.
+inline constexpr char kDerivingKey[] = "Deriving the key from the password... %1%";
 
 }  // namespace messages

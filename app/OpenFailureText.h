@@ -49,6 +49,7 @@ inline std::string OpenFailureText(const EngineError& error, const std::string& 
             headline = messages::kCannotUseFolder;
             break;
         case EngineErrc::Internal:
+        case EngineErrc::Stopped:
             break;
     }
     std::string text = words.Translate(messages::kContext, headline) + "\n" + backup;

@@ -120,9 +120,14 @@ int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
     if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
         Fail(end);
     }
-    if (const std::string note = DescribeTrailing(totals, options.backup, DravikText());
-        !note.empty() && !options.quiet) {
-        Fail(note);
+    if (!options.quiet) {
+        for (const std::string& note :
+             {DescribeAfterEndMarker(totals, options.backup, DravikText()),
+              DescribeTrailing(totals, options.backup, DravikText())}) {
+            if (!note.empty()) {
+                Fail(note);
+            }
+        }
     }
     // Like tar: what was asked for and not found, once the whole archive was read.
     bool unmatched = false;

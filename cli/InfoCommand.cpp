@@ -166,6 +166,9 @@ int InfoCommand::Run() {
         int opened = kExitOk;
         const std::optional<BackupFacts> facts =
             options.passwordFile ? Unlock(path, options, opened) : Inspect(path);
+        if (!facts && opened > 128) {
+            return opened;  // a signal stopped the run
+        }
         if (!facts) {
             status = opened == kExitUsage ? kExitUsage : kExitNotOpened;
             continue;

@@ -108,8 +108,17 @@ int ListCommand::Run() {
     if (options.verbose && totals.filtered > 0) {
         Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));
     }
-    if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
+    const std::string end = DescribeEnd(totals, options.backup, DravikText());
+    if (!end.empty()) {
         Fail(end);
+    }
+    for (const std::string& note : {DescribeAfterEndMarker(totals, options.backup, DravikText()),
+                                    DescribeTrailing(totals, options.backup, DravikText())}) {
+        if (!note.empty()) {
+            Fail(note);
+        }
+    }
+    if (!end.empty()) {
         return kExitIncomplete;
     }
     bool unmatched = false;

@@ -1,5 +1,6 @@
 #include "cli/OpenBackup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "cli/OpenFailure.h"
 #include "cli/Output.h"
 #include "cli/Passwords.h"
+#include "cli/SignalStop.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalPrompt.h"
 #include "engine/TextCatalog.h"
@@ -38,12 +40,18 @@ PasswordProvider OnePassword(std::string& password) {
 
 // Where the password comes from: the file ("-": standard input), else the
 // controlling terminal, else nowhere. A file is read now; a terminal is
-// asked only when the backup turns out to be encrypted.
-bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provider) {
+// asked only when the backup turns out to be encrypted, and while it is,
+// `stop` steps aside: Ctrl-C at the prompt ends the program at once.
+bool MakePasswordProvider(const CommandOptions& options, SignalStop& stop,
+                          PasswordProvider& provider) {
     if (options.passwordFile == kStandardInput) {
         if (IsTerminal(0)) {
             provider = ProviderFrom(
-                [](int) { return PromptPasswordOnStandardInput(Tr("Password: ")); }, 1);
+                [&stop](int) {
+                    const SignalStop::Aside aside(stop);
+                    return PromptPasswordOnStandardInput(Tr("Password: "));
+                },
+                1);
             return true;
         }
         std::optional<std::string> password = ReadPasswordLine();
@@ -65,7 +73,8 @@ bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provi
     }
     if (CanPrompt()) {
         provider = ProviderFrom(
-            [](int attempt) {
+            [&stop](int attempt) {
+                const SignalStop::Aside aside(stop);
                 if (attempt > 0) {
                     TellTerminal((std::string(Tr("wrong password, try again")) + "\n").c_str());
                 }
@@ -75,6 +84,31 @@ bool MakePasswordProvider(const CommandOptions& options, PasswordProvider& provi
     }
     return true;
 }
+
+// Says once, on standard error, that the key takes long to derive, when one
+// derivation of it has run for a second (a header may name 2^31-1 rounds).
+class DerivationNotice : public DerivationSink {
+public:
+    explicit DerivationNotice(bool quiet) : quiet(quiet) {}
+
+    void DerivationBegan(std::int64_t) override { began = std::chrono::steady_clock::now(); }
+    void RoundsDone(std::int64_t, std::int64_t) override {
+        if (told || quiet || std::chrono::steady_clock::now() - began < kNoticeAfter) {
+            return;
+        }
+        told = true;
+        Fail(
+            Tr("deriving the key from the password takes long: the backup's header asks for "
+               "many rounds"));
+    }
+
+private:
+    static constexpr auto kNoticeAfter = std::chrono::seconds(1);
+
+    bool quiet;
+    bool told = false;
+    std::chrono::steady_clock::time_point began;
+};
 
 void ShowHeader(const BackupHeader& header) {
     const std::string version(1, header.version);
@@ -91,6 +125,14 @@ void Fail(const std::string& message) {
 }
 
 std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& status) {
+    // SIGINT and SIGTERM end the open as they end an extraction: a key
+    // derivation that a header makes last an hour is stopped between slices.
+    SignalStop stop;
+    const auto stopped = [&] {
+        Fail(DescribeOpenFailure(EngineError(EngineErrc::Stopped, "stopped"), options.backup));
+        status = 128 + stop.Signal();
+        return std::nullopt;
+    };
     if (options.passwordFile == kStandardInput && NamesStandardInput(options.backup)) {
         Fail(
             Tr("--password-file - reads standard input, which brings the backup: give the "
@@ -99,7 +141,7 @@ std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& st
         return std::nullopt;
     }
     PasswordProvider provider;
-    if (!MakePasswordProvider(options, provider)) {
+    if (!MakePasswordProvider(options, stop, provider)) {
         status = kExitUsage;
         return std::nullopt;
     }
@@ -109,13 +151,21 @@ std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& st
         return std::nullopt;
     }
     try {
-        ABExtractor backup = ABExtractor::Open(std::move(input), provider);
+        DerivationNotice notice(options.quiet);
+        ABExtractor backup = ABExtractor::Open(std::move(input), provider, {},
+                                               DerivationWatch{stop.Token(), &notice});
+        if (stop.Signal() != 0) {
+            return stopped();  // the signal came as the open ended
+        }
         if (options.verbose) {
             ShowHeader(backup.Header());
         }
         status = kExitOk;
         return backup;
     } catch (const EngineError& error) {
+        if (error.Code() == EngineErrc::Stopped) {
+            return stopped();
+        }
         Fail(DescribeOpenFailure(error, options.backup));
         status = kExitNotOpened;
         return std::nullopt;

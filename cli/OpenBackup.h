@@ -15,7 +15,8 @@ void Fail(const std::string& message);
 
 // Opens `options.backup` (a file, a pipe, or "-" for standard input; see
 // BackupInput.h). Empty, with the exit status in `status`, after saying why
-// the backup could not be opened.
+// the backup could not be opened; SIGINT or SIGTERM meanwhile (while the
+// key is derived, or the header waited for) stops the open, with 130 or 143.
 std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& status);
 
 // The engine's options as the command line gives them.

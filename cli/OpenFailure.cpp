@@ -4,6 +4,7 @@
 
 #include "cli/Gettext.h"
 #include "engine/TextCatalog.h"
+#include "engine/archive/ExtractTotals.h"
 #include "engine/archive/OutcomeText.h"
 #include "platform/FileChecks.h"
 
@@ -39,6 +40,12 @@ std::string DescribeOpenFailure(const EngineError& error, const std::string& bac
                 return FillIn(Tr("%1 is damaged: %2"), {backup, error.what()});
             }
             return FillIn(Tr("%1 is damaged"), {backup});
+        case EngineErrc::Stopped: {
+            // Told as a stop during the extraction is.
+            ExtractTotals stopped;
+            stopped.end = EndReason::Stopped;
+            return DescribeEnd(stopped, backup, DravikText());
+        }
         case EngineErrc::NoArchive:
         case EngineErrc::OutputFolder:
         case EngineErrc::Internal:

@@ -5,16 +5,25 @@
 // the threads joined, every file reported as written whole.
 //
 // On Linux the signals are blocked in this thread and in every thread
-// started after it, and taken by a thread of its own; when it goes, they are
-// unblocked. On Windows a console control handler takes Ctrl-C and
+// started after it, and taken by a thread of its own from a signalfd; when
+// it goes (at once: the thread waits on a descriptor, never on a timer),
+// they are unblocked. On Windows a console control handler takes Ctrl-C and
 // Ctrl-Break as SIGINT, and closing the console, logging off or shutting
 // down as SIGTERM; for those the handler holds the process until the stop
 // is done (Windows ends it once the handler returns).
+//
+// While an Aside lives (a password prompt), the signals take their course as
+// if no SignalStop lived: the prompt puts the terminal back and the program
+// ends as the signal says.
 
 #include <atomic>
 #include <csignal>
 #include <stop_token>
 #include <thread>
+#ifndef _WIN32
+#include <condition_variable>
+#include <mutex>
+#endif
 
 class SignalStop {
 public:
@@ -30,15 +39,47 @@ public:
     // Asks for the stop as `signal` would (the first one counts).
     void Ask(int signal);
 
+    // Steps aside on the thread that makes it, for as long as it lives.
+    class Aside {
+    public:
+        explicit Aside(SignalStop& stop);
+        ~Aside();
+        Aside(const Aside&) = delete;
+        Aside& operator=(const Aside&) = delete;
+
+    private:
+        SignalStop& stop;
+#ifndef _WIN32
+        sigset_t kept{};  // this thread's mask before
+#endif
+    };
+
 private:
     std::stop_source source;
     std::atomic<int> caught{0};
 #ifndef _WIN32
-    void Watch();
+    // A descriptor closed when it goes.
+    struct Descriptor {
+        int fd = -1;
+        Descriptor() = default;
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor();
+    };
 
-    std::atomic<bool> done{false};
+    void Watch();
+    void Wake();
+
     sigset_t signals{};
     sigset_t previous{};
+    Descriptor taken;   // a signalfd of SIGINT and SIGTERM
+    Descriptor wakeup;  // an eventfd: the watcher looks at `done` and `asides`
+    // The watcher reads `taken` only while no Aside lives.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    int asides = 0;
+    bool watching = false;  // waiting on `taken`, where it would take the signals
     std::thread watcher;
 #endif
 };

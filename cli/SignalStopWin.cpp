@@ -48,6 +48,18 @@ SignalStop::~SignalStop() {
     activeGone.notify_all();
 }
 
+SignalStop::Aside::Aside(SignalStop& stop) : stop(stop) {
+    // The next handler decides meanwhile: the prompt's, then the console
+    // session's, which ends the program as the signal would.
+    const std::lock_guard<std::mutex> lock(activeMutex);
+    active = nullptr;
+}
+
+SignalStop::Aside::~Aside() {
+    const std::lock_guard<std::mutex> lock(activeMutex);
+    active = &stop;
+}
+
 void SignalStop::Ask(int signal) {
     int none = 0;
     if (caught.compare_exchange_strong(none, signal)) {

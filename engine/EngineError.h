@@ -21,6 +21,7 @@ enum class EngineErrc {
     PayloadDamaged,         // the payload ends damaged or cut short
     OutputFolder,           // the output folder cannot be used
     Internal,               // out of memory, a thread that cannot start, ...
+    Stopped,                // the caller asked the open step to stop
 };
 
 // What is wrong with a damaged payload (PayloadDamaged), where it is known.

@@ -27,6 +27,8 @@ public:
     bool Open(const std::string& path);
     bool OpenIn(const FolderHandle& folder, const char* name);
     bool IsOpen() const { return file != kNoFile; }
+    // The open descriptor (handle), still owned by this object.
+    NativeFile Native() const { return file; }
 
     // Writes all `size` bytes at `offset`, retrying short writes.
     bool WriteAt(const void* data, std::size_t size, std::int64_t offset);

@@ -20,7 +20,7 @@ packages=(
     libarchive-dev zlib1g-dev libssl-dev libcli11-dev
     qt6-base-dev fonts-noto-cjk qt6-l10n-tools qt6-translations-l10n
     libgtest-dev
-    tar libarchive-tools time
+    tar libarchive-tools time xfsprogs
     desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils python3 openssl
     xvfb xdotool x11-utils
     libisal-dev qpdf

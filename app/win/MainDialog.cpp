@@ -376,8 +376,13 @@ void MainDialog::DrawProgress() {
         words.TranslatePlural(messages::kContext, kFilesWritten.one, kFilesWritten.many, files);
     SetDlgItemTextW(dialog, IDC_PROGRESS_TEXT, WideFromUtf8(line).c_str());
     if (meter) {
-        const RateMeter::Reading reading = meter->Sample(bytes, RateMeter::Clock::now());
-        SetDlgItemTextW(dialog, IDC_STATUS_TEXT, WideFromUtf8(RateText(reading, words)).c_str());
+        const auto now = RateMeter::Clock::now();
+        const RateMeter::Reading reading = meter->Sample(bytes, now);
+        std::string said = DerivationText(*status, now, words);
+        if (said.empty()) {
+            said = RateText(reading, words);
+        }
+        SetDlgItemTextW(dialog, IDC_STATUS_TEXT, WideFromUtf8(said).c_str());
     }
 }
 

@@ -11,14 +11,14 @@ ABExtractor& ABExtractor::operator=(ABExtractor&&) noexcept = default;
 ABExtractor::~ABExtractor() = default;
 
 ABExtractor ABExtractor::Open(const std::string& backupPath, const PasswordProvider& passwords,
-                              const PayloadOptions& payloadOptions) {
-    return ABExtractor(BackupPayload::OpenFile(backupPath, passwords, payloadOptions));
+                              const PayloadOptions& payloadOptions, const DerivationWatch& watch) {
+    return ABExtractor(BackupPayload::OpenFile(backupPath, passwords, payloadOptions, watch));
 }
 
 ABExtractor ABExtractor::Open(std::unique_ptr<std::istream> input,
                               const PasswordProvider& passwords,
-                              const PayloadOptions& payloadOptions) {
-    return ABExtractor(BackupPayload::Open(std::move(input), passwords, payloadOptions));
+                              const PayloadOptions& payloadOptions, const DerivationWatch& watch) {
+    return ABExtractor(BackupPayload::Open(std::move(input), passwords, payloadOptions, watch));
 }
 
 const BackupHeader& ABExtractor::Header() const {
@@ -41,16 +41,29 @@ ExtractTotals ABExtractor::Extract(const FPath& outDir, const ExtractOptions& op
                                    ExtractSink& sink, std::stop_token stop) {
     ArchiveExtractor archive(TakePayload(), options);
     const std::stop_callback interrupt(stop, [this] { payload->Interrupt(); });
-    ExtractTotals totals = archive.Extract(outDir, sink, std::move(stop));
-    totals.trailingBytes = payload->TrailingBytes();
-    return totals;
+    return Finish([&] { return archive.Extract(outDir, sink, stop); });
 }
 
 ExtractTotals ABExtractor::List(const ExtractOptions& options, ExtractSink& sink,
                                 std::stop_token stop) {
     ArchiveExtractor archive(TakePayload(), options);
     const std::stop_callback interrupt(stop, [this] { payload->Interrupt(); });
-    ExtractTotals totals = archive.List(sink, std::move(stop));
+    return Finish([&] { return archive.List(sink, stop); });
+}
+
+ExtractTotals ABExtractor::Finish(const std::function<ExtractTotals()>& run) {
+    ExtractTotals totals;
+    try {
+        totals = run();
+    } catch (const EngineError& error) {
+        // A header with nothing after it is no damaged payload, whatever
+        // the layers make of no bytes at all: it holds no archive.
+        if (error.Code() == EngineErrc::PayloadDamaged && payload->Empty()) {
+            throw EngineError(EngineErrc::NoArchive, "nothing follows the header");
+        }
+        throw;
+    }
     totals.trailingBytes = payload->TrailingBytes();
+    totals.trailingStream = payload->TrailingStream();
     return totals;
 }

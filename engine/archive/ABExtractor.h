@@ -11,6 +11,7 @@
 // exists, so a backup that cannot be opened is known at once. Extract (or
 // List) then reads the payload once: each object serves one run.
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <stop_token>
@@ -25,11 +26,16 @@
 
 class ABExtractor {
 public:
-    // Throws EngineError: CannotOpen, or why the header was refused.
+    // Throws EngineError: CannotOpen, or why the header was refused, or
+    // Stopped when `watch.stop` was requested meanwhile (it ends a derivation
+    // of the key within a few milliseconds, and a read that waits on a
+    // silent pipe). The key's derivations are told to `watch`'s sink.
     static ABExtractor Open(const std::string& backupPath, const PasswordProvider& passwords,
-                            const PayloadOptions& payloadOptions = {});
+                            const PayloadOptions& payloadOptions = {},
+                            const DerivationWatch& watch = {});
     static ABExtractor Open(std::unique_ptr<std::istream> input, const PasswordProvider& passwords,
-                            const PayloadOptions& payloadOptions = {});
+                            const PayloadOptions& payloadOptions = {},
+                            const DerivationWatch& watch = {});
 
     ABExtractor(ABExtractor&&) noexcept;
     ABExtractor& operator=(ABExtractor&&) noexcept;
@@ -44,7 +50,8 @@ public:
     // outcome to `sink`. A stop request also ends a read that waits on a
     // silent pipe (see BackupPayload::Interrupt); what it cuts short is
     // reported as stopped, never as damage. Throws EngineError when the
-    // payload holds no archive, or when the payload was read already.
+    // payload holds no archive (NoArchive, also when nothing follows the
+    // header), or when the payload was read already.
     ExtractTotals Extract(const FPath& outDir, const ExtractOptions& options, ExtractSink& sink,
                           std::stop_token stop = {});
     // Tells every entry as Extract would, writing nothing.
@@ -53,6 +60,8 @@ public:
 private:
     explicit ABExtractor(std::unique_ptr<BackupPayload> payload);
     BlockStream& TakePayload();
+    // Runs `run` over the payload and adds what lies after the archive.
+    ExtractTotals Finish(const std::function<ExtractTotals()>& run);
 
     std::unique_ptr<BackupPayload> payload;
     bool read = false;

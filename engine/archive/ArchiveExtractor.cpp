@@ -113,13 +113,20 @@ ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
         }
         const ArchiveReader::Header header = reader->NextHeader();
         if (header == ArchiveReader::Header::End) {
+            // A stream that ends where the next header would begin: entries
+            // after it may be missing, though none was cut.
+            const bool unmarked = reader->EndMarkerMissing();
             if (!reader->ReadToEnd()) {
                 EndWith(reader->Stopped() ? EndReason::Stopped : EndReason::PayloadDamaged);
                 totals.afterArchive = totals.end == EndReason::PayloadDamaged;
+            } else if (unmarked) {
+                EndWith(EndReason::NoEndMarker);
             }
+            totals.afterEndMarker = reader->DataAfterEnd();
             break;
         }
         if (header == ArchiveReader::Header::Failed) {
+            const bool unmarked = reader->EndMarkerMissing();
             // Damaged compressed data may decode to wrong bytes for a while
             // before the inflater sees the fault, and those can break the
             // archive first: the payload is read on, so that its own fault,
@@ -129,6 +136,7 @@ ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
             }
             EndWith(reader->Stopped()       ? EndReason::Stopped
                     : reader->StreamError() ? EndReason::PayloadDamaged
+                    : unmarked              ? EndReason::NoEndMarker
                                             : EndReason::ArchiveDamaged);
             break;
         }
@@ -345,6 +353,9 @@ void ArchiveExtractor::EndWith(EndReason reason) {
     totals.endDetail = reader->ErrorText();
     if (reason == EndReason::Stopped) {
         totals.endDetail = "stopped";
+    }
+    if (reason == EndReason::NoEndMarker) {
+        totals.endDetail = "the archive ends without its end marker";
     }
     if (const std::optional<EngineError>& error = reader->StreamError();
         error && reason == EndReason::PayloadDamaged) {

@@ -3,7 +3,8 @@
 // ArchiveReader: libarchive's reader over the top layer of a backup's
 // payload. It owns the library handle, takes blocks from the stream as the
 // library asks for them, and keeps what made a read fail: the stream's own
-// error, a stop request, or the library's words.
+// error, a stop request, or the library's words. At the end it tells how the
+// archive ended: with its end marker or without, and what lies after it.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "engine/EngineError.h"
 #include "engine/stream/BlockStream.h"
@@ -44,11 +46,23 @@ public:
         return entry;
     }
 
+    // After NextHeader gave End, or failed while the stream had given all it
+    // had: whether the archive stopped at the end of an entry without its end
+    // marker (a tar's zero blocks, a cpio's trailer entry), as a backup cut
+    // short between two entries does.
+    bool EndMarkerMissing() const;
+
     // After the end of the archive: reads the stream to its end, so that
     // damage after the archive (or at the end of the compressed or encrypted
     // data) is found, and a pipe is read out. False when a read failed or a
     // stop came (StreamError, Stopped).
     bool ReadToEnd();
+    // After ReadToEnd that followed End: the bytes of a tar or cpio archive
+    // after its end marker, from the first one that is not zero (zeros pad
+    // an archive to its record size) to the end of the stream; 0 when all are
+    // zeros, or when the library decoded the stream itself (its positions are
+    // not the stream's then).
+    std::int64_t DataAfterEnd() const { return dataAfterEnd; }
 
     // The next block of the current entry's data, at its offset in the file.
     // At the end, `offset` is where the data ends.
@@ -65,6 +79,14 @@ public:
 
 private:
     static la_ssize_t Read(struct archive*, void* client, const void** block);
+    // Keeps the end of the last block before the next one is read.
+    void KeepCurrent();
+    // Where the archive ended in the stream, when the stream's bytes after
+    // it are still at hand to look at; -1 otherwise.
+    std::int64_t EndInStream() const;
+    // The first byte that is not zero at `from` or after it among the bytes
+    // at hand, -1 when there is none.
+    std::int64_t FirstDataAt(std::int64_t from) const;
 
     struct Free {
         void operator()(struct archive* reader) const;
@@ -78,4 +100,15 @@ private:
     std::optional<EngineError> streamError;
     bool stopped = false;
     std::int64_t position = 0;
+    Header lastHeader = Header::Entry;
+
+    // The stream as handed to the library: the last block, where it begins,
+    // and the end of what came before it (so that the library's own read
+    // ahead across blocks can be followed back).
+    static constexpr std::size_t kKept = 4096;
+    std::string_view current;
+    std::int64_t currentStart = 0;
+    std::string kept;  // the last bytes before `current`: kKept or more, when there were
+    bool streamEnded = false;
+    std::int64_t dataAfterEnd = 0;
 };

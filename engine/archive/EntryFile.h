@@ -45,6 +45,10 @@ public:
     // file this object opened is removed; `Error()` keeps the first failure.
     void Discard();
 
+    // The open file, for data copied into it by the system (before Finish;
+    // not once handed to a DirectWriter).
+    NativeFile Native() const { return file.Native(); }
+
     // errno of the first failure, 0 when there was none.
     int Error() const { return error; }
 

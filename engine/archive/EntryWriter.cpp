@@ -1,7 +1,6 @@
 #include "engine/archive/EntryWriter.h"
 
 #include <cerrno>
-#include <fstream>
 #include <functional>
 #include <string_view>
 #include <system_error>
@@ -10,6 +9,7 @@
 
 #include "engine/archive/EntryFile.h"
 #include "platform/FileChecks.h"
+#include "platform/FileCopy.h"
 #include "platform/Folders.h"
 
 namespace {
@@ -250,42 +250,31 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
         outcome.systemError = error != 0 ? error : EIO;
         End(std::move(outcome));
     };
-    std::ifstream in(source.Native(), std::ios::binary);
-    if (!in) {
-        return failed(errno);
+    // The file this run wrote, never a link put in its place since.
+    CopySource in;
+    if (!in.Open(source.Utf8())) {
+        return failed(in.Error());
     }
     const std::string path = full.Utf8();
     EntryFile file(path);
     if (!file.Open()) {
         return failed(file.Error());
     }
-    std::vector<char> buffer(kCopyBytes);
-    std::int64_t offset = 0;
-    for (;;) {
-        if (stop.stop_requested()) {
-            file.Abandon();
-            outcome.kind = OutcomeKind::CutShort;
-            outcome.cut = CutReason::Stopped;
-            return End(std::move(outcome));
-        }
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got > 0 && !file.Write(buffer.data(), got, offset)) {
-            file.Discard();
-            return failed(file.Error());
-        }
-        offset += static_cast<std::int64_t>(got);
-        if (in.eof()) {
-            break;
-        }
-        if (!in) {
-            const int error = errno;
-            file.Discard();
-            return failed(error);
-        }
+    // The system's copy: blocks shared where the file system can, holes
+    // kept as holes.
+    const CopyResult copy = CopyFileData(in.Native(), file.Native(), stop);
+    if (copy.stopped) {
+        file.Abandon();
+        outcome.kind = OutcomeKind::CutShort;
+        outcome.cut = CutReason::Stopped;
+        return End(std::move(outcome));
     }
-    outcome.size = offset;
-    if (!file.Finish(offset, times.accessSeconds, times.modifySeconds)) {
+    if (copy.error != 0) {
+        file.Discard();
+        return failed(copy.error);
+    }
+    outcome.size = copy.size;
+    if (!file.Finish(copy.size, times.accessSeconds, times.modifySeconds)) {
         file.Discard();
         return failed(file.Error());
     }

@@ -74,8 +74,6 @@ public:
 
     // Entries up to this size go to the writer lanes, read whole.
     static constexpr std::int64_t kLaneFileBytes = 64 * 1024;
-    // The buffer a hard link's copy goes through.
-    static constexpr std::size_t kCopyBytes = 1024 * 1024;
 
 private:
     FPath Full(const FPath& relative) const;

@@ -14,6 +14,7 @@ enum class EndReason {
     ArchiveDamaged,  // the archive reader could not go on (a damaged header)
     PayloadDamaged,  // the backup's payload ended damaged or cut short
     Stopped,         // the caller asked the run to stop
+    NoEndMarker,     // the data ended at an entry's end, without the archive's end marker
 };
 
 // A folder that could not be made, told once for all the entries that were
@@ -42,8 +43,13 @@ struct ExtractTotals {
     PayloadFault fault = PayloadFault::Unknown;
     std::int64_t faultOffset = -1;
     bool afterArchive = false;
-    // Bytes after the end of the compressed stream, ignored (no damage).
+    // Bytes after the end of the compressed stream, ignored (no damage), and
+    // whether they begin a second compressed stream.
     std::int64_t trailingBytes = 0;
+    bool trailingStream = false;
+    // Bytes after the archive's end marker from the first that is not zero
+    // (zeros pad an archive to its record size) to the end, ignored.
+    std::int64_t afterEndMarker = 0;
     // In the order they were first met.
     std::vector<UnmadeFolder> unmadeFolders;
 

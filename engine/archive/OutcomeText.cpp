@@ -176,6 +176,11 @@ std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup,
                           {backup, Damage(totals.endDetail, catalog)});
         case EndReason::PayloadDamaged:
             return DescribeDamage(totals, backup, catalog);
+        case EndReason::NoEndMarker:
+            return FillIn(catalog.Translate("outcome",
+                                            "the archive in %1 ends without its end marker: the "
+                                            "backup may be cut short"),
+                          {backup});
     }
     return std::string();
 }
@@ -237,10 +242,29 @@ std::string DescribeTrailing(const ExtractTotals& totals, const std::string& bac
     if (totals.trailingBytes <= 0) {
         return std::string();
     }
+    const std::string count = std::to_string(totals.trailingBytes);
+    if (totals.trailingStream) {
+        return FillIn(catalog.Translate("outcome",
+                                        "%1 holds %2 bytes after the end of its compressed data, "
+                                        "which begin a second compressed stream; they were left "
+                                        "alone"),
+                      {backup, count});
+    }
     return FillIn(catalog.Translate("outcome",
                                     "%1 holds %2 bytes after the end of its compressed data; "
                                     "they were left alone"),
-                  {backup, std::to_string(totals.trailingBytes)});
+                  {backup, count});
+}
+
+std::string DescribeAfterEndMarker(const ExtractTotals& totals, const std::string& backup,
+                                   const TextCatalog& catalog) {
+    if (totals.afterEndMarker <= 0) {
+        return std::string();
+    }
+    return FillIn(catalog.Translate("outcome",
+                                    "%1 holds %2 bytes of data after the end marker of its "
+                                    "archive; they were left alone"),
+                  {backup, std::to_string(totals.afterEndMarker)});
 }
 
 std::string DescribeSystemError(int systemError, const TextCatalog& catalog) {

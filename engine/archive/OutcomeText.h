@@ -36,10 +36,16 @@ std::string DescribeEnd(const ExtractTotals& totals, const std::string& backup,
 std::string DescribeDamage(const ExtractTotals& totals, const std::string& backup,
                            const TextCatalog& catalog = EnglishText());
 
-// A note on bytes after the end of the compressed data, which are no damage;
-// empty when there are none.
+// A note on bytes after the end of the compressed data, which are no damage
+// (saying so when they begin a second compressed stream); empty when there
+// are none.
 std::string DescribeTrailing(const ExtractTotals& totals, const std::string& backup,
                              const TextCatalog& catalog = EnglishText());
+
+// A note on data after the archive's end marker, which is no damage; empty
+// when there is none.
+std::string DescribeAfterEndMarker(const ExtractTotals& totals, const std::string& backup,
+                                   const TextCatalog& catalog = EnglishText());
 
 // The reason behind an errno value, in the catalog's language: the common
 // ones have words of their own, so that a sentence never mixes languages.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stop_token>
 #include <utility>
 
 #include "engine/EngineError.h"
@@ -15,7 +16,12 @@
 
 namespace {
 
-void CheckReadable(const std::istream& input) {
+// A read that failed after a stop was requested was ended by it: told as
+// the stop it is.
+void CheckReadable(const std::istream& input, const std::stop_token& stop) {
+    if (input.bad() && stop.stop_requested()) {
+        throw EngineError(EngineErrc::Stopped, "stopped while the header was read");
+    }
     if (input.bad()) {
         const int error = errno;
         throw EngineError(EngineErrc::CannotOpen,
@@ -28,7 +34,7 @@ void CheckReadable(const std::istream& input) {
 // Unwraps the master key from the key lines at `input`; fills `header` with
 // what it learns, throws when the key stays locked.
 void UnlockKey(HeaderLineReader& lines, const PasswordProvider& provider, BackupHeader& header,
-               MasterKey& key) {
+               MasterKey& key, const DerivationWatch& watch) {
     // Refused before the key lines: nothing more of the input is read when
     // there is nobody to ask.
     if (!provider) {
@@ -36,9 +42,9 @@ void UnlockKey(HeaderLineReader& lines, const PasswordProvider& provider, Backup
                           "the backup is encrypted and there is nobody to ask for a password");
     }
     const KeyLines keyLines = ReadKeyLines(lines);
-    CheckReadable(lines.Stream());
+    CheckReadable(lines.Stream(), watch.stop);
     header.rounds = std::atol(keyLines.rounds.c_str());
-    const UnwrapOutcome outcome = UnwrapMasterKey(keyLines, provider, key);
+    const UnwrapOutcome outcome = UnwrapMasterKey(keyLines, provider, key, watch);
     header.wrongPasswords = outcome.wrongPasswords;
     switch (outcome.result) {
         case UnwrapResult::Unwrapped:
@@ -55,6 +61,8 @@ void UnlockKey(HeaderLineReader& lines, const PasswordProvider& provider, Backup
         case UnwrapResult::BlobUnreadable:
             throw EngineError(EngineErrc::KeyBlobUnreadable,
                               "the master key blob in the header does not decrypt");
+        case UnwrapResult::Stopped:
+            throw EngineError(EngineErrc::Stopped, "stopped while the key was unwrapped");
     }
 }
 
@@ -74,17 +82,27 @@ BackupPayload::~BackupPayload() {
 
 std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream> input,
                                                    const PasswordProvider& provider,
-                                                   const PayloadOptions& options) {
+                                                   const PayloadOptions& options,
+                                                   const DerivationWatch& watch) {
     if (!input) {
         throw EngineError(EngineErrc::CannotOpen, "cannot read the backup: no stream");
     }
     std::unique_ptr<BackupPayload> payload(new BackupPayload);
     BackupHeader& header = payload->header;
 
+    // A stop while the header is read ends a read that waits on a silent
+    // pipe; the failed read is told as the stop it is.
+    auto* const descriptors = dynamic_cast<DescriptorStream*>(input.get());
+    const std::stop_callback interrupt(watch.stop, [descriptors] {
+        if (descriptors != nullptr) {
+            descriptors->Interrupt();
+        }
+    });
+
     errno = 0;
     HeaderLineReader lines(*input);
     const HeaderFields fields = ReadHeaderFields(lines);
-    CheckReadable(*input);
+    CheckReadable(*input, watch.stop);
     if (!fields.isBackup) {
         throw EngineError(EngineErrc::NotABackup, "no ANDROID BACKUP line where one belongs");
     }
@@ -95,10 +113,16 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
     MasterKey key;
     if (fields.Aes256()) {
         header.encrypted = true;
-        UnlockKey(lines, provider, header, key);
+        UnlockKey(lines, provider, header, key, watch);
     } else if (!fields.Unencrypted()) {
         throw EngineError(EngineErrc::UnsupportedEncryption,
                           "the encryption is neither none nor AES-256");
+    }
+
+    // A stop that came after the last look ends the open all the same: the
+    // input may have been interrupted by it.
+    if (watch.stop.stop_requested()) {
+        throw EngineError(EngineErrc::Stopped, "stopped while the backup was opened");
     }
 
     // The payload starts where the header lines end, counted rather than
@@ -106,7 +130,7 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
     // no line end leaves the stream failed at its end: the payload is empty.
     const std::int64_t payloadStart = lines.Taken();
     input->clear();
-    payload->interruptible = dynamic_cast<DescriptorStream*>(input.get());
+    payload->interruptible = descriptors;
     payload->source =
         std::make_unique<FileSource>(std::move(input), options.chunkSize, payloadStart);
     payload->top = payload->source.get();
@@ -129,14 +153,15 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
 
 std::unique_ptr<BackupPayload> BackupPayload::OpenFile(const std::string& path,
                                                        const PasswordProvider& provider,
-                                                       const PayloadOptions& options) {
+                                                       const PayloadOptions& options,
+                                                       const DerivationWatch& watch) {
     const int descriptor = OpenToRead(path);
     if (descriptor < 0) {
         const int error = errno;
         throw EngineError(EngineErrc::CannotOpen,
                           "cannot open " + path + ": " + std::strerror(error), error);
     }
-    return Open(std::make_unique<DescriptorStream>(descriptor), provider, options);
+    return Open(std::make_unique<DescriptorStream>(descriptor), provider, options, watch);
 }
 
 std::int64_t BackupPayload::BytesRead() const {
@@ -145,6 +170,14 @@ std::int64_t BackupPayload::BytesRead() const {
 
 std::int64_t BackupPayload::TrailingBytes() const {
     return inflate ? inflate->TrailingBytes() : 0;
+}
+
+bool BackupPayload::TrailingStream() const {
+    return inflate && inflate->TrailingStream();
+}
+
+bool BackupPayload::Empty() const {
+    return source->EndedEmpty();
 }
 
 void BackupPayload::Interrupt() {

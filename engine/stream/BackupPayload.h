@@ -16,6 +16,7 @@
 #include "engine/stream/BackupHeader.h"
 #include "engine/stream/BlockStream.h"
 #include "engine/stream/DecodeAhead.h"
+#include "engine/stream/DerivationWatch.h"
 #include "engine/stream/KeyUnwrap.h"
 
 class DecodeAheadStream;
@@ -43,7 +44,9 @@ public:
     // encrypted backup with passwords from `provider`, and sets up the layers
     // over the rest of `input`. The decode-ahead thread starts reading at
     // once. When `input` is a DescriptorStream, Interrupt can end a read that
-    // waits on it. Throws EngineError:
+    // waits on it, and so can a stop requested of `watch` while the header is
+    // read. The key's derivations are told to `watch`'s sink. Throws
+    // EngineError:
     //   CannotOpen             `input` reports a read error
     //   NotABackup             no "ANDROID BACKUP" line where one belongs
     //   UnsupportedEncryption  the encryption is neither "none" nor "AES-256"
@@ -52,15 +55,19 @@ public:
     //   WrongPassword          wrong passwords, then an empty answer
     //   KeyBlobUnreadable      the master key blob decrypts to nothing
     //   Internal               the decoders or their thread cannot be set up
+    //   Stopped                `watch.stop` was requested before the open
+    //                          ended; nothing derived is left in memory
     static std::unique_ptr<BackupPayload> Open(std::unique_ptr<std::istream> input,
                                                const PasswordProvider& provider,
-                                               const PayloadOptions& options = {});
+                                               const PayloadOptions& options = {},
+                                               const DerivationWatch& watch = {});
     // The same over the file at `path` (a FIFO or /dev/stdin as well), read
     // through a DescriptorStream; CannotOpen, with errno, when it cannot be
     // opened.
     static std::unique_ptr<BackupPayload> OpenFile(const std::string& path,
                                                    const PasswordProvider& provider,
-                                                   const PayloadOptions& options = {});
+                                                   const PayloadOptions& options = {},
+                                                   const DerivationWatch& watch = {});
 
     ~BackupPayload();
     BackupPayload(const BackupPayload&) = delete;
@@ -78,8 +85,13 @@ public:
     std::int64_t BytesRead() const;
 
     // Bytes after the end of the compressed stream, once the payload has been
-    // read to its end; 0 for a backup that is not compressed.
+    // read to its end; 0 for a backup that is not compressed. TrailingStream:
+    // whether they begin a second compressed stream.
     std::int64_t TrailingBytes() const;
+    bool TrailingStream() const;
+    // Whether nothing followed the header, once the payload has been read to
+    // its end.
+    bool Empty() const;
 
     // Ends a read of the backup that waits for data (a pipe that says
     // nothing), and every later read, as a read error (CannotOpen, with

@@ -51,8 +51,10 @@ Block FileSource::ReadBlock() {
     }
     chunk.Resize(taken);
     position += static_cast<std::int64_t>(taken);
+    bytesTaken += static_cast<std::int64_t>(taken);
     if (taken == 0) {
         ended = true;
+        endedEmpty.store(bytesTaken == 0, std::memory_order_release);
     }
     // A short chunk leaves the stream at its end; the end itself is the
     // next read, the first that gives nothing.

@@ -3,6 +3,7 @@
 // FileSource: the bottom layer of a payload, the raw bytes of the backup file
 // (or any stream) read in chunks from where the header ended.
 
+#include <atomic>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -27,10 +28,16 @@ public:
     // reports a read error.
     Block ReadBlock() override;
 
+    // Whether the input ended before its first byte (a backup that is its
+    // header alone); from any thread, once ReadBlock has given the end.
+    bool EndedEmpty() const { return endedEmpty.load(std::memory_order_acquire); }
+
 private:
     std::unique_ptr<std::istream> input;
     const std::uint32_t chunkSize;
     std::int64_t position = 0;
+    std::int64_t bytesTaken = 0;  // from `input`, in all
+    std::atomic<bool> endedEmpty{false};
     ByteBuffer chunk;
     bool ended = false;
     int readError = 0;  // errno of a read error, once one happened

@@ -10,6 +10,26 @@ namespace {
 constexpr std::int32_t kAutoDetectWindowBits = 47;  // 15 + 32: zlib or gzip wrapper
 constexpr std::size_t kLargestFeed = UINT32_MAX;
 
+// Whether `lead` (the first bytes after a stream) is the header of a zlib
+// stream (deflate, a window of at most 32 KiB, its check bits right) or of
+// a gzip stream (its magic and deflate).
+bool BeginsStream(std::string_view lead) {
+    if (lead.size() < 2) {
+        return false;
+    }
+    const auto first = static_cast<unsigned char>(lead[0]);
+    const auto second = static_cast<unsigned char>(lead[1]);
+    if (first == 0x1f && second == 0x8b) {
+        return lead.size() >= 3 && static_cast<unsigned char>(lead[2]) == 8;
+    }
+    return (first & 0x0f) == 8 && (first >> 4) <= 7 && ((first << 8) | second) % 31 == 0;
+}
+
+// Appends to `lead` the first of `bytes` until it holds `size`.
+void TakeLead(std::string& lead, std::string_view bytes, std::size_t size) {
+    lead.append(bytes.substr(0, size - std::min(size, lead.size())));
+}
+
 }  // namespace
 
 InflateStream::InflateStream(BlockStream& below, std::size_t maxBlock, std::int64_t start)
@@ -82,6 +102,16 @@ void InflateStream::FeedPiece() {
     const std::size_t size = std::min(unfed.size(), kLargestFeed);
     zstream.Feed(reinterpret_cast<const std::uint8_t*>(unfed.data()),
                  static_cast<std::uint32_t>(size));
+    fedPiece = unfed.substr(0, size);
+    if (fedPiece.size() >= kRecent) {
+        recent.assign(fedPiece.substr(fedPiece.size() - kRecent));
+    } else {
+        recent.append(fedPiece);
+        // Trimmed now and then, not at every piece: small blocks stay cheap.
+        if (recent.size() > 2 * kRecent) {
+            recent.erase(0, recent.size() - kRecent);
+        }
+    }
     unfed.remove_prefix(size);
     fed += static_cast<std::int64_t>(size);
     inputFed = true;
@@ -90,11 +120,28 @@ void InflateStream::FeedPiece() {
 void InflateStream::CountTrailing() {
     // The rest of the block in hand, then everything below to its end: a
     // pipe is read out, and a fault the layer below finds at its own end (a
-    // last cipher block that does not decrypt) is still reported.
-    std::int64_t count =
-        inputFed ? static_cast<std::int64_t>(zstream.UnusedInput() + unfed.size()) : 0;
+    // last cipher block that does not decrypt) is still reported. Their
+    // first bytes tell whether a second stream follows: the input the
+    // inflater left unused is the end of what it was fed.
+    constexpr std::size_t kLead = 3;
+    std::string lead;
+    bool leadKnown = true;
+    std::int64_t count = 0;
+    if (inputFed) {
+        const std::uint64_t unused = zstream.UnusedInput();
+        if (unused <= fedPiece.size()) {
+            TakeLead(lead, fedPiece.substr(fedPiece.size() - unused), kLead);
+        } else if (unused <= recent.size()) {
+            TakeLead(lead, std::string_view(recent).substr(recent.size() - unused), kLead);
+        } else {
+            leadKnown = false;
+        }
+        TakeLead(lead, unfed, kLead);
+        count = static_cast<std::int64_t>(unused + unfed.size());
+    }
     zstream.Feed(nullptr, 0);
     inputFed = false;
+    fedPiece = {};
     unfed = {};
     for (;;) {
         const Block block = below.ReadBlock();
@@ -102,8 +149,10 @@ void InflateStream::CountTrailing() {
         if (block.bytes.empty()) {
             break;
         }
+        TakeLead(lead, block.bytes, kLead);
         count += static_cast<std::int64_t>(block.bytes.size());
     }
+    trailingStream.store(leadKnown && BeginsStream(lead), std::memory_order_release);
     trailing.store(count, std::memory_order_release);
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/EngineError.h"
@@ -36,9 +37,11 @@ public:
     // Faults of the layer below come out as they are.
     Block ReadBlock() override;
 
-    // Bytes after the end of the compressed stream; final once ReadBlock has
-    // given its empty end block, readable from any thread after that.
+    // Bytes after the end of the compressed stream, and whether they begin
+    // with the header of a second zlib or gzip stream; final once ReadBlock
+    // has given its empty end block, readable from any thread after that.
     std::int64_t TrailingBytes() const { return trailing.load(std::memory_order_acquire); }
+    bool TrailingStream() const { return trailingStream.load(std::memory_order_acquire); }
 
 private:
     void FeedPiece();
@@ -55,9 +58,16 @@ private:
     std::size_t handedOut = 0;  // of `pass`
     bool inputFed = false;      // input from below is in the inflater
     std::string_view unfed;     // the rest of the block below, not yet in the inflater
+    std::string_view fedPiece;  // the input in the inflater (part of the block below)
     std::int64_t fed = 0;       // bytes given to the inflater in all
+    // The last bytes given to the inflater (at least kRecent of them, when
+    // there were that many): those it leaves unused at the end of the stream
+    // are among them.
+    static constexpr std::size_t kRecent = 512;
+    std::string recent;
     bool ended = false;
     std::optional<EngineError> fault;  // why the data ended damaged, once it has
     std::int64_t position = 0;
     std::atomic<std::int64_t> trailing{0};
+    std::atomic<bool> trailingStream{false};
 };

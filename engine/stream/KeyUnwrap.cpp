@@ -12,6 +12,7 @@
 #include "engine/stream/CipherContext.h"
 #include "engine/stream/HeaderLine.h"
 #include "engine/stream/HexDecode.h"
+#include "engine/stream/Pbkdf2.h"
 
 namespace {
 
@@ -59,16 +60,14 @@ WipedString DecryptBlob(const std::array<std::uint8_t, 32>& userKey,
 }
 
 // PBKDF2-HMAC-SHA1 of `text` into `key`: the user key from the password,
-// and the checksum from the master key's text.
-bool Derive(const std::string& text, const std::string& salt, long rounds,
-            std::array<std::uint8_t, 32>& key) {
+// and the checksum from the master key's text. The header's count must fit
+// the 31 bits the format has always had.
+DeriveResult Derive(const std::string& text, const std::string& salt, long rounds,
+                    std::array<std::uint8_t, 32>& key, const DerivationWatch& watch) {
     if (rounds < 1 || rounds > INT32_MAX) {
-        return false;
+        return DeriveResult::Failed;
     }
-    return PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()),
-                             reinterpret_cast<const unsigned char*>(salt.data()),
-                             static_cast<int>(salt.size()), static_cast<int>(rounds), EVP_sha1(),
-                             static_cast<int>(key.size()), key.data()) == 1;
+    return Pbkdf2HmacSha1(text, salt, rounds, key, watch);
 }
 
 // The master key as the text its checksum is derived from. Android 4.4 and
@@ -90,10 +89,12 @@ WipedString ChecksumText(const std::array<std::uint8_t, 32>& masterKey, Checksum
 }
 
 // The form whose checksum the blob holds, if any: the UTF-8 form first (the
-// one of current phones), the raw one only when its text differs.
+// one of current phones), the raw one only when its text differs. Sets
+// `stopped` when a stop ended a derivation.
 std::optional<ChecksumForm> MatchingForm(const std::array<std::uint8_t, 32>& masterKey,
                                          const std::string& checksumSalt, long rounds,
-                                         std::string_view checksum) {
+                                         std::string_view checksum, const DerivationWatch& watch,
+                                         bool& stopped) {
     const bool allAscii = std::all_of(masterKey.begin(), masterKey.end(),
                                       [](std::uint8_t byte) { return byte < 0x80; });
     for (const ChecksumForm form : {ChecksumForm::Utf8, ChecksumForm::Raw}) {
@@ -101,8 +102,13 @@ std::optional<ChecksumForm> MatchingForm(const std::array<std::uint8_t, 32>& mas
             break;  // the same text as the UTF-8 form
         }
         MasterKey derived;
-        if (Derive(ChecksumText(masterKey, form).bytes, checksumSalt, rounds, derived.key) &&
-            checksum.size() == derived.key.size() &&
+        const DeriveResult result =
+            Derive(ChecksumText(masterKey, form).bytes, checksumSalt, rounds, derived.key, watch);
+        if (result == DeriveResult::Stopped) {
+            stopped = true;
+            return std::nullopt;
+        }
+        if (result == DeriveResult::Derived && checksum.size() == derived.key.size() &&
             CRYPTO_memcmp(checksum.data(), derived.key.data(), derived.key.size()) == 0) {
             return form;
         }
@@ -128,7 +134,7 @@ KeyLines ReadKeyLines(HeaderLineReader& header) {
 }
 
 UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
-                              MasterKey& out) {
+                              MasterKey& out, const DerivationWatch& watch) {
     UnwrapOutcome outcome;
     const long rounds = std::atol(lines.rounds.c_str());
     const std::string salt = HexDecode(Slice(lines.userSalt, 128));
@@ -138,7 +144,14 @@ UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& pro
     std::array<std::uint8_t, 16> userIv{};
     std::copy_n(ivBytes.begin(), std::min(ivBytes.size(), userIv.size()), userIv.begin());
 
+    const auto stopped = [&outcome] {
+        outcome.result = UnwrapResult::Stopped;
+        return outcome;
+    };
     for (;;) {
+        if (watch.stop.stop_requested()) {
+            return stopped();
+        }
         const WipedString password{provider()};
         if (password.bytes.empty()) {
             outcome.result = UnwrapResult::NoPassword;
@@ -148,7 +161,11 @@ UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& pro
         // A derivation that fails (an iteration count below 1) would leave the
         // key undefined: it counts as a wrong password.
         MasterKey userKey;
-        if (!Derive(password.bytes, salt, rounds, userKey.key)) {
+        const DeriveResult derived = Derive(password.bytes, salt, rounds, userKey.key, watch);
+        if (derived == DeriveResult::Stopped) {
+            return stopped();
+        }
+        if (derived == DeriveResult::Failed) {
             ++outcome.wrongPasswords;
             continue;
         }
@@ -171,8 +188,13 @@ UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& pro
         MasterKey unwrapped;
         std::copy_n(p.begin() + 1, unwrapped.iv.size(), unwrapped.iv.begin());
         std::copy_n(p.begin() + 18, unwrapped.key.size(), unwrapped.key.begin());
+        bool checksumStopped = false;
         const std::optional<ChecksumForm> form =
-            MatchingForm(unwrapped.key, checksumSalt, rounds, std::string_view(p).substr(51, 32));
+            MatchingForm(unwrapped.key, checksumSalt, rounds, std::string_view(p).substr(51, 32),
+                         watch, checksumStopped);
+        if (checksumStopped) {
+            return stopped();
+        }
         if (!form) {
             ++outcome.wrongPasswords;
             continue;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/stream/ChecksumForm.h"
+#include "engine/stream/DerivationWatch.h"
 #include "engine/stream/HeaderLine.h"
 
 using PasswordProvider = std::function<std::string()>;
@@ -42,8 +43,10 @@ struct MasterKey {
 
 enum class UnwrapResult {
     Unwrapped,
-    NoPassword,     // the provider ran out of passwords (or never had one)
-    BlobUnreadable  // the master key blob decrypted to nothing
+    NoPassword,      // the provider ran out of passwords (or never had one)
+    BlobUnreadable,  // the master key blob decrypted to nothing
+    Stopped          // a stop was requested (before a password was asked for, or while
+                     // a key was derived from one)
 };
 
 struct UnwrapOutcome {
@@ -56,6 +59,8 @@ struct UnwrapOutcome {
 
 // Asks `provider` for passwords until one unwraps the blob (its layout is
 // right and its checksum matches the key in either form) or it returns an
-// empty one. Fills `out` on success. Prints nothing: the outcome says it all.
+// empty one. Fills `out` on success. Every derivation is told to `watch`'s
+// sink and ends soon after its stop is requested, leaving nothing derived
+// behind. Prints nothing: the outcome says it all.
 UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
-                              MasterKey& out);
+                              MasterKey& out, const DerivationWatch& watch = {});

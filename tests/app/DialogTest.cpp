@@ -7,6 +7,7 @@
 // README's pictures of the dialog into FOLDER.
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -545,6 +546,47 @@ private Q_SLOTS:
             QCOMPARE(log.contains(QStringLiteral("Password accepted.")),
                      c.lastLine.startsWith(QStringLiteral("Done")));
         }
+    }
+
+    // A header of 2^31-1 rounds: once the key has taken a second, the
+    // status says that it is being derived and how far it has come; Cancel
+    // then ends the job within half a second, as a stop with nothing
+    // written.
+    void CancelDuringALongKeyDerivation() {
+        TempDir dir;
+        BackupLayout layout;
+        layout.encryption = Encryption{};
+        layout.encryption->roundsLine = "2147483647";
+        WriteFile(dir / "backup.ab",
+                  BuildBackup(layout, BuildTar(TarFormat::Pax, {TarEntry::File("a", "1")})));
+        CqelvorDlg dialog;
+        dialog.show();
+        QSignalSpy finished(&dialog, &CqelvorDlg::JobFinished);
+        dialog.fileEdit->setText(Path(dir / "backup.ab"));
+        dialog.folderEdit->setText(Path(dir.Path()));
+        WithModal<QInputDialog>([&] { dialog.extractButton->click(); },
+                                [](QInputDialog& box) {
+                                    QTest::keyClicks(box.findChild<QLineEdit*>(), "secret");
+                                    QTest::keyClick(box.findChild<QLineEdit*>(), Qt::Key_Return);
+                                });
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.statusText->text().startsWith(
+                                     QStringLiteral("Deriving the key from the password... ")),
+                                 10000);
+        QVERIFY2(dialog.statusText->text().endsWith(QStringLiteral("%")),
+                 qPrintable(dialog.statusText->text()));
+        QVERIFY(finished.isEmpty());
+        QElapsedTimer cancelled;
+        cancelled.start();
+        dialog.extractButton->click();
+        QVERIFY(finished.wait(5000));
+        QVERIFY2(cancelled.elapsed() < 500, qPrintable(QString::number(cancelled.elapsed())));
+        QTRY_VERIFY(JobsDone());
+        QCOMPARE(dialog.statusText->text(),
+                 QStringLiteral("Stopped: 0 files extracted before the stop"));
+        QCOMPARE(dialog.progressBar->property("state").toString(), QStringLiteral("paused"));
+        QVERIFY(!dialog.openFolderButton->isVisible());
+        QCOMPARE(LogLines(dialog).last(),
+                 QStringLiteral("stopped before the end of ") + Path(dir / "backup.ab"));
     }
 
     // During a long extraction the bar and its file count move, the fields

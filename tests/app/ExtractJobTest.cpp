@@ -409,6 +409,42 @@ TEST_F(ExtractJobTest, EncryptedBackupsAskForThePassword) {
     }
 }
 
+// Cancel while the key is derived from the password: a header that names
+// 2^31-1 rounds (most of an hour) ends within half a second, as a stop with
+// nothing written, and the folder the job was to make is not made. Until
+// then the status tells the derivation's rounds.
+TEST_F(ExtractJobTest, CancelStopsALongKeyDerivationAtOnce) {
+    BackupLayout layout;
+    layout.encryption = Encryption{};
+    layout.encryption->roundsLine = "2147483647";
+    window->backupFile = Backup({TarEntry::File("a", "1")}, layout);
+    window->outputFolder = Utf8ToUtf16((dir / "new").string());
+    window->passwords = {"secret"};
+    OnExtract<std::u16string>(window);
+    // clear, the folder question, started, the password box.
+    ASSERT_TRUE(window->WaitForEvents(4, std::chrono::seconds(30)));
+    ASSERT_EQ(window->Events()[3].rfind("password ", 0), 0u) << window->Events()[3];
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::shared_ptr<JobStatus> status = window->Status();
+    EXPECT_NE(status->derivingSince.load(), 0);
+    EXPECT_EQ(status->rounds.load(), std::int64_t{2} * 2147483647);
+    EXPECT_GT(status->roundsDone.load(), 0);
+
+    const auto cancelled = std::chrono::steady_clock::now();
+    status->stop.request_stop();
+    WaitForJobs();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(500));
+    const std::vector<std::string> events = window->Events();
+    EXPECT_EQ(events.back(), "ended stopped");
+    EXPECT_EQ(ClosingLines(events),
+              (std::vector<std::string>{"Stopped: 0 files extracted before the stop",
+                                        "stopped before the end of " + backupText}));
+    EXPECT_EQ(window->Summary().status, "Stopped: 0 files extracted before the stop");
+    EXPECT_TRUE(window->Summary().problems);
+    EXPECT_EQ(status->derivingSince.load(), 0) << "the derivation was told to have ended";
+    EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+}
+
 TEST_F(ExtractJobTest, ABackupWithoutFilesEndsWithCountZero) {
     const std::u16string backup = Backup({TarEntry::Dir("apps/"), TarEntry::Dir("apps/a/")});
     EXPECT_EQ(Click(backup, outText),
@@ -711,6 +747,12 @@ TEST(EndOfRun, ClosingLinesAndStatus) {
     checksum.afterArchive = true;
     ExtractTotals trailing = many;
     trailing.trailingBytes = 7;
+    ExtractTotals unmarked = many;
+    unmarked.end = EndReason::NoEndMarker;
+    ExtractTotals after = many;
+    after.afterEndMarker = 300;
+    after.trailingBytes = 40;
+    after.trailingStream = true;
     ExtractTotals stopped;
     stopped.written = 4;
     stopped.cutShort = 1;
@@ -769,6 +811,24 @@ TEST(EndOfRun, ClosingLinesAndStatus) {
          false,
          "Done: 12 files extracted",
          JobEnd::Extracted},
+        // The entries that came are whole; those after them may be missing.
+        {"no end marker",
+         unmarked,
+         {"Done: 12 files extracted",
+          "the archive in b.ab ends without its end marker: the backup may be cut short"},
+         true,
+         "12 files written, the backup ended early",
+         JobEnd::Extracted},
+        // Data after the archive's end and a second stream: notes, no problem.
+        {"data after the archive",
+         after,
+         {"Done: 12 files extracted",
+          "b.ab holds 300 bytes of data after the end marker of its archive; they were left alone",
+          "b.ab holds 40 bytes after the end of its compressed data, which begin a second "
+          "compressed stream; they were left alone"},
+         false,
+         "Done: 12 files extracted",
+         JobEnd::Extracted},
         {"stopped",
          stopped,
          {"Stopped: 4 files extracted before the stop",
@@ -791,6 +851,23 @@ TEST(EndOfRun, ClosingLinesAndStatus) {
 // The rate and the time left beside the bar: nothing in the first second,
 // the rate then, the time left only after a few seconds; no time left
 // without a total.
+// The derivation of the key beside the bar: nothing in its first second,
+// then how much of it is done; nothing once it has ended.
+TEST(DerivationText, TellsADerivationAfterASecond) {
+    using namespace std::chrono_literals;
+    const std::chrono::steady_clock::time_point began{std::chrono::hours(5)};
+    JobStatus status;
+    EXPECT_EQ(DerivationText(status, began + 5s, EnglishText()), "");
+    status.derivingSince.store(began.time_since_epoch().count());
+    status.rounds.store(4000);
+    status.roundsDone.store(1000);
+    EXPECT_EQ(DerivationText(status, began + 900ms, EnglishText()), "");
+    EXPECT_EQ(DerivationText(status, began + 1500ms, EnglishText()),
+              "Deriving the key from the password... 25%");
+    status.derivingSince.store(0);
+    EXPECT_EQ(DerivationText(status, began + 1500ms, EnglishText()), "");
+}
+
 TEST(RateText, FollowsTheCommandsRule) {
     using namespace std::chrono_literals;
     const RateMeter::Clock::time_point start{};

@@ -36,6 +36,7 @@ public:
     bool AskYesNo(const std::u16string& question) override {
         const std::lock_guard lock(mutex);
         events.push_back("ask " + Utf16ToUtf8(question));
+        recorded.notify_all();
         const bool yes = yesNo.empty() || yesNo.front();
         if (!yesNo.empty()) {
             yesNo.pop_front();
@@ -45,6 +46,7 @@ public:
     bool AskPassword(const std::u16string& prompt, std::string& password) override {
         const std::lock_guard lock(mutex);
         events.push_back("password " + Utf16ToUtf8(prompt));
+        recorded.notify_all();
         if (passwords.empty() || !passwords.front()) {
             passwords.clear();
             return false;
@@ -56,6 +58,7 @@ public:
     void JobStarted(std::shared_ptr<JobStatus> started) override {
         const std::lock_guard lock(mutex);
         events.push_back("started");
+        recorded.notify_all();
         status = std::move(started);
     }
     void JobEnded(const JobSummary& summary) override {

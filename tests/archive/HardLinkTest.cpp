@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <utility>
 
 #include "ExtractorFixture.h"
 
@@ -98,6 +101,116 @@ TEST_F(ExtractorFixture, LinksFromOtherTarWritersAreCopiedOrSkipped) {
             << tool;
         ASSERT_NE(runSink.Find("data/link.txt"), nullptr) << tool;
         EXPECT_EQ(runSink.Find("data/link.txt")->type, EntryType::SymbolicLink) << tool;
+    }
+#endif
+}
+
+// A sparse file of 1 GiB with four more names, as GNU tar and bsdtar store
+// it: every copy has the file's bytes and keeps its holes, so that the five
+// files together take a few MiB of disk, and the run takes moments.
+TEST_F(ExtractorFixture, CopiesOfASparseFileKeepItsHoles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "GNU tar and bsdtar are not run on Windows";
+#else
+    constexpr std::int64_t kSize = std::int64_t{1} << 30;
+    constexpr std::int64_t kMostOnDisk = std::int64_t{4} << 20;
+    const auto tree = dir / "tree";
+    std::filesystem::create_directories(tree / "data");
+    {
+        std::ofstream file(tree / "data/sparse.img", std::ios::binary);
+        file << "head";
+        file.seekp(kSize / 2);
+        file << "middle";
+        file.seekp(kSize - 4);
+        file << "tail";
+    }
+    const std::vector<std::string> links{"data/one", "data/two", "data/three", "data/four"};
+    for (const std::string& link : links) {
+        std::filesystem::create_hard_link(tree / "data/sparse.img", tree / link);
+    }
+    for (const std::string tool :
+         {"tar --format=gnu --sparse", "tar --format=pax --sparse --sparse-version=1.0",
+          "bsdtar --format=pax"}) {
+        SCOPED_TRACE(tool);
+        const auto tarPath = dir / "made.tar";
+        const std::string command =
+            "cd '" + tree.string() + "' && " + tool + " -cf '" + tarPath.string() + "' data";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_LT(std::filesystem::file_size(tarPath), 1u << 20);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        RecordingSink runSink;
+        ASSERT_TRUE(OpenBackup(ReadFile(tarPath)));
+        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        EXPECT_EQ(run.written, 5);
+        EXPECT_TRUE(run.Whole());
+        std::int64_t onDisk = 0;
+        for (const char* name :
+             {"data/sparse.img", "data/one", "data/two", "data/three", "data/four"}) {
+            const struct stat info = StatOf(out / name);
+            EXPECT_EQ(info.st_size, kSize) << name;
+            EXPECT_TRUE(SameFileBytes(out / name, tree / name)) << name;
+            onDisk += static_cast<std::int64_t>(info.st_blocks) * 512;
+        }
+        EXPECT_LE(onDisk, kMostOnDisk);
+    }
+#endif
+}
+
+// What happens to the file a hard link names just before it is copied: a
+// symbolic link put at its name is not followed (the copy fails, and the
+// file it leads to stays unread), and a stop leaves the copy cut short.
+TEST_F(ExtractorFixture, AHardLinksCopyEndsAsItsSourceOrTheStopSays) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need privileges on Windows";
+#else
+    // Runs `before` as the entry `link` starts, just before its copy.
+    class BeforeTheLink : public RecordingSink {
+    public:
+        explicit BeforeTheLink(std::function<void()> before) : before(std::move(before)) {}
+        void EntryStarted(const FPath& path, std::int64_t size) override {
+            RecordingSink::EntryStarted(path, size);
+            if (path.Utf8() == "link") {
+                before();
+            }
+        }
+
+    private:
+        std::function<void()> before;
+    };
+    WriteFile(dir / "outside", "not to be copied");
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        OutcomeKind kind;
+        int systemError;
+        CutReason cut;
+    } rows[] = {
+        {"a symbolic link in its place",
+         [&] {
+             std::filesystem::remove(out / "data");
+             std::filesystem::create_symlink(dir / "outside", out / "data");
+         },
+         OutcomeKind::Failed, ELOOP, CutReason::None},
+        {"a stop", [&] { stop.request_stop(); }, OutcomeKind::CutShort, 0, CutReason::Stopped},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        ASSERT_TRUE(OpenTar(
+            {TarEntry::File("data", "the file's bytes"), TarEntry::HardLink("link", "data")}));
+        BeforeTheLink runSink(row.before);
+        backup->Extract(OutDir(), options, runSink, stop.get_token());
+        const EntryOutcome* link = runSink.Find("link");
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->kind, row.kind);
+        EXPECT_EQ(link->systemError, row.systemError);
+        EXPECT_EQ(link->cut, row.cut);
+        if (row.kind == OutcomeKind::Failed) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out / "link")));
+        }
+        EXPECT_EQ(ReadFile(dir / "outside"), "not to be copied");
     }
 #endif
 }

@@ -63,6 +63,13 @@ TEST_F(Language, EveryKindOfOutputIsInChinese) {
     const fs::path blocked = dir / "blocked";
     fs::create_directories(blocked);
     WriteFile(blocked / "a", "a file");
+    // The same archive without its end marker: cut after the last entry's
+    // padded data.
+    const std::string tar =
+        BuildTar(TarFormat::Pax, {TarEntry::File("a/1.txt", "1"), TarEntry::File("a/2.txt", "2")});
+    const std::string unmarked = (dir / "unmarked.ab").string();
+    WriteFile(unmarked, BuildBackup(BackupLayout(),
+                                    tar.substr(0, (tar.find_last_not_of('\0') / 512 + 1) * 512)));
     const struct {
         std::vector<std::string> args;
         int status;
@@ -80,6 +87,10 @@ TEST_F(Language, EveryKindOfOutputIsInChinese) {
         {{"info", backup}, 0, "版本：5\n压缩：是\n加密：无\n", ""},
         {{"list", "--apps", backup}, 0, "其他条目\t2 个文件\t2 字节\n", ""},
         {{"list", backup, "x*"}, 1, "", "dravik: x*：备份中没有匹配的条目\n"},
+        {{"list", unmarked},
+         1,
+         "a/1.txt\t1\na/2.txt\t1\n",
+         "dravik: " + unmarked + " 中的归档结束时缺少结束标记：备份可能不完整\n"},
         {{"extract", "-q", backup, blocked.string()},
          1,
          "",

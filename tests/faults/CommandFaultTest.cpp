@@ -31,7 +31,7 @@ TEST(CommandFaultTest, CutDamagedAndRefusedBackupsGiveTheirExitStatus) {
          [] { return BuildHeader(BackupLayout()); },
          false,
          2,
-         {"dravik: <backup> is damaged: the compressed data ends early\n"},
+         {"dravik: <backup> does not hold an archive that can be read\n"},
          {}},
         {"compressed stream stopping between entries",
          [] {

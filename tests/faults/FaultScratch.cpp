@@ -31,7 +31,8 @@ void PrintTo(OutcomeKind kind, std::ostream* os) {
 }
 
 void PrintTo(EndReason reason, std::ostream* os) {
-    static const char* const names[] = {"Complete", "ArchiveDamaged", "PayloadDamaged", "Stopped"};
+    static const char* const names[] = {"Complete", "ArchiveDamaged", "PayloadDamaged", "Stopped",
+                                        "NoEndMarker"};
     *os << names[static_cast<int>(reason)];
 }
 

@@ -114,11 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineErrc::UnsupportedEncryption},
         HeaderCutCase{"PlainEncryptionHalf", false, 3, Cut::MidLine, 0,
                       EngineErrc::UnsupportedEncryption},
-        // The header is whole; the compressed payload is missing, which the
-        // extraction finds when it looks for the archive.
-        HeaderCutCase{"PlainEncryptionNoLf", false, 3, Cut::BeforeLf, 0,
-                      EngineErrc::PayloadDamaged},
-        HeaderCutCase{"PlainWholeHeader", false, 3, Cut::AfterLf, 0, EngineErrc::PayloadDamaged},
+        // The header is whole and nothing follows it, which the extraction
+        // finds when it looks for the archive: there is none.
+        HeaderCutCase{"PlainEncryptionNoLf", false, 3, Cut::BeforeLf, 0, EngineErrc::NoArchive},
+        HeaderCutCase{"PlainWholeHeader", false, 3, Cut::AfterLf, 0, EngineErrc::NoArchive},
 
         HeaderCutCase{"AesMagicHalf", true, 0, Cut::MidLine, 0, EngineErrc::NotABackup},
         HeaderCutCase{"AesVersionLine", true, 1, Cut::AfterLf, 0,
@@ -149,12 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Three blocks decrypt to 32 bytes: too short for a key, so every
         // password looks wrong.
         HeaderCutCase{"AesBlobHalf", true, 8, Cut::MidLine, 0, EngineErrc::WrongPassword, 3},
-        // The key unwraps (with the second password); the payload is missing,
-        // as above.
-        HeaderCutCase{"AesBlob192Digits", true, 8, Cut::MidLine, 192, EngineErrc::PayloadDamaged,
-                      2},
-        HeaderCutCase{"AesBlobNoLf", true, 8, Cut::BeforeLf, 0, EngineErrc::PayloadDamaged, 2},
-        HeaderCutCase{"AesWholeHeader", true, 8, Cut::AfterLf, 0, EngineErrc::PayloadDamaged, 2}),
+        // The key unwraps (with the second password); nothing follows, as above.
+        HeaderCutCase{"AesBlob192Digits", true, 8, Cut::MidLine, 192, EngineErrc::NoArchive, 2},
+        HeaderCutCase{"AesBlobNoLf", true, 8, Cut::BeforeLf, 0, EngineErrc::NoArchive, 2},
+        HeaderCutCase{"AesWholeHeader", true, 8, Cut::AfterLf, 0, EngineErrc::NoArchive, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -322,19 +319,21 @@ TEST_P(PayloadCutTest, WholeEntriesBeforeTheCutAreWrittenAndTheCutIsReported) {
                 EXPECT_EQ(entry, nullptr) << files[i].name;
             }
         }
+        // A plain tar stream cut between two entries lacks only its end marker.
         const bool plainBoundary =
-            kind == Kind::Plain &&
-            (recoverable == 0 || (whole > 0 && recoverable == spans[whole - 1].end));
-        if (whole < files.size() && !plainBoundary) {
+            kind == Kind::Plain && whole > 0 && recoverable == spans[whole - 1].end;
+        if (whole < files.size()) {
             EXPECT_TRUE(o.Flagged()) << "a cut archive was reported as whole\n" << o;
             if (o.opened) {
                 EXPECT_EQ(o.totals.cutShort, begun ? 1 : 0) << o;
-                EXPECT_EQ(o.totals.end, kind == Kind::Plain ? EndReason::ArchiveDamaged
-                                                            : EndReason::PayloadDamaged)
+                EXPECT_EQ(o.totals.end, plainBoundary         ? EndReason::NoEndMarker
+                                        : kind == Kind::Plain ? EndReason::ArchiveDamaged
+                                                              : EndReason::PayloadDamaged)
                     << o;
             } else {
-                EXPECT_EQ(o.openError,
-                          kind == Kind::Plain ? EngineErrc::NoArchive : EngineErrc::PayloadDamaged)
+                // Nothing at all after the header is no archive, whatever the layers.
+                EXPECT_EQ(o.openError, kind == Kind::Plain || cut == 0 ? EngineErrc::NoArchive
+                                                                       : EngineErrc::PayloadDamaged)
                     << o;
             }
         }
@@ -352,12 +351,14 @@ INSTANTIATE_TEST_SUITE_P(Payloads, PayloadCutTest,
 
 // A stream that stops exactly between two entries: for a compressed payload,
 // one flushed there and never finished (as a writer that died would leave
-// it). Entries before the stop are whole; the stop is flagged, except in a
-// plain tar stream, where it cannot be told from an archive without end blocks.
+// it). Entries before the stop are whole; the stop is flagged: as compressed
+// data that ends early, or in a plain tar stream as an archive without its
+// end marker.
 struct BoundaryCase {
     const char* name;
     Kind kind;
-    bool flagged;
+    EndReason end;
+    const char* detail;
 };
 
 void PrintTo(const BoundaryCase& c, std::ostream* os) {
@@ -390,7 +391,7 @@ TEST_P(EntryBoundaryCutTest, EntriesBeforeTheStopAreWholeAndTheStopIsFlagged) {
         ASSERT_TRUE(o.opened) << o;
         EXPECT_EQ(o.totals.written, static_cast<std::int64_t>(stop)) << o;
         EXPECT_EQ(o.totals.NotWritten(), 0) << o;
-        EXPECT_EQ(o.Flagged(), c.flagged) << o;
+        EXPECT_TRUE(o.Flagged()) << o;
         for (std::size_t i = 0; i < files.size(); ++i) {
             const auto path = scratch.out / files[i].name;
             if (i < stop) {
@@ -399,19 +400,19 @@ TEST_P(EntryBoundaryCutTest, EntriesBeforeTheStopAreWholeAndTheStopIsFlagged) {
                 EXPECT_FALSE(std::filesystem::exists(path)) << files[i].name;
             }
         }
-        if (c.flagged) {
-            EXPECT_EQ(o.totals.end, EndReason::PayloadDamaged) << o;
-            EXPECT_NE(o.totals.endDetail.find("ends early"), std::string::npos) << o;
-        }
+        EXPECT_EQ(o.totals.end, c.end) << o;
+        EXPECT_NE(o.totals.endDetail.find(c.detail), std::string::npos) << o;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Payloads, EntryBoundaryCutTest,
-                         ::testing::Values(BoundaryCase{"Plain", Kind::Plain, false},
-                                           BoundaryCase{"Zlib", Kind::Zlib, true},
-                                           BoundaryCase{"Gzip", Kind::Gzip, true},
-                                           BoundaryCase{"ZlibAes", Kind::ZlibAes, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, EntryBoundaryCutTest,
+    ::testing::Values(BoundaryCase{"Plain", Kind::Plain, EndReason::NoEndMarker, "end marker"},
+                      BoundaryCase{"Zlib", Kind::Zlib, EndReason::PayloadDamaged, "ends early"},
+                      BoundaryCase{"Gzip", Kind::Gzip, EndReason::PayloadDamaged, "ends early"},
+                      BoundaryCase{"ZlibAes", Kind::ZlibAes, EndReason::PayloadDamaged,
+                                   "ends early"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace faults

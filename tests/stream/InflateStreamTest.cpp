@@ -103,6 +103,53 @@ TEST(InflateStream, BytesAfterTheEndOfTheStreamAreCountedAndIgnored) {
     }
 }
 
+// Bytes after the stream that begin a second zlib or gzip stream are told as
+// one, wherever the first stream's end falls in the blocks below and
+// whichever inflater decodes it; other bytes are not.
+TEST(InflateStream, ASecondStreamAfterTheFirstIsToldAsOne) {
+    const std::string plain = CompressibleText(50000);
+    const std::string first = Deflate(plain, Compression::Zlib);
+    const bool python = HaveProgram("python3");
+    const struct {
+        const char* name;
+        std::string after;
+        bool stream;
+    } cases[] = {
+        {"zlib",
+         python ? Python("import sys, zlib; sys.stdout.buffer.write(zlib.compress(b'more'))")
+                : Deflate("more", Compression::Zlib),
+         true},
+        {"gzip",
+         python ? Python("import gzip, sys; sys.stdout.buffer.write(gzip.compress(b'more'))")
+                : Deflate("more", Compression::Gzip),
+         true},
+        {"text", "not part of the backup", false},
+        {"zeros", std::string(600, '\0'), false},
+    };
+    for (const auto& c : cases) {
+        const std::string packed = first + c.after;
+        std::vector<std::vector<std::string>> splits;
+        for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, kMiB}) {
+            splits.push_back(Split(packed, size));
+        }
+        // The end at a block's end, one byte before it, or one byte after.
+        for (const std::size_t at : {first.size() - 1, first.size(), first.size() + 1}) {
+            splits.push_back({packed.substr(0, at), packed.substr(at)});
+        }
+        for (const std::vector<std::string>& blocks : splits) {
+            const std::string trace =
+                std::string(c.name) + ", first block of " + std::to_string(blocks.front().size());
+            FakeBlocks below(blocks);
+            InflateStream inflate(below, kMiB);
+            const Drained d = Drain(inflate);
+            EXPECT_FALSE(d.error) << trace << ": " << d.errorText;
+            EXPECT_TRUE(SameBytes(d.bytes, plain)) << trace;
+            EXPECT_EQ(inflate.TrailingBytes(), static_cast<std::int64_t>(c.after.size())) << trace;
+            EXPECT_EQ(inflate.TrailingStream(), c.stream) << trace;
+        }
+    }
+}
+
 // Stored blocks made by Python's zlib, the second block's length check
 // broken: the inflater must hand on the whole first block, as far as Python
 // itself gets fed a byte at a time, and say where the damage is.

@@ -12,7 +12,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -129,3 +131,57 @@ FileStamp StampOf(const fs::path& path) {
 }
 
 #endif
+
+namespace {
+
+#ifndef _WIN32
+// Where the next data of `file` at or after `offset` begins: the end when
+// only a hole is left.
+std::int64_t NextData(int file, std::int64_t offset, std::int64_t end) {
+    const off_t data = ::lseek(file, offset, SEEK_DATA);
+    return data < 0 ? end : std::min<std::int64_t>(data, end);
+}
+#endif
+
+}  // namespace
+
+bool SameFileBytes(const fs::path& a, const fs::path& b) {
+    const auto size = static_cast<std::int64_t>(fs::file_size(a));
+    if (static_cast<std::int64_t>(fs::file_size(b)) != size) {
+        return false;
+    }
+    std::ifstream left(a, std::ios::binary);
+    std::ifstream right(b, std::ios::binary);
+    if (!left || !right) {
+        return false;
+    }
+#ifndef _WIN32
+    const int leftFile = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int rightFile = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    std::vector<char> one(std::size_t{1} << 20);
+    std::vector<char> other(one.size());
+    bool same = true;
+    for (std::int64_t offset = 0; same && offset < size;) {
+#ifndef _WIN32
+        offset = std::min(NextData(leftFile, offset, size), NextData(rightFile, offset, size));
+        if (offset >= size) {
+            break;
+        }
+#endif
+        const auto piece = static_cast<std::streamsize>(
+            std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(one.size())));
+        left.seekg(offset);
+        right.seekg(offset);
+        left.read(one.data(), piece);
+        right.read(other.data(), piece);
+        same = left.gcount() == piece && right.gcount() == piece &&
+               std::equal(one.begin(), one.begin() + piece, other.begin());
+        offset += piece;
+    }
+#ifndef _WIN32
+    ::close(leftFile);
+    ::close(rightFile);
+#endif
+    return same;
+}

@@ -31,6 +31,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // sorted; empty when `root` is not a folder.
 std::vector<std::string> ListTree(const std::filesystem::path& root);
 std::string ReadFile(const std::filesystem::path& path);
+// Whether the files at `a` and `b` hold the same bytes. Where both have a
+// hole (Linux), nothing is read: large sparse files compare at once.
+bool SameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // What the file system keeps of a file: size and whole seconds since 1970 of
 // the last access and modification; all -1 when it cannot be read.

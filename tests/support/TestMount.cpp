@@ -1,7 +1,11 @@
 #include "TestMount.h"
 
+#include <fcntl.h>
+#include <linux/loop.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -47,6 +51,54 @@ TestMount::TestMount(const std::filesystem::path& at, const ReadOnlyBind& bind) 
     if (::mount(nullptr, at.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
         Refused("mount -o remount,bind,ro");
     }
+}
+
+TestMount::TestMount(const std::filesystem::path& at, const LoopImage& image) : at(at) {
+    EnterOwnNamespace();
+    const int backing = ::open(image.image.c_str(), O_RDWR | O_CLOEXEC);
+    if (backing < 0) {
+        Refused("opening " + image.image.string());
+        return;
+    }
+    // Other processes take loop devices too: a device taken between the
+    // question and the set-up is asked for again.
+    std::string device;
+    int loop = -1;
+    for (int attempt = 0; attempt < 8 && loop < 0; ++attempt) {
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (control >= 0) {
+            ::close(control);
+        }
+        if (number < 0) {
+            break;
+        }
+        device = "/dev/loop" + std::to_string(number);
+        loop = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+        if (loop < 0) {
+            break;
+        }
+        // Autoclear: the device is let go once nothing holds it, the mount
+        // included, also when the test is killed.
+        loop_config config{};
+        config.fd = static_cast<std::uint32_t>(backing);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (::ioctl(loop, LOOP_CONFIGURE, &config) != 0) {
+            ::close(loop);
+            loop = -1;
+        }
+    }
+    ::close(backing);
+    if (loop < 0) {
+        Refused("setting up a loop device");
+        return;
+    }
+    if (::mount(device.c_str(), at.c_str(), image.type.c_str(), 0, nullptr) != 0) {
+        Refused("mount -t " + image.type);
+    } else {
+        mounted = true;
+    }
+    ::close(loop);
 }
 
 TestMount::~TestMount() {

@@ -1,7 +1,9 @@
 #pragma once
 
 // A file system mounted for one test (Linux): a small tmpfs, to fill up or
-// to make read-only, or a read-only view of a folder. It is unmounted when
+// to make read-only, a read-only view of a folder, or the file system in an
+// image file (made by its mkfs) through a loop device, which is let go with
+// the mount. It is unmounted when
 // the object goes, also when the test fails on the way. The first mount of
 // a process moves it into a mount namespace of its own, private to it and
 // the programs it starts, so that even a test killed midway leaves no mount
@@ -21,10 +23,15 @@ public:
     struct ReadOnlyBind {
         std::filesystem::path source;
     };
+    struct LoopImage {
+        std::filesystem::path image;
+        std::string type;  // "xfs", "ext4", ...
+    };
 
     // Mounts over `at`, an existing folder.
     TestMount(const std::filesystem::path& at, const Tmpfs& tmpfs);
     TestMount(const std::filesystem::path& at, const ReadOnlyBind& bind);
+    TestMount(const std::filesystem::path& at, const LoopImage& image);
     ~TestMount();
     TestMount(const TestMount&) = delete;
     TestMount& operator=(const TestMount&) = delete;

@@ -184,6 +184,27 @@ if [ "$console_status" != 130 ] || ! grep -q 'stopped before the end of many.ab'
 fi
 say "at the console: the password prompt, Chinese names and Ctrl-C ($(grep -m1 '^Extracted' console-interrupt.txt))"
 
+# Ctrl-C while the key is derived from a header of 2^31-1 rounds (most of an
+# hour): once dravik.exe has said that it takes long, the run ends at once,
+# as any stopped run does. It takes a few milliseconds; the bound leaves room
+# for Wine's console, which on a busy machine has taken over a second to hand
+# the event over (a stop that did not reach the derivation would take the
+# hour).
+python3 "$here/../support/encrypted_backup.py" utf8 --header-rounds 2147483647 >long-key.ab
+printf 's3cret\n' >long-key.password
+console_status=0
+python3 "$here/console_run.py" --interrupt-after 1 --time-to-end -- "$wine" "$windows" extract \
+    --password-file long-key.password long-key.ab out-long-key >console-derive.txt \
+    2>console-derive.time || console_status=$?
+took=$(tail -n 1 console-derive.time)
+if [ "$console_status" != 130 ] || ! grep -q 'takes long' console-derive.txt ||
+    ! grep -q 'stopped before the end of long-key.ab' console-derive.txt; then
+    fail "console: Ctrl-C during the key's derivation gave status $console_status: $(tail -n 3 console-derive.txt)"
+elif [ "${took:-99999}" -ge 3000 ]; then
+    fail "console: Ctrl-C during the key's derivation took $took ms to end the run"
+fi
+say "at the console: Ctrl-C during the key's derivation ended the run in $took ms"
+
 if [ "$failures" -gt 0 ]; then
     say "$failures differences between Linux and Windows"
     exit 1

@@ -2,11 +2,14 @@
 """Runs a program on a terminal of its own (under Wine: a console), as a
 person at the keyboard would, and tells what showed.
 
-    console_run.py [--type TEXT --after PROMPT] [--interrupt-after LINES] -- PROGRAM ARGS...
+    console_run.py [--type TEXT --after PROMPT] [--interrupt-after LINES] [--time-to-end]
+                   -- PROGRAM ARGS...
 
 --type TEXT    typed, then Enter, once PROMPT has shown
 --interrupt-after LINES
                Ctrl-C once that many lines have shown
+--time-to-end  the milliseconds from the Ctrl-C to the program's end, on
+               standard error
 Prints what showed, without terminal controls, and exits with the program's
 status; 124 when it has not ended within a minute.
 """
@@ -27,6 +30,7 @@ def main():
     parser.add_argument("--type")
     parser.add_argument("--after", default="")
     parser.add_argument("--interrupt-after", type=int)
+    parser.add_argument("--time-to-end", action="store_true")
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
 
@@ -54,13 +58,15 @@ def main():
         if (args.interrupt_after is not None and not interrupted and
                 plain.count(b"\n") >= args.interrupt_after):
             os.write(terminal, b"\x03")
-            interrupted = True
+            interrupted = time.monotonic()
     else:
         os.kill(pid, 9)
         os.waitpid(pid, 0)
         sys.stdout.write(CONTROLS.sub(b"", shown).decode(errors="replace"))
         return 124
     _, status = os.waitpid(pid, 0)
+    if args.time_to_end and interrupted:
+        sys.stderr.write("%d\n" % ((time.monotonic() - interrupted) * 1000))
     sys.stdout.write(CONTROLS.sub(b"", shown).decode(errors="replace").replace("\r", ""))
     return os.waitstatus_to_exitcode(status)
 

@@ -425,4 +425,39 @@ fi
 closed_with_success "Yes did not stop the extraction and close the dialog"
 written=$(find "$work/many-close" -type f | wc -l)
 echo "ok: Escape and Yes during an extraction ($written of 20000 files written)"
+
+# --- Cancel while the key is derived from a header of 2^31-1 rounds (most
+# of an hour a password): after a second the status says that the key is
+# being derived, and Cancel ends the job at once, as a stop, the folder named
+# on the command line not made.
+python3 "$here/../support/encrypted_backup.py" utf8 --header-rounds 2147483647 \
+    >"$work/in/long-key.ab"
+wine64 "$qelvor" "$(windows_path "$work/in/long-key.ab")" "$(windows_path "$work/long-key")" \
+    >"$work/stdout.log" 2>"$work/qelvor.log" &
+dialog_pid=$!
+wait_for 90 x_window_shows "$title" || fail "the dialog's window did not show again"
+main=$(x_window "$title")
+keys "$main" Return
+wait_for 30 x_window_shows "密码" || fail "no password box for the backup of many rounds"
+box=$(x_window "密码")
+type_text "$box" "s3cret"
+keys "$box" Return
+deriving() { control_text "$title" 1012 | grep -q "正在从密码派生密钥"; }
+wait_for 30 deriving ||
+    fail "the status does not tell the key's derivation: \"$(control_text "$title" 1012)\""
+echo "while the key is derived: $(control_text "$title" 1012)"
+cancelled_at=$(date +%s%N)
+for _ in 1 2 3; do
+    keys "$main" Return
+    wait_for 5 not_cancel && break
+done
+wait_for 30 stopped ||
+    fail "Cancel did not stop the key's derivation: $(control_text "$title" 1010 | tail -n 3)"
+took=$((($(date +%s%N) - cancelled_at) / 1000000))
+control_text "$title" 1012 | grep -q "已停止" || fail "the status does not say the run stopped"
+[ ! -e "$work/long-key" ] || fail "the folder was made although the backup never opened"
+keys "$main" Escape
+closed_with_success "Escape after a stopped derivation did not close the dialog"
+echo "ok: Cancel during the key's derivation (seen stopped within $took ms)"
+
 echo "qelvor.exe under Wine passed."

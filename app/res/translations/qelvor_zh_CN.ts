@@ -218,6 +218,10 @@
         <translation>%1 MiB/秒</translation>
     </message>
     <message>
+        <source>Deriving the key from the password... %1%</source>
+        <translation>正在从密码派生密钥... 已完成 %1%</translation>
+    </message>
+    <message>
         <source>%1 left</source>
         <translation>剩余 %1</translation>
     </message>
