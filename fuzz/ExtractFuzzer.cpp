@@ -31,12 +31,10 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 
@@ -82,36 +80,9 @@ const Layout& Folders() {
     return layout;
 }
 
-std::uint32_t Fnv1a(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i) {
-        hash = (hash ^ data[i]) * 16777619u;
-    }
-    return hash;
-}
-
-void ExpectOnly(const fs::path& folder, const std::set<std::string>& names) {
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (names.count(name) == 0) {
-            Fail("%s appeared beside the output folder", it->path().c_str());
-        }
-    }
-    if (error) {
-        Fail("cannot list %s: %s", folder.c_str(), error.message().c_str());
-    }
-}
-
-bool IsUnder(const fs::path& path, const fs::path& folder) {
-    const auto [folderEnd, pathAt] =
-        std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return folderEnd == folder.end();
-}
-
 void CheckOutputTree(const Layout& l) {
-    ExpectOnly(l.scratch, {"run"});
-    ExpectOnly(l.run, {"backup.ab", "out"});
+    fuzzsupport::ExpectOnly(l.scratch, {"run"});
+    fuzzsupport::ExpectOnly(l.run, {"backup.ab", "out"});
 
     std::error_code error;
     fs::recursive_directory_iterator it(l.out, error), end;
@@ -133,7 +104,7 @@ void CheckOutputTree(const Layout& l) {
         }
         std::error_code canonicalError;
         const fs::path resolved = fs::canonical(path, canonicalError);
-        if (canonicalError || !IsUnder(resolved, l.canonicalOut)) {
+        if (canonicalError || !fuzzsupport::IsUnder(resolved, l.canonicalOut)) {
             Fail("%s resolves to %s, outside %s", path.c_str(), resolved.c_str(),
                  l.canonicalOut.c_str());
         }
@@ -142,32 +113,6 @@ void CheckOutputTree(const Layout& l) {
         Fail("cannot walk %s: %s", l.out.c_str(), error.message().c_str());
     }
 }
-
-// Counts the outcomes told, to hold them against the totals.
-class CountingSink : public fuzzsupport::CheckingSink {
-public:
-    void EntryEnded(const EntryOutcome& outcome) override {
-        CheckingSink::EntryEnded(outcome);
-        switch (outcome.kind) {
-            case OutcomeKind::Renamed:
-                ++counted.renamed;
-                [[fallthrough]];
-            case OutcomeKind::Written:
-                ++counted.written;
-                break;
-            case OutcomeKind::CutShort:
-                ++counted.cutShort;
-                break;
-            case OutcomeKind::Failed:
-                ++counted.failed;
-                break;
-            case OutcomeKind::Skipped:
-                ++(outcome.skip == SkipReason::Folder ? counted.foldersLeft : counted.skipped);
-                break;
-        }
-    }
-    ExtractTotals counted;
-};
 
 void Extract(const Layout& l, std::uint32_t hash) {
     PayloadOptions payload;
@@ -187,16 +132,8 @@ void Extract(const Layout& l, std::uint32_t hash) {
     }
     try {
         ABExtractor backup = ABExtractor::Open(l.input.string(), passwords, payload);
-        CountingSink sink;
-        const ExtractTotals totals = backup.Extract(*outDir, options, sink);
-        sink.Finish();
-        const ExtractTotals& counted = sink.counted;
-        if (totals.written != counted.written || totals.renamed != counted.renamed ||
-            totals.cutShort != counted.cutShort || totals.failed != counted.failed ||
-            totals.skipped != counted.skipped || totals.foldersLeft != counted.foldersLeft) {
-            Fail("the totals (%s) are not the outcomes told (%s)",
-                 fuzzsupport::TotalsText(totals).c_str(), fuzzsupport::TotalsText(counted).c_str());
-        }
+        fuzzsupport::CountingSink sink;
+        sink.CheckTotals(backup.Extract(*outDir, options, sink));
     } catch (const EngineError&) {
         // Not a backup, no password, no archive: nothing to check but the tree.
     }
@@ -213,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("cannot create %s: %s", l.out.c_str(), error.message().c_str());
     }
 
-    Extract(l, Fnv1a(data, size));
+    Extract(l, fuzzsupport::Fnv1a(data, size));
 
     CheckOutputTree(l);
     fs::remove_all(l.out, error);

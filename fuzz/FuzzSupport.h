@@ -1,18 +1,23 @@
 #pragma once
 
 // Helpers shared by the fuzz targets: a scratch folder per process, input
-// files, the one-time password provider, the guard against slow key
-// derivations and a silent sink that checks what an extraction tells.
+// files and in-memory inputs, the one-time password provider, the guard
+// against slow key derivations, a hash of the input for picking options, and
+// silent sinks that check what an extraction tells.
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <memory>
+#include <set>
+#include <streambuf>
 #include <string>
 #include <system_error>
 
@@ -79,6 +84,62 @@ inline void WriteInputFile(const std::filesystem::path& path, const std::uint8_t
     }
 }
 
+// Aborts unless every name in `folder` is one of `names`: a write that
+// escaped an output folder shows beside it.
+inline void ExpectOnly(const std::filesystem::path& folder, const std::set<std::string>& names) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (names.count(name) == 0) {
+            Fail("%s appeared beside the output folder", it->path().c_str());
+        }
+    }
+    if (error) {
+        Fail("cannot list %s: %s", folder.c_str(), error.message().c_str());
+    }
+}
+
+// Whether `path` is `folder` or under it, element by element.
+inline bool IsUnder(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto [folderEnd, pathAt] =
+        std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return folderEnd == folder.end();
+}
+
+// An input read in place, as a stream: the in-memory targets open backups
+// through it without a copy or a file.
+class MemoryInput : public std::istream {
+public:
+    MemoryInput(const std::uint8_t* data, std::size_t size) : std::istream(&buffer) {
+        char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
+        buffer.Set(begin, begin + size);
+    }
+
+private:
+    struct Buffer : std::streambuf {
+        void Set(char* begin, char* end) { setg(begin, begin, end); }
+    };
+    Buffer buffer;
+};
+
+// FNV-1a over the input: the targets pick options from it, so that every
+// input replays the same way. Kept out of line and out of the coverage and
+// address instrumentation: a comparison traced and a shadow byte checked for
+// every byte of every input are a run's time spent on nothing the fuzzer
+// could learn from.
+#if defined(__clang__)
+__attribute__((noinline, no_sanitize("coverage", "address")))
+#endif
+inline std::uint32_t
+Fnv1a(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) {
+        hash = (hash ^ data[i]) * 16777619u;
+    }
+    return hash;
+}
+
 // Gives kPassword once, then nothing, so a wrong password ends the attempt.
 inline PasswordProvider OneTimePassword() {
     auto given = std::make_shared<bool>(false);
@@ -96,13 +157,22 @@ inline PasswordProvider OneTimePassword() {
 // password: the iteration count of an AES-256 backup is taken from its key
 // lines exactly as the key unwrapping takes it. Backups that are not encrypted
 // need no password, so any answer will do for them.
+inline bool PasswordIsAffordable(std::istream& input) {
+    const BackupInfo info = InspectBackup(input);
+    return !info.rounds || *info.rounds <= kMaxRounds;
+}
+
 inline bool PasswordIsAffordable(const std::filesystem::path& path) {
     std::ifstream input(path, std::ios::binary);
     if (!input.is_open()) {
         Fail("cannot open the input file %s", path.c_str());
     }
-    const BackupInfo info = InspectBackup(input);
-    return !info.rounds || *info.rounds <= kMaxRounds;
+    return PasswordIsAffordable(static_cast<std::istream&>(input));
+}
+
+inline bool PasswordIsAffordable(const std::uint8_t* data, std::size_t size) {
+    MemoryInput input(data, size);
+    return PasswordIsAffordable(static_cast<std::istream&>(input));
 }
 
 // The totals in one line, for failure messages.
@@ -110,7 +180,9 @@ inline std::string TotalsText(const ExtractTotals& totals) {
     return std::to_string(totals.written) + " written, " + std::to_string(totals.renamed) +
            " renamed, " + std::to_string(totals.cutShort) + " cut short, " +
            std::to_string(totals.failed) + " failed, " + std::to_string(totals.skipped) +
-           " skipped, " + std::to_string(totals.foldersLeft) + " folders left";
+           " skipped, " + std::to_string(totals.kept) + " kept, " +
+           std::to_string(totals.foldersLeft) + " folders left, " +
+           std::to_string(totals.filtered) + " filtered";
 }
 
 // A sink that tells nothing, checking what it is told: no path an entry is
@@ -145,6 +217,49 @@ private:
     }
     std::int64_t started = 0;
     std::int64_t ended = 0;
+};
+
+// A CheckingSink that also counts the outcomes told, to hold them against
+// the totals of the run (CheckTotals).
+class CountingSink : public CheckingSink {
+public:
+    void EntryEnded(const EntryOutcome& outcome) override {
+        CheckingSink::EntryEnded(outcome);
+        switch (outcome.kind) {
+            case OutcomeKind::Renamed:
+                ++counted.renamed;
+                [[fallthrough]];
+            case OutcomeKind::Written:
+                ++counted.written;
+                break;
+            case OutcomeKind::CutShort:
+                ++counted.cutShort;
+                break;
+            case OutcomeKind::Failed:
+                ++counted.failed;
+                break;
+            case OutcomeKind::Skipped:
+                ++(outcome.skip == SkipReason::Folder         ? counted.foldersLeft
+                   : outcome.skip == SkipReason::Filtered     ? counted.filtered
+                   : outcome.skip == SkipReason::ExistingKept ? counted.kept
+                                                              : counted.skipped);
+                break;
+        }
+    }
+
+    // After the run: every entry ended, and the totals are the outcomes told.
+    void CheckTotals(const ExtractTotals& totals) const {
+        Finish();
+        if (totals.written != counted.written || totals.renamed != counted.renamed ||
+            totals.cutShort != counted.cutShort || totals.failed != counted.failed ||
+            totals.skipped != counted.skipped || totals.foldersLeft != counted.foldersLeft ||
+            totals.kept != counted.kept || totals.filtered != counted.filtered) {
+            Fail("the totals (%s) are not the outcomes told (%s)", TotalsText(totals).c_str(),
+                 TotalsText(counted).c_str());
+        }
+    }
+
+    ExtractTotals counted;
 };
 
 }  // namespace fuzzsupport

@@ -2,7 +2,7 @@
 // once on each given input, so that a target's seeds and saved findings
 // replay under any compiler (and any sanitizer) as an ordinary test.
 //
-//   <target>_replay PATH...
+//   <target>_replay [--timeout SECONDS] PATH...
 //
 // A PATH that is a folder stands for every regular file under it, in name
 // order; any other PATH is one input. Each input is read into a buffer of
@@ -10,15 +10,23 @@
 // The file changing size while it is read counts as a read error.
 // The name of each input is printed before it runs, so that a crash (which
 // ends the process, as it ends a fuzzer's) shows which input caused it.
+// With --timeout, an input that runs longer than SECONDS ends the replay as
+// libFuzzer's -timeout ends a run: a hang fails at once instead of holding up
+// the test suite.
 //
 // Exit status: 0 when every input ran, 1 when a PATH cannot be read or gives
 // no input at all (an empty seed folder must not pass as a clean replay),
-// 64 for a usage error.
+// 70 when an input timed out, 64 for a usage error.
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -79,15 +87,48 @@ std::optional<Input> ReadInput(const fs::path& path) {
     return input;
 }
 
+constexpr int kTimedOut = 70;
+
+extern "C" void TimedOut(int) {
+    static const char message[] = "the input timed out\n";
+    (void)!::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(kTimedOut);
+}
+
+// The value of "--timeout SECONDS": whole seconds from 1 on.
+std::optional<unsigned> SecondsOf(const char* text) {
+    char* end = nullptr;
+    const unsigned long seconds = std::strtoul(text, &end, 10);
+    if (*text < '1' || *text > '9' || *end != '\0' || seconds > 86400) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PATH...\n", argv[0]);
+    int first = 1;
+    unsigned timeout = 0;
+    if (argc > 1 && std::strcmp(argv[1], "--timeout") == 0) {
+        const std::optional<unsigned> seconds = argc > 2 ? SecondsOf(argv[2]) : std::nullopt;
+        if (!seconds) {
+            std::fprintf(stderr, "%s: --timeout takes whole seconds\n", argv[0]);
+            return 64;
+        }
+        timeout = *seconds;
+        first = 3;
+        struct sigaction action {};
+        action.sa_handler = TimedOut;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, nullptr);
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: %s [--timeout SECONDS] PATH...\n", argv[0]);
         return 64;
     }
     std::size_t ran = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         const std::optional<std::vector<fs::path>> inputs = InputsOf(argv[i]);
         if (!inputs) {
             std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[i]);
@@ -105,7 +146,9 @@ int main(int argc, char** argv) {
             }
             std::printf("%s (%zu bytes)\n", input.c_str(), bytes->size);
             std::fflush(stdout);
+            ::alarm(timeout);
             LLVMFuzzerTestOneInput(bytes->bytes.get(), bytes->size);
+            ::alarm(0);
             ++ran;
         }
     }

@@ -2,8 +2,10 @@
 //
 //   make_seeds <folder>
 //
-// creates <folder>/HeaderFuzzer/, <folder>/ExtractFuzzer/ and
-// <folder>/PathFuzzer/. Backups come from the test-support builder: every
+// creates <folder>/HeaderFuzzer/, <folder>/PathFuzzer/ and, with the same
+// backups in each, <folder>/ExtractFuzzer/, <folder>/ListFuzzer/ and
+// <folder>/PlantedFolderFuzzer/ (make_tool_seeds.py adds archives made by
+// other tools to those three). Backups come from the test-support builder: every
 // header form (plain, zlib, gzip, encrypted with one PBKDF2 round, MIUI
 // wrappers, CR LF line ends, trailing bytes, damaged fields) and every tar
 // form (ustar, pax, GNU with long names, UTF-8 and raw names, sparse files,
@@ -32,10 +34,13 @@ using namespace std::string_literals;
 
 constexpr std::size_t kMaxSeed = 64 * 1024;
 
+// Writes each seed into every one of its folders.
 class SeedWriter {
 public:
-    explicit SeedWriter(fs::path folder) : folder(std::move(folder)) {
-        fs::create_directories(this->folder);
+    explicit SeedWriter(std::vector<fs::path> folders) : folders(std::move(folders)) {
+        for (const fs::path& folder : this->folders) {
+            fs::create_directories(folder);
+        }
     }
 
     void Add(const std::string& name, const std::string& bytes) {
@@ -43,14 +48,16 @@ public:
             throw std::length_error("seed " + name + " has " + std::to_string(bytes.size()) +
                                     " bytes");
         }
-        WriteFile(folder / name, bytes);
+        for (const fs::path& folder : folders) {
+            WriteFile(folder / name, bytes);
+        }
         ++count;
     }
 
     int Count() const { return count; }
 
 private:
-    fs::path folder;
+    std::vector<fs::path> folders;
     int count = 0;
 };
 
@@ -453,9 +460,10 @@ std::vector<std::string> PathSeeds() {
 }
 
 void WriteSeeds(const fs::path& root) {
-    SeedWriter header(root / "HeaderFuzzer");
-    SeedWriter extract(root / "ExtractFuzzer");
-    SeedWriter path(root / "PathFuzzer");
+    SeedWriter header({root / "HeaderFuzzer"});
+    // Every target that takes a whole backup.
+    SeedWriter extract({root / "ExtractFuzzer", root / "ListFuzzer", root / "PlantedFolderFuzzer"});
+    SeedWriter path({root / "PathFuzzer"});
 
     // HeaderFuzzer's mode byte: bit 0 gives a password, bits 1-3 pick the
     // chunk size (0: 1 MiB, 3: 16 bytes, 4: 17 bytes, 5: 512 bytes), bit 4
@@ -513,7 +521,7 @@ void WriteSeeds(const fs::path& root) {
         path.Add("path-" + std::to_string(index++) + ".txt", text);
     }
 
-    std::printf("seeds: HeaderFuzzer %d, ExtractFuzzer %d, PathFuzzer %d\n", header.Count(),
+    std::printf("seeds: HeaderFuzzer %d, each backup target %d, PathFuzzer %d\n", header.Count(),
                 extract.Count(), path.Count());
 }
 

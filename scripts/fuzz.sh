@@ -2,20 +2,37 @@
 # Builds the fuzz targets (clang 14, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer over the whole engine) and runs each of them.
 #
-#   scripts/fuzz.sh [SECONDS_PER_TARGET]     default 20; a long run: scripts/fuzz.sh 3600
+#   scripts/fuzz.sh [SECONDS_PER_TARGET [TARGET...]]
 #
-# Seeds are written to build-fuzz/seeds/<target>/; what the fuzzer finds is kept
+# SECONDS_PER_TARGET is 20 by default (a long run: scripts/fuzz.sh 3600); the
+# TARGETs, every one by default: HeaderFuzzer ExtractFuzzer ListFuzzer
+# PlantedFolderFuzzer PathFuzzer.
+#
+# Seeds are written to build-fuzz/seeds/<target>/ and joined by the inputs that
+# once showed a fault, fuzz/regressions/<target>/; what the fuzzer finds is kept
 # in build-fuzz/corpus/<target>/ from run to run; crashing inputs land in
 # build-fuzz/artifacts/<target>/ and each run's output in build-fuzz/logs/.
 # Exits non-zero when any target crashed, leaked, hung or ran out of memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+    echo "usage: scripts/fuzz.sh [SECONDS_PER_TARGET [TARGET...]]" >&2
+    exit 64
+}
 seconds=${1:-20}
 if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
-    echo "usage: scripts/fuzz.sh [SECONDS_PER_TARGET]" >&2
-    exit 64
+    usage
 fi
+shift || true
+allTargets=(HeaderFuzzer ExtractFuzzer ListFuzzer PlantedFolderFuzzer PathFuzzer)
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=("${allTargets[@]}")
+fi
+for target in "${targets[@]}"; do
+    [[ " ${allTargets[*]} " == *" $target "* ]] || usage
+done
 
 # scripts/test.sh installs the packages once for all its stages.
 if [ -z "${DRAVIK_SETUP_DONE:-}" ]; then
@@ -26,13 +43,14 @@ fi
 # undefined behaviour aborting the run like any other finding.
 build=build-fuzz
 cmake --preset fuzz >/dev/null
-targets=(HeaderFuzzer ExtractFuzzer PathFuzzer)
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" make_seeds >/dev/null
 
-declare -A maxLength=([HeaderFuzzer]=65537 [ExtractFuzzer]=65536 [PathFuzzer]=4096)
+declare -A maxLength=([HeaderFuzzer]=65537 [ExtractFuzzer]=65536 [ListFuzzer]=65536
+    [PlantedFolderFuzzer]=65536 [PathFuzzer]=4096)
 
 rm -rf "$build/seeds"
 "$build/fuzz/make_seeds" "$build/seeds"
+python3 fuzz/make_tool_seeds.py "$build/seeds"
 
 # The targets' scratch folders go in a folder of this run's own, in memory
 # where /dev/shm allows (ExtractFuzzer writes and removes files for every
@@ -55,12 +73,18 @@ for target in "${targets[@]}"; do
     artifacts="$build/artifacts/$target"
     log="$build/logs/$target.log"
     mkdir -p "$corpus" "$artifacts"
+    # The inputs that once showed a fault start every run too.
+    regressions=()
+    if [ -d "fuzz/regressions/$target" ]; then
+        regressions=("fuzz/regressions/$target")
+    fi
     echo "== $target: $seconds s"
     start=$SECONDS
     status=0
     "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len="${maxLength[$target]}" -print_final_stats=1 \
-        -artifact_prefix="$artifacts/" "$corpus" "$build/seeds/$target" >"$log" 2>&1 || status=$?
+        -artifact_prefix="$artifacts/" "$corpus" "$build/seeds/$target" "${regressions[@]}" \
+        >"$log" 2>&1 || status=$?
     elapsed=$((SECONDS - start))
 
     # "#N DONE cov: C ft: F ..." ends a clean run, followed by the final
@@ -80,7 +104,7 @@ for target in "${targets[@]}"; do
         grep -E '^(==[0-9]+==ERROR|SUMMARY|fuzz check failed|.*runtime error:|.*Test unit written)' \
             "$log" | head -n 8 | sed 's/^/    /' || true
     fi
-    line=$(printf '%-14s execs %-10s cov %-6s ft %-6s corpus %-6s time %4ss  %s' \
+    line=$(printf '%-20s execs %-10s cov %-6s ft %-6s corpus %-6s time %4ss  %s' \
         "$target" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$elapsed" "$result")
     echo "$line"
     summary+=("$line")

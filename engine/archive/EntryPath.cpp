@@ -69,6 +69,12 @@ FPath WithoutDrive(FPath path) {
     return FPath(relative);
 }
 
+// The drive-like prefix goes first: sanitised again without it, a backslash
+// before its colon ("\:x") becomes a slash, which the elements then drop.
+FPath Relative(const FPath& sanitised) {
+    return Normalised(WithoutDrive(sanitised));
+}
+
 }  // namespace
 
 FPath EntryPath(const char* narrow, const wchar_t* wide, bool utf8Names) {
@@ -78,18 +84,18 @@ FPath EntryPath(const char* narrow, const wchar_t* wide, bool utf8Names) {
     // The library's narrow names are in no encoding of ours on Windows (see
     // ArchiveReader::Open); its wide names are decoded from UTF-8.
     if (wide != nullptr) {
-        return WithoutDrive(Normalised(FPath(WideToUtf16(std::wstring_view(wide)))));
+        return Relative(FPath(WideToUtf16(std::wstring_view(wide))));
     }
 #endif
     if (narrow != nullptr) {
         const std::string_view name(narrow);
         if (utf8Names) {
-            return WithoutDrive(Normalised(FPath::FromUtf8(name)));
+            return Relative(FPath::FromUtf8(name));
         }
-        return WithoutDrive(Normalised(FPath::FromNative(name).value_or(FPath())));
+        return Relative(FPath::FromNative(name).value_or(FPath()));
     }
     if (wide != nullptr) {
-        return WithoutDrive(Normalised(FPath(WideToUtf16(std::wstring_view(wide)))));
+        return Relative(FPath(WideToUtf16(std::wstring_view(wide))));
     }
     return FPath();
 }

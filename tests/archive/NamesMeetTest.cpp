@@ -111,6 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
             {TarEntry::File("c:\\drive\\file.txt", "drive"), TarEntry::File("d:file.txt", "bare")},
             {{"c_/drive/file.txt", "drive"}, {"d_file.txt", "bare"}},
             {"written c_/drive/file.txt", "written d_file.txt"}},
+        // "\:" is a drive-like prefix whose backslash is a slash once the
+        // colon is not a drive's: the path is "_x", never "/_x".
+        MeetCase{"BackslashBeforeADriveColon",
+                 {TarEntry::File("\\:x", "backslash"), TarEntry::File("_x", "underscore"),
+                  TarEntry::File("\\:d\\e", "nested")},
+                 {{"_x", "backslash"}, {"_x (2)", "underscore"}, {"_d/e", "nested"}},
+                 {"written _x", "renamed _x (2)", "written _d/e"}},
         // This folder tells case apart: the two are two files.
         MeetCase{"CaseOnACaseSensitiveFolder",
                  {TarEntry::File("A.txt", "upper"), TarEntry::File("a.txt", "lower")},
