@@ -309,11 +309,13 @@ TEST_F(ExtractorFixture, AFolderIsTriedAgainOnceAnEntryOfItsNameIsWritten) {
 TEST(EntryFileTest, ADiscardedFileIsRemovedAndOnlyOneItOpened) {
     TempDir dir;
     DirectWriter direct;
+    FolderHandle folder;
+    ASSERT_TRUE(folder.Open(dir.Path().string()));
     for (const bool around : {false, true}) {
         SCOPED_TRACE(around ? "direct writer" : "plain");
         const std::string path = (dir / "discarded").string();
-        EntryFile file(path);
-        ASSERT_TRUE(file.Open());
+        EntryFile file;
+        ASSERT_TRUE(file.CreateIn(folder, "discarded"));
         if (around) {
             file.WriteThrough(direct);
         }
@@ -324,7 +326,7 @@ TEST(EntryFileTest, ADiscardedFileIsRemovedAndOnlyOneItOpened) {
     }
     const std::string kept = (dir / "kept").string();
     WriteFile(kept, "from before");
-    EntryFile never(kept);
+    EntryFile never;
     never.Discard();
     EXPECT_EQ(ReadFile(kept), "from before");
 }

@@ -157,7 +157,7 @@ TEST_F(OutputFileTest, FilesCanBeCreatedByNameInAHeldFolder) {
     EXPECT_EQ(folder.Path(), PathOf("sub"));
     for (const char* name : {"one.txt", "two.txt"}) {
         OutputFile file;
-        ASSERT_TRUE(file.OpenIn(folder, name));
+        ASSERT_TRUE(file.CreateIn(folder, name));
         ASSERT_TRUE(file.WriteAt(name, 3, 0));
         ASSERT_TRUE(file.Close());
         EXPECT_EQ(Contents(PathOf(std::string("sub/") + name)), std::string(name, 3));
