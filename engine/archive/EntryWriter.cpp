@@ -267,8 +267,12 @@ void EntryWriter::MakeFolder(EntryOutcome outcome) {
     OutputTree::Failure failure;
     if (!tree.Reach(relative, failure)) {
         // Named as a folder that could not be made (its own or one above
-        // it), with the entries below it that fail for it.
+        // it), with the entries below it that fail for it. A file in the
+        // way of the folder itself is told as what making it answers.
         FailFor(failure, outcome);
+        if (failure.error == ENOTDIR && failure.folder == relative) {
+            outcome.systemError = EEXIST;
+        }
     }
     End(std::move(outcome));
 }
