@@ -241,14 +241,33 @@ bool OutputFile::Close() {
         lastError = errno;
         return false;
     }
-    if (!temporary.empty()) {
-        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-            lastError = errno;
+    if (!temporary.empty() && !TakeName()) {
+        return false;
+    }
+    Forget();
+    return true;
+}
+
+bool OutputFile::TakeName() {
+    // The two names swap their files, and the one that stood there goes with
+    // the temporary name. Swapping costs about half what replacing does on
+    // ext4, which makes a file renamed over another one reach the disk first.
+    if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::unlinkat(folder, temporary.c_str(), 0) != 0 && errno == EISDIR) {
+            // A folder came there meanwhile: it goes back, and stays.
+            ::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE);
+            lastError = EISDIR;
             return false;
         }
         temporary.clear();
+        return true;
     }
-    Forget();
+    // A file system that cannot swap, or nothing there any more.
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        lastError = errno;
+        return false;
+    }
+    temporary.clear();
     return true;
 }
 

@@ -72,6 +72,8 @@ public:
 private:
     // Creates the file under a new temporary name in `folder`.
     bool CreateTemporary(const FolderHandle& folder);
+    // Gives the file written under `temporary` its name.
+    bool TakeName();
     // Lets go of the folder and the names, once the file is done with.
     void Forget();
 

@@ -269,16 +269,21 @@ bool OutputFile::Close() {
         lastError = LastErrno();
         return false;
     }
-    if (!temporary.empty()) {
-        // Replaces a link standing at the name as a name, never its target.
-        if (!MoveFileExW(WidePath(temporary).c_str(), WidePath(name).c_str(),
-                         MOVEFILE_REPLACE_EXISTING)) {
-            lastError = LastErrno();
-            return false;
-        }
-        temporary.clear();
+    if (!temporary.empty() && !TakeName()) {
+        return false;
     }
     Forget();
+    return true;
+}
+
+bool OutputFile::TakeName() {
+    // Replaces a link standing at the name as a name, never its target.
+    if (!MoveFileExW(WidePath(temporary).c_str(), WidePath(name).c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
+        lastError = LastErrno();
+        return false;
+    }
+    temporary.clear();
     return true;
 }
 
