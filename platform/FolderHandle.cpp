@@ -23,8 +23,7 @@ int OneCall(int root, const std::string& relative) {
     how.flags = kFolderFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     for (;;) {
-        const long opened =
-            ::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how);
+        const long opened = ::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how);
         if (opened >= 0 || (errno != EINTR && errno != EAGAIN)) {
             return static_cast<int>(opened);
         }
@@ -38,12 +37,25 @@ int ByElements(int root, std::string_view relative) {
     while (at >= 0 && !relative.empty()) {
         const std::size_t slash = relative.find('/');
         const std::string name(relative.substr(0, slash));
-        relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
+        relative =
+            slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
         if (name.empty()) {
             continue;
         }
-        const int next = name == ".." ? (errno = EXDEV, -1) : ::openat(at, name.c_str(), kFolderFlags);
-        const int error = errno;
+        int next = -1;
+        int error = EXDEV;
+        if (name != "..") {
+            next = ::openat(at, name.c_str(), kFolderFlags);
+            error = errno;
+        }
+        if (next < 0 && error == ENOTDIR) {
+            // A link is refused as the one call refuses it.
+            struct stat info {};
+            if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode)) {
+                error = ELOOP;
+            }
+        }
         ::close(at);
         errno = error;
         at = next;
@@ -84,6 +96,15 @@ int FolderHandle::OpenBelow(const std::shared_ptr<const FolderHandle>& root,
         opened = OneCall(root->Native(), text.empty() ? std::string(".") : text);
         if (opened < 0 && errno == ENOSYS) {
             oneCallResolve = false;
+        } else if (opened < 0 && errno == ENOTDIR) {
+            // Every folder on the way was one (a link there gives ELOOP):
+            // a link as the last element is told the same way.
+            struct stat info {};
+            if (::fstatat(root->Native(), text.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode)) {
+                return ELOOP;
+            }
+            errno = ENOTDIR;
         }
     }
     if (!oneCallResolve) {
@@ -113,7 +134,9 @@ int FolderHandle::MakeIn(const std::shared_ptr<const FolderHandle>& parent, cons
             return error;
         }
         const int standing = WhatStandsIn(*parent, name);
-        return standing == EEXIST ? ENOTDIR : standing != 0 && standing != EISDIR ? standing : error;
+        return standing == EEXIST                    ? ENOTDIR
+               : standing != 0 && standing != EISDIR ? standing
+                                                     : error;
     }
     folder = opened;
     path = parent->Path() + "/" + name;

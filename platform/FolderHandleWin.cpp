@@ -12,10 +12,9 @@ namespace {
 // Held without sharing deletion: while it is open, it cannot be renamed,
 // removed or replaced by a link, so a path through it keeps meaning it.
 HANDLE OpenFolderItself(const std::wstring& wide, int& error) {
-    const HANDLE opened =
-        CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                    nullptr);
+    const HANDLE opened = CreateFileW(
+        wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         error = LastErrno();
         return nullptr;
@@ -79,7 +78,8 @@ int FolderHandle::OpenBelow(const std::shared_ptr<const FolderHandle>& root,
     while (!relative.empty()) {
         const std::size_t slash = relative.find('/');
         const std::string_view name = relative.substr(0, slash);
-        relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
+        relative =
+            slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
         if (name.empty()) {
             continue;
         }

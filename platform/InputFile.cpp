@@ -26,7 +26,11 @@ bool InputFile::OpenIn(const FolderHandle& folder, const char* name) {
     // Not blocking, so that a FIFO put in its place cannot hold the run.
     file = ::openat(folder.Native(), name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (file < 0) {
-        lastError = errno == ELOOP ? kLinkInTheWay : errno;
+        // A socket cannot be opened at all, a device may be refused: named
+        // for what they are.
+        const int error = errno;
+        const int standing = WhatStandsIn(folder, name);
+        lastError = IsInTheWay(standing) ? standing : error;
         return false;
     }
     struct stat info {};

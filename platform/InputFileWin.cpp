@@ -23,11 +23,10 @@ bool InputFile::OpenIn(const FolderHandle& folder, const char* name) {
         return false;
     }
     // The link itself is opened, never where it leads, and then refused.
-    const HANDLE opened = CreateFileW(WidePath(folder.Path() + "/" + name).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
-                                      nullptr);
+    const HANDLE opened =
+        CreateFileW(WidePath(folder.Path() + "/" + name).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         lastError = LastErrno();
         return false;

@@ -286,8 +286,9 @@ void OutputFile::Discard() {
     } else if (!name.empty()) {
         // Another writer may have put its own file under the name since.
         struct stat standing {};
-        const bool same = ::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          (!known || (standing.st_dev == own.st_dev && standing.st_ino == own.st_ino));
+        const bool same =
+            ::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (!known || (standing.st_dev == own.st_dev && standing.st_ino == own.st_ino));
         if (same) {
             ::unlinkat(folder, name.c_str(), 0);
         }

@@ -326,7 +326,8 @@ std::string DescribeSystemError(int systemError, const TextCatalog& catalog) {
             return catalog.Translate("system error",
                                      "a symbolic link stands in its place and is left alone");
         case kFifoInTheWay:
-            return catalog.Translate("system error", "a FIFO stands in its place and is left alone");
+            return catalog.Translate("system error",
+                                     "a FIFO stands in its place and is left alone");
         case kDeviceInTheWay:
             return catalog.Translate("system error",
                                      "a device stands in its place and is left alone");

@@ -156,8 +156,7 @@ void WriterLanes::Run(Lane& lane) {
     }
 }
 
-void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder,
-                            FolderHandle& folder) const {
+void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder, FolderHandle& folder) const {
     EntryOutcome& outcome = file.outcome;
     const auto failed = [&outcome](int error) {
         outcome.kind = OutcomeKind::Failed;

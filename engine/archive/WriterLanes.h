@@ -7,10 +7,10 @@
 // the same path are written in their archive order, a lane can keep its
 // handle on a folder for a run of files, and two lanes never wait for each
 // other on one folder. A lane opens each folder beneath the output folder,
-// never through a link, and creates files by name in it (see OutputFile). The entry loop calls Drain before it touches a name
-// that a queued file may still be written under (a folder of that name, or
-// another file of it), so that such changes happen in archive order.
-// Each lane holds a bounded queue; Submit waits while it is full.
+// never through a link, and creates files by name in it (see OutputFile). The entry loop calls
+// Drain before it touches a name that a queued file may still be written under (a folder of that
+// name, or another file of it), so that such changes happen in archive order. Each lane holds a
+// bounded queue; Submit waits while it is full.
 
 #include <atomic>
 #include <condition_variable>

@@ -30,7 +30,6 @@ bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& 
 #endif
 }
 
-
 }  // namespace
 
 namespace {
