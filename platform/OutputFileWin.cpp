@@ -161,11 +161,11 @@ bool OutputFile::CreateTemporary(const FolderHandle& in) {
 bool OutputFile::Open(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     FolderHandle in;
-    if (!in.Open(slash == std::string::npos ? "." : path.substr(0, slash))) {
+    if (path.empty() || !in.Open(slash == std::string::npos ? "." : path.substr(0, slash))) {
         if (file != kNoFile && !Close()) {
             return false;
         }
-        lastError = ENOENT;
+        lastError = !path.empty() && FileStandsInTheWay(WidePath(path)) ? ENOTDIR : ENOENT;
         return false;
     }
     return CreateIn(in, path.c_str() + (slash == std::string::npos ? 0 : slash + 1));

@@ -98,17 +98,21 @@ std::shared_ptr<const FolderHandle> OutputTree::Reach(std::string_view folder, F
             return nullptr;
         }
     }
-    // A folder there already: one call where the kernel allows.
-    if (auto handle = std::make_shared<FolderHandle>(); handle->OpenBelow(root, folder) == 0) {
-        Keep(folder, handle);
-        return handle;
-    }
     // Down from the nearest folder kept (or the output folder), making each
-    // missing one.
+    // missing one. Below a folder kept, making it is the one call needed;
+    // further up, a folder there already is opened in one call where the
+    // kernel allows.
     std::string_view start = ParentOf(folder);
-    std::shared_ptr<const FolderHandle> at;
-    while (!start.empty() && !(at = Held(start))) {
+    std::shared_ptr<const FolderHandle> at = Held(start);
+    if (!at || start.empty()) {
+        if (auto handle = std::make_shared<FolderHandle>(); handle->OpenBelow(root, folder) == 0) {
+            Keep(folder, handle);
+            return handle;
+        }
+    }
+    while (!at && !start.empty()) {
         start = ParentOf(start);
+        at = Held(start);
     }
     if (!at) {
         at = root;

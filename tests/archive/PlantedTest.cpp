@@ -4,7 +4,9 @@
 // nothing outside the output folder changes; a link where a file goes is
 // replaced as a name.
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -275,5 +277,52 @@ std::string PlantedCaseName(const ::testing::TestParamInfo<PlantedCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Planted, PlantedTest, ::testing::ValuesIn(AllCases()), PlantedCaseName);
 
 #endif  // _WIN32
+
+// Makes `link` a symbolic link to the folder `target`; false where the
+// system makes none for this process.
+bool MakeFolderLink(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+    // Wine answers success for a folder's link and makes none: only a link
+    // that is there counts.
+    return CreateSymbolicLinkW(
+               link.c_str(), target.c_str(),
+               SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+           fs::is_symlink(link);
+#else
+    fs::create_symlink(target, link);
+    return true;
+#endif
+}
+
+// On every system where a link to a folder can be made (Windows: a
+// directory symbolic link; Wine makes none): a link where a folder goes, at the top and deeper
+// down, keeps every entry below it out, small, large or copied, and the folder it leads to is as it
+// was.
+TEST_F(ExtractorFixture, ALinkWhereAFolderGoesKeepsTheEntriesBelowItOut) {
+    const fs::path outside = dir / "outside";
+    WriteFile(outside / "x", "outside");
+    fs::create_directories(out / "a" / "b");
+    if (!MakeFolderLink(outside, out / "apps") || !MakeFolderLink(outside, out / "a" / "b" / "c")) {
+        GTEST_SKIP() << "this process may not make symbolic links";
+    }
+    const std::string large(1100000, 'L');
+    ASSERT_TRUE(OpenTar({TarEntry::File("source", "s"), TarEntry::File("apps/x", "small"),
+                         TarEntry::File("a/b/c/x", large), TarEntry::HardLink("apps/y", "source"),
+                         TarEntry::File("after", "a")}));
+    EXPECT_EQ(Extract(), 2);
+    for (const char* name : {"apps/x", "a/b/c/x", "apps/y"}) {
+        const EntryOutcome* outcome = sink.Find(name);
+        ASSERT_NE(outcome, nullptr) << name;
+        EXPECT_EQ(outcome->kind, OutcomeKind::Failed) << name;
+        EXPECT_EQ(outcome->systemError, kLinkInTheWay) << name;
+    }
+    ASSERT_EQ(totals.unmadeFolders.size(), 2u);
+    EXPECT_EQ(totals.unmadeFolders[0].path.Utf8(), "apps");
+    EXPECT_EQ(totals.unmadeFolders[0].entries, 2);
+    EXPECT_EQ(totals.unmadeFolders[1].path.Utf8(), "a/b/c");
+    EXPECT_EQ(ListTree(outside), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(ReadFile(outside / "x"), "outside");
+    EXPECT_EQ(ReadFile(out / "after"), "a");
+}
 
 }  // namespace
