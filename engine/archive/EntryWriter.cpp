@@ -94,7 +94,9 @@ void EntryWriter::WriteFile(ArchiveReader& reader, EntryOutcome outcome, EntryTi
     // Files still being written by another thread are known by the hash of
     // their path: an entry of the same name waits for them.
     const std::size_t pathHash = HashOf(Full(outcome.path).Text());
-    if (pendingPaths.Contains(pathHash)) {
+    // So many pending that their hashes would cost memory: the writers
+    // catch up first.
+    if (pendingPaths.Contains(pathHash) || pendingPaths.Size() >= kMostPending) {
         Drain();
     }
     if (lanes && outcome.size <= kLaneFileBytes) {

@@ -78,6 +78,9 @@ public:
 
     // Entries up to this size go to the writer lanes, read whole.
     static constexpr std::int64_t kLaneFileBytes = 64 * 1024;
+    // The most files handed to other threads between two waits for them all,
+    // which bounds the memory their paths' hashes take.
+    static constexpr std::size_t kMostPending = 1 << 16;
     // The buffer a hard link's copy goes through.
     static constexpr std::size_t kCopyBytes = 1024 * 1024;
 
