@@ -66,15 +66,34 @@ bool FolderHandle::Open(const std::string& folderPath) {
 
 int FolderHandle::OpenBelow(const std::shared_ptr<const FolderHandle>& root,
                             std::string_view relative) {
-    Close();
     if (!root || !root->IsOpen()) {
+        Close();
         return EBADF;
     }
-    // Each element is opened itself while the ones above it are held.
+    // Each element is opened itself while the ones above it are held. A
+    // folder above the one held before that lies on the way is taken as it
+    // is (a lane goes from folder to folder of one app).
     std::shared_ptr<const FolderHandle> held = root;
+    std::string text = root->Path();
+    const std::string wanted = relative.empty() ? text : text + "/" + std::string(relative);
+    for (const FolderHandle* node = above.get(); node && node != root.get();
+         node = node->above.get()) {
+        if (wanted.size() > node->path.size() && wanted.starts_with(node->path) &&
+            wanted[node->path.size()] == '/' && node->path.starts_with(text + "/")) {
+            relative.remove_prefix(node->path.size() - text.size());
+            text = node->path;
+            for (auto kept = above; kept; kept = kept->above) {
+                if (kept.get() == node) {
+                    held = kept;
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    Close();
     HANDLE innermost = nullptr;
     std::string innermostPath;
-    std::string text = root->Path();
     while (!relative.empty()) {
         const std::size_t slash = relative.find('/');
         const std::string_view name = relative.substr(0, slash);
