@@ -22,7 +22,8 @@ bool WriteThrough(OutputFile& output, const unsigned char* bytes, std::size_t si
 }
 
 // The end of a file whose data has all been written but `tail`: the tail,
-// the size, the times, the close. Returns 0 or the errno of the first failure.
+// the size, the times, the close. Returns 0 or the errno of the first
+// failure, after which the file is removed.
 int FinishFile(OutputFile& output, bool failed, const std::string& tail, std::int64_t tailOffset,
                std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds) {
     int failure = failed ? (output.Error() != 0 ? output.Error() : EIO) : 0;
@@ -38,8 +39,11 @@ int FinishFile(OutputFile& output, bool failed, const std::string& tail, std::in
         // survive the close.
         output.SetTimes(accessSeconds, modifySeconds);
     }
-    if (!output.Close() && failure == 0) {
+    if (failure == 0 && !output.Close()) {
         failure = output.Error();
+    }
+    if (failure != 0) {
+        output.Discard();
     }
     return failure;
 }
@@ -156,7 +160,9 @@ void DirectWriter::Abandon() {
     WriteGathered();
     Settle();
     file->output.SetDirect(false);
-    file->output.Close();
+    if (!file->output.Close()) {
+        file->output.Discard();  // it could not take its name: nothing of it stays
+    }
     Release();
 }
 
@@ -165,7 +171,7 @@ void DirectWriter::Drop() {
         return;
     }
     Settle();
-    file->output.Close();
+    file->output.Discard();
     Release();
 }
 

@@ -47,21 +47,23 @@ public:
     DirectWriter(const DirectWriter&) = delete;
     DirectWriter& operator=(const DirectWriter&) = delete;
 
-    // Takes over `file` (open, empty) and starts writing to it. When the file
+    // Takes over `file` (open, empty, holding its folder) and starts writing
+    // to it. When the file
     // system refuses direct I/O, writes pass straight through to the file.
     void Begin(OutputFile&& file);
     // Writes `size` bytes at `offset`; false on failure, with `Error()` set.
     bool Write(const void* data, std::size_t size, std::int64_t offset);
     // Ends the file: the bytes still gathered, the size `size` (a trailing
     // hole counts), the times, the close. `done` is told the outcome when
-    // that is over, on the write-behind thread or, without one, here.
+    // that is over, on the write-behind thread or, without one, here. A file
+    // that could not be finished is removed before that.
     void Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds,
                 Done done);
     // After the entry's data failed: writes what was gathered, waits for it
     // and closes the file as it stands.
     void Abandon();
-    // After a failed write: waits for the writes under way and closes the
-    // file, writing nothing more.
+    // After a failed write, or when the file is not wanted after all: waits
+    // for the writes under way, writing nothing more, and removes the file.
     void Drop();
     // errno of the failure that made `Write` return false.
     int Error() const { return error; }

@@ -10,25 +10,6 @@
 #include <cerrno>
 #include <vector>
 
-CopySource::~CopySource() {
-    if (file >= 0) {
-        ::close(file);
-    }
-}
-
-bool CopySource::Open(const std::string& path) {
-    if (file >= 0) {
-        ::close(file);
-        file = kNoFile;
-    }
-    // O_NONBLOCK: a FIFO put in the file's place opens at once instead of
-    // waiting for a writer (the copy then refuses it); a regular file reads
-    // as without it.
-    file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    error = file < 0 ? errno : 0;
-    return file >= 0;
-}
-
 namespace {
 
 // What the pieces between reads and writes go through when the kernel does

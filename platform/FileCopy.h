@@ -19,7 +19,7 @@
 //   stopping  the stop token is looked at before the copy, between ranges
 //             and every kCopySliceBytes within a range
 //
-// CopySource: the file a copy reads, opened by path.
+// The source is opened by InputFile, never through a link.
 
 #include <cstdint>
 #include <functional>
@@ -27,28 +27,6 @@
 #include <string>
 
 #include "platform/NativeFile.h"
-
-// A regular file opened to read (shared with writers), owning its handle. A
-// symbolic link (a reparse point on Windows) at the path is not followed:
-// the open fails with ELOOP; nor does the open wait on a FIFO there.
-class CopySource {
-public:
-    CopySource() = default;
-    ~CopySource();
-    CopySource(const CopySource&) = delete;
-    CopySource& operator=(const CopySource&) = delete;
-
-    // Opens `path` (UTF-8); false, with `Error()` set, when it cannot.
-    bool Open(const std::string& path);
-    bool IsOpen() const { return file != kNoFile; }
-    NativeFile Native() const { return file; }
-    // errno of the failed open, 0 when there was none.
-    int Error() const { return error; }
-
-private:
-    NativeFile file = kNoFile;
-    int error = 0;
-};
 
 // How a copy ended.
 struct CopyResult {

@@ -17,55 +17,6 @@ HANDLE Handle(NativeFile file) {
 
 }  // namespace
 
-CopySource::~CopySource() {
-    if (file != kNoFile) {
-        CloseHandle(Handle(file));
-    }
-}
-
-bool CopySource::Open(const std::string& path) {
-    if (file != kNoFile) {
-        CloseHandle(Handle(file));
-        file = kNoFile;
-    }
-    if (path.empty()) {
-        error = ENOENT;
-        return false;
-    }
-    const std::wstring wide = WidePath(path);
-    // FILE_FLAG_OPEN_REPARSE_POINT: a symbolic link or junction is opened
-    // itself, never followed.
-    const HANDLE opened = CreateFileW(
-        wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-        error = LastErrno();
-        const DWORD attributes = GetFileAttributesW(wide.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            error = EISDIR;  // a folder opens to read only as a folder
-        }
-        return false;
-    }
-    // A link (a name surrogate: symbolic link, junction) is refused; other
-    // reparse points (a file of a cloud folder, deduplicated data) hold the
-    // file's own data and are read through the handle as it is.
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &tag, sizeof tag)) {
-        error = LastErrno();
-        CloseHandle(opened);
-        return false;
-    }
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-        IsReparseTagNameSurrogate(tag.ReparseTag)) {
-        error = ELOOP;
-        CloseHandle(opened);
-        return false;
-    }
-    file = opened;
-    error = 0;
-    return true;
-}
-
 namespace {
 
 // What the pieces go through between reads and writes.

@@ -9,67 +9,141 @@
 #include <utility>
 
 #include "platform/FileTimes.h"
+#include "platform/InTheWay.h"
+#include "platform/TemporaryName.h"
 
 OutputFile::~OutputFile() {
     if (file >= 0) {
         ::close(file);
     }
+    Forget();
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file(std::exchange(other.file, kNoFile)),
       lastError(other.lastError),
-      fileSize(other.fileSize) {}
+      fileSize(other.fileSize),
+      folder(std::exchange(other.folder, kNoFile)),
+      ownsFolder(std::exchange(other.ownsFolder, false)),
+      name(std::move(other.name)),
+      temporary(std::move(other.temporary)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         if (file >= 0) {
             ::close(file);
         }
+        Forget();
         file = std::exchange(other.file, kNoFile);
         lastError = other.lastError;
         fileSize = other.fileSize;
+        folder = std::exchange(other.folder, kNoFile);
+        ownsFolder = std::exchange(other.ownsFolder, false);
+        name = std::move(other.name);
+        temporary = std::move(other.temporary);
     }
     return *this;
 }
 
 namespace {
 
-// A symbolic link standing where the file goes is replaced by the file,
-// never written through.
-int OpenAt(int folder, const char* name) {
-    int file = ::openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (file < 0 && errno == ELOOP && ::unlinkat(folder, name, 0) == 0) {
-        file = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    }
-    return file;
-}
+constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
 
 }  // namespace
 
-bool OutputFile::Open(const std::string& path) {
+void OutputFile::Forget() {
+    if (ownsFolder && folder >= 0) {
+        ::close(folder);
+    }
+    folder = kNoFile;
+    ownsFolder = false;
+    name.clear();
+    temporary.clear();
+}
+
+bool OutputFile::CreateIn(const FolderHandle& in, const char* fileName) {
     if (file >= 0 && !Close()) {
         return false;
     }
-    file = OpenAt(AT_FDCWD, path.c_str());
-    if (file < 0) {
+    Forget();
+    fileSize = 0;
+    if (!in.IsOpen()) {
+        lastError = EBADF;
+        return false;
+    }
+    // Nothing there, the usual case: one call. Something there is looked at
+    // (never opened); it may go meanwhile, hence the second try.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        file = ::openat(in.Native(), fileName, kNewFile, 0666);
+        if (file >= 0) {
+            folder = in.Native();
+            name = fileName;
+            return true;
+        }
+        if (errno != EEXIST) {
+            lastError = errno;
+            return false;
+        }
+        const int standing = WhatStandsIn(in, fileName);
+        if (standing == EEXIST || standing == kLinkInTheWay) {
+            folder = in.Native();
+            name = fileName;
+            return CreateTemporary(in);
+        }
+        if (standing != 0) {
+            lastError = standing;
+            return false;
+        }
+    }
+    lastError = EEXIST;
+    return false;
+}
+
+bool OutputFile::CreateTemporary(const FolderHandle& in) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string candidate = TemporaryName();
+        file = ::openat(in.Native(), candidate.c_str(), kNewFile, 0666);
+        if (file >= 0) {
+            temporary = std::move(candidate);
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    lastError = errno;
+    Forget();
+    return false;
+}
+
+bool OutputFile::Open(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    FolderHandle in;
+    const std::string folderPath = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
+    if (!in.Open(folderPath)) {
+        if (file >= 0 && !Close()) {
+            return false;
+        }
         lastError = errno;
         return false;
     }
-    fileSize = 0;
-    return true;
+    return CreateIn(in, path.c_str() + (slash == std::string::npos ? 0 : slash + 1)) &&
+           HoldFolder();
 }
 
-bool OutputFile::OpenIn(const FolderHandle& folder, const char* name) {
-    if (file >= 0 && !Close()) {
+bool OutputFile::HoldFolder() {
+    if (ownsFolder || folder < 0) {
+        return true;
+    }
+    const int held = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (held < 0) {
+        lastError = errno;
         return false;
     }
-    file = folder.IsOpen() ? OpenAt(folder.Native(), name) : -1;
-    if (file < 0) {
-        lastError = folder.IsOpen() ? errno : EBADF;
-        return false;
-    }
-    fileSize = 0;
+    folder = held;
+    ownsFolder = true;
     return true;
 }
 
@@ -167,9 +241,57 @@ bool OutputFile::Close() {
         lastError = errno;
         return false;
     }
+    if (!temporary.empty() && !TakeName()) {
+        return false;
+    }
+    Forget();
     return true;
 }
 
-int RemoveOutputFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+bool OutputFile::TakeName() {
+    // The two names swap their files, and the one that stood there goes with
+    // the temporary name. Swapping costs about half what replacing does on
+    // ext4, which makes a file renamed over another one reach the disk first.
+    if (::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::unlinkat(folder, temporary.c_str(), 0) != 0 && errno == EISDIR) {
+            // A folder came there meanwhile: it goes back, and stays.
+            ::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE);
+            lastError = EISDIR;
+            return false;
+        }
+        temporary.clear();
+        return true;
+    }
+    // A file system that cannot swap, or nothing there any more.
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        lastError = errno;
+        return false;
+    }
+    temporary.clear();
+    return true;
+}
+
+void OutputFile::Discard() {
+    struct stat own {};
+    const bool known = file >= 0 && ::fstat(file, &own) == 0;
+    if (file >= 0) {
+        ::close(file);
+        file = -1;
+    }
+    if (folder < 0) {
+        return;
+    }
+    if (!temporary.empty()) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+    } else if (!name.empty()) {
+        // Another writer may have put its own file under the name since.
+        struct stat standing {};
+        const bool same =
+            ::fstatat(folder, name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (!known || (standing.st_dev == own.st_dev && standing.st_ino == own.st_ino));
+        if (same) {
+            ::unlinkat(folder, name.c_str(), 0);
+        }
+    }
+    Forget();
 }

@@ -1,8 +1,14 @@
 #pragma once
 
-// A file opened for writing, created or truncated, that owns its descriptor
-// (a handle on Windows). Data is written at explicit offsets so that holes in
+// A file opened for writing, always a new one, that owns its descriptor (a
+// handle on Windows). Data is written at explicit offsets so that holes in
 // sparse data stay holes. Failures are told as errno values on every system.
+//
+// A file is never written into where one stands already: it is created under
+// its name when nothing is there, else under a temporary name in the same
+// folder (".dravik-" and random letters, made anew), which replaces what
+// stood there when the file is closed. So the name holds the old file or the
+// new one, never a mixture, whatever else writes there meanwhile.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +27,18 @@ public:
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
 
-    // Creates or truncates `path` (UTF-8), or the file `name` in the open
-    // folder `folder`; a symbolic link there is replaced by the file, not
-    // followed. False, with `Error()` set, on failure.
+    // Creates the file `name` in the open folder `folder`, which must stay
+    // open until the file is closed or discarded (see HoldFolder). A regular
+    // file or a symbolic link standing there is replaced as a name when the
+    // file is closed, never written into or followed; a folder there fails
+    // with EISDIR, a FIFO, device or socket with its code of InTheWay.h,
+    // untouched. False, with `Error()` set, on failure.
+    bool CreateIn(const FolderHandle& folder, const char* name);
+    // The same for `path` (UTF-8), its folder reached by its path.
     bool Open(const std::string& path);
-    bool OpenIn(const FolderHandle& folder, const char* name);
+    // Holds a handle of its own on the folder, so that the file can be closed
+    // or discarded after the caller's FolderHandle is gone.
+    bool HoldFolder();
     bool IsOpen() const { return file != kNoFile; }
     // The open descriptor (handle), still owned by this object.
     NativeFile Native() const { return file; }
@@ -46,21 +59,37 @@ public:
     // Closing the file afterwards leaves them as set.
     bool SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds);
 
-    // Closes the file; false when the close reported an error.
+    // Closes the file and, when it was written under a temporary name, gives
+    // it its own, replacing what stood there. False when either failed; the
+    // file is then still there (see Discard).
     bool Close();
+    // Closes the file and removes it under whichever name it has, so that
+    // nothing is left of it and what stood there before stays. A file
+    // created under its own name is removed only while that name is still it.
+    void Discard();
 
     // errno of the last failure, 0 when there was none.
     int Error() const { return lastError; }
 
 private:
+    // Creates the file under a new temporary name in `folder`.
+    bool CreateTemporary(const FolderHandle& folder);
+    // Gives the file written under `temporary` its name.
+    bool TakeName();
+    // Lets go of the folder and the names, once the file is done with.
+    void Forget();
+
     NativeFile file = kNoFile;
     int lastError = 0;
     // The file was empty when opened, so its size is where the furthest
     // write ended.
     std::int64_t fileSize = 0;
+    // The folder it is in (Linux; owned once held) and its name there. On
+    // Windows `name` and `temporary` are whole paths.
+    NativeFile folder = kNoFile;
+    bool ownsFolder = false;
+    std::string name;
+    // The name it is written under until it is closed; empty when that is
+    // `name` itself.
+    std::string temporary;
 };
-
-// Removes the file at `path` (UTF-8), which this process wrote and has
-// closed, so that a file that failed is not left behind under its name.
-// Returns 0 or the errno of the refusal.
-int RemoveOutputFile(const std::string& path);

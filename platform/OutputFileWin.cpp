@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "platform/FileTimes.h"
+#include "platform/InTheWay.h"
 #include "platform/OutputFile.h"
+#include "platform/TemporaryName.h"
 #include "platform/WindowsPath.h"
 
 namespace {
@@ -36,23 +38,38 @@ bool FileStandsInTheWay(const std::wstring& wide) {
     }
 }
 
-// Creates or truncates; kNoFile with `error` set on failure.
-NativeFile Create(const std::string& path, int& error) {
-    const std::wstring wide = WidePath(path);
-    const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Creates `wide` as a new file (a link standing there is not followed);
+// kNoFile with `error` set on failure, EEXIST when something stands there.
+NativeFile Create(const std::wstring& wide, int& error) {
+    const HANDLE opened = CreateFileW(
+        wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (opened != INVALID_HANDLE_VALUE) {
         return opened;
     }
     const DWORD reason = GetLastError();
     error = ErrnoFromWindows(reason);
-    if (reason == ERROR_ACCESS_DENIED && IsFolderAt(wide)) {
+    if (reason == ERROR_FILE_EXISTS || reason == ERROR_ALREADY_EXISTS) {
+        error = EEXIST;
+    } else if (reason == ERROR_ACCESS_DENIED && IsFolderAt(wide)) {
         error = EISDIR;  // a folder of that name is refused as access denied
     } else if (reason == ERROR_PATH_NOT_FOUND && FileStandsInTheWay(wide)) {
         error = ENOTDIR;
     }
     return kNoFile;
+}
+
+// The volume and index of the file `wide` names (a link itself).
+bool IdentityAt(const std::wstring& wide, BY_HANDLE_FILE_INFORMATION& info) {
+    const HANDLE handle = CreateFileW(
+        wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool read = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return read;
 }
 
 // The largest piece handed to one WriteFile call (it takes a 32-bit size).
@@ -69,7 +86,9 @@ OutputFile::~OutputFile() {
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file(std::exchange(other.file, kNoFile)),
       lastError(other.lastError),
-      fileSize(other.fileSize) {}
+      fileSize(other.fileSize),
+      name(std::move(other.name)),
+      temporary(std::move(other.temporary)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -79,31 +98,81 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         file = std::exchange(other.file, kNoFile);
         lastError = other.lastError;
         fileSize = other.fileSize;
+        name = std::move(other.name);
+        temporary = std::move(other.temporary);
     }
     return *this;
 }
 
-bool OutputFile::Open(const std::string& path) {
+void OutputFile::Forget() {
+    name.clear();
+    temporary.clear();
+}
+
+bool OutputFile::CreateIn(const FolderHandle& in, const char* fileName) {
     if (file != kNoFile && !Close()) {
         return false;
     }
-    file = Create(path, lastError);
-    if (file == kNoFile) {
-        return false;
-    }
+    Forget();
     fileSize = 0;
-    return true;
-}
-
-bool OutputFile::OpenIn(const FolderHandle& folder, const char* name) {
-    if (!folder.IsOpen()) {
-        if (file != kNoFile && !Close()) {
-            return false;
-        }
+    if (!in.IsOpen()) {
         lastError = EBADF;
         return false;
     }
-    return Open(folder.Path() + "/" + name);
+    const std::string path = in.Path() + "/" + fileName;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        file = Create(WidePath(path), lastError);
+        if (file != kNoFile) {
+            name = path;
+            return true;
+        }
+        if (lastError != EEXIST) {
+            return false;
+        }
+        const int standing = WhatStandsIn(in, fileName);
+        if (standing == EEXIST || standing == kLinkInTheWay) {
+            name = path;
+            return CreateTemporary(in);
+        }
+        if (standing != 0) {
+            lastError = standing;
+            return false;
+        }
+    }
+    return false;
+}
+
+bool OutputFile::CreateTemporary(const FolderHandle& in) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string candidate = in.Path() + "/" + TemporaryName();
+        file = Create(WidePath(candidate), lastError);
+        if (file != kNoFile) {
+            temporary = std::move(candidate);
+            return true;
+        }
+        if (lastError != EEXIST) {
+            break;
+        }
+    }
+    Forget();
+    return false;
+}
+
+bool OutputFile::Open(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    FolderHandle in;
+    if (path.empty() || !in.Open(slash == std::string::npos ? "." : path.substr(0, slash))) {
+        if (file != kNoFile && !Close()) {
+            return false;
+        }
+        lastError = !path.empty() && FileStandsInTheWay(WidePath(path)) ? ENOTDIR : ENOENT;
+        return false;
+    }
+    return CreateIn(in, path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+}
+
+bool OutputFile::HoldFolder() {
+    return true;  // files are named by their whole paths
 }
 
 bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset) {
@@ -198,9 +267,43 @@ bool OutputFile::Close() {
         lastError = LastErrno();
         return false;
     }
+    if (!temporary.empty() && !TakeName()) {
+        return false;
+    }
+    Forget();
     return true;
 }
 
-int RemoveOutputFile(const std::string& path) {
-    return DeleteFileW(WidePath(path).c_str()) ? 0 : LastErrno();
+bool OutputFile::TakeName() {
+    // Replaces a link standing at the name as a name, never its target.
+    if (!MoveFileExW(WidePath(temporary).c_str(), WidePath(name).c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
+        lastError = LastErrno();
+        return false;
+    }
+    temporary.clear();
+    return true;
+}
+
+void OutputFile::Discard() {
+    BY_HANDLE_FILE_INFORMATION own{};
+    const bool known = file != kNoFile && GetFileInformationByHandle(Handle(file), &own) != 0;
+    if (file != kNoFile) {
+        CloseHandle(Handle(file));
+        file = kNoFile;
+    }
+    if (!temporary.empty()) {
+        DeleteFileW(WidePath(temporary).c_str());
+    } else if (!name.empty()) {
+        // Another writer may have put its own file under the name since.
+        const std::wstring wide = WidePath(name);
+        BY_HANDLE_FILE_INFORMATION standing{};
+        if (IdentityAt(wide, standing) &&
+            (!known || (standing.dwVolumeSerialNumber == own.dwVolumeSerialNumber &&
+                        standing.nFileIndexHigh == own.nFileIndexHigh &&
+                        standing.nFileIndexLow == own.nFileIndexLow))) {
+            DeleteFileW(wide.c_str());
+        }
+    }
+    Forget();
 }

@@ -199,11 +199,38 @@ std::vector<FileEntry> Zeros(double scale, std::uint64_t zerosBytes) {
     return builder.Take();
 }
 
+// Many folders with long paths: 200,000 folders at the third level, each
+// with one tiny file, below names of 240 bytes, so that every path is about
+// 780 bytes. For the writer's memory, which must not grow with the paths.
+std::vector<FileEntry> Folders(double scale) {
+    ProfileBuilder builder(0x666f6c64657201, scale);
+    const std::string pad(236, 'p');
+    for (std::uint64_t i = 0, count = builder.Count(200000); i < count; ++i) {
+        const std::string path = "apps/f/d" + std::to_string(i / 10000 + 100) + pad + "/e" +
+                                 std::to_string(i / 100 % 100 + 100) + pad + "/g" +
+                                 std::to_string(i + 1000000) + pad + "/x";
+        builder.Add(path, 1 + i % 64, ContentKind::Prose);
+    }
+    return builder.Take();
+}
+
+// A million tiny files in 1,000 folders, a folder's files together.
+std::vector<FileEntry> Tiny(double scale) {
+    ProfileBuilder builder(0x74696e7901, scale);
+    const std::uint64_t count = builder.Count(1000000);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        builder.Add(
+            "apps/t/folder" + std::to_string(i * 1000 / count) + "/file" + std::to_string(i),
+            i % 100, ContentKind::Prose);
+    }
+    return builder.Take();
+}
+
 }  // namespace
 
 bool IsProfileName(const std::string& name) {
     return name == "mixed" || name == "small" || name == "compressible" || name == "large" ||
-           name == "zeros";
+           name == "zeros" || name == "folders" || name == "tiny";
 }
 
 std::vector<FileEntry> BuildProfile(const std::string& name, const ProfileSettings& settings) {
@@ -222,6 +249,12 @@ std::vector<FileEntry> BuildProfile(const std::string& name, const ProfileSettin
     }
     if (name == "zeros") {
         return Zeros(scale, settings.zerosBytes);
+    }
+    if (name == "folders") {
+        return Folders(scale);
+    }
+    if (name == "tiny") {
+        return Tiny(scale);
     }
     throw std::invalid_argument("unknown profile " + name);
 }

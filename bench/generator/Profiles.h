@@ -8,6 +8,9 @@
 //   large         four 256 MiB media-like files with compressible stretches
 //   zeros         one file of zeros (9 GiB unless told otherwise) and one small
 //                 text file after it; not among the benchmark's defaults
+//   folders       200k folders, each with one tiny file, paths of ~780 bytes
+//   tiny          1M tiny files in 1,000 folders
+//                 (these two for the writer's memory: bench_memory.sh)
 // `scale` shrinks the file counts and the sizes above 64 KiB (1 is full size).
 
 #include <cstdint>

@@ -38,13 +38,14 @@ struct Options {
 };
 
 [[noreturn]] void Usage(const char* problem) {
-    std::fprintf(stderr,
-                 "make_bench_backup: %s\n"
-                 "usage: make_bench_backup --profile mixed|small|compressible|large|zeros "
-                 "[--scale F]\n"
-                 "                         [--zeros-size SIZE] --out PATH\n"
-                 "       make_bench_backup --version\n",
-                 problem);
+    std::fprintf(
+        stderr,
+        "make_bench_backup: %s\n"
+        "usage: make_bench_backup --profile mixed|small|compressible|large|zeros|folders|tiny "
+        "[--scale F]\n"
+        "                         [--zeros-size SIZE] --out PATH\n"
+        "       make_bench_backup --version\n",
+        problem);
     std::exit(64);
 }
 

@@ -1,6 +1,6 @@
 #include "engine/archive/EntryFile.h"
 
-EntryFile::EntryFile(const std::string& path) : path(path) {}
+#include <utility>
 
 EntryFile::~EntryFile() {
     if (direct) {
@@ -8,14 +8,8 @@ EntryFile::~EntryFile() {
     }
 }
 
-bool EntryFile::Open() {
-    opened = file.Open(path);
-    return opened || Failed();
-}
-
-bool EntryFile::OpenIn(const FolderHandle& folder, const char* name) {
-    opened = file.OpenIn(folder, name);
-    return opened;
+bool EntryFile::CreateIn(const FolderHandle& folder, const char* name) {
+    return file.CreateIn(folder, name) || Failed();
 }
 
 void EntryFile::WriteThrough(DirectWriter& writer) {
@@ -42,15 +36,12 @@ bool EntryFile::Finish(std::int64_t size, std::int64_t accessSeconds, std::int64
 }
 
 void EntryFile::FinishBehind(std::int64_t size, std::int64_t accessSeconds,
-                             std::int64_t modifySeconds, DirectWriter::Done done) {
+                             std::int64_t modifySeconds, std::shared_ptr<const FolderHandle> folder,
+                             DirectWriter::Done done) {
     DirectWriter* const writer = direct;
-    direct = nullptr;
-    opened = false;  // the writer closes it; a file it could not finish goes there
+    direct = nullptr;  // the writer closes it, or removes it when it cannot
     writer->Finish(size, accessSeconds, modifySeconds,
-                   [path = std::string(path), done = std::move(done)](bool written, int failure) {
-                       if (!written) {
-                           RemoveOutputFile(path);
-                       }
+                   [folder = std::move(folder), done = std::move(done)](bool written, int failure) {
                        done(written, failure);
                    });
 }
@@ -61,22 +52,18 @@ void EntryFile::Abandon() {
         direct = nullptr;
         return;
     }
-    file.Close();
+    if (!file.Close()) {
+        file.Discard();  // it could not take its name: nothing of it stays
+    }
 }
 
 void EntryFile::Discard() {
     if (direct) {
-        direct->Drop();  // waits for the writes under way and closes
+        direct->Drop();  // waits for the writes under way, then removes it
         direct = nullptr;
-    } else {
-        file.Close();
+        return;
     }
-    if (opened) {
-        // Windows removes only a closed file (its handle was opened without
-        // the right to delete), so the removal comes after the close.
-        RemoveOutputFile(path);
-        opened = false;
-    }
+    file.Discard();
 }
 
 bool EntryFile::Failed() {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/archive/EntryFile.h"
-#include "platform/FileChecks.h"
 #include "platform/FileCopy.h"
-#include "platform/Folders.h"
+#include "platform/InTheWay.h"
+#include "platform/InputFile.h"
 
 namespace {
 
@@ -30,10 +30,13 @@ FPath WithoutTrailingSlashes(const FPath& path) {
 }  // namespace
 
 EntryWriter::EntryWriter(FPath outDir, const ExtractOptions& options, std::stop_token stop)
-    : outDir(std::move(outDir)), options(options), stop(std::move(stop)) {
+    : outDir(std::move(outDir)),
+      options(options),
+      stop(std::move(stop)),
+      tree(this->outDir.Utf8()) {
     if (options.writerThreads > 0) {
         try {
-            lanes = std::make_unique<WriterLanes>(options.writerThreads, ended);
+            lanes = std::make_unique<WriterLanes>(options.writerThreads, tree.Root(), ended);
         } catch (const std::system_error&) {
             lanes.reset();  // no threads to be had: this thread writes everything
         }
@@ -50,115 +53,74 @@ FPath EntryWriter::Full(const FPath& relative) const {
     return full;
 }
 
-bool EntryWriter::Exists(const FPath& path) const {
-    return AnythingAt(Full(path).Utf8());
+bool EntryWriter::Exists(const FPath& path) {
+    int error = 0;
+    const auto folder = tree.Find(path.Parent().Utf8(), error);
+    if (!folder) {
+        return false;  // the write tells why
+    }
+    // A FIFO, device or socket is not kept: the write names it.
+    const int standing = WhatStandsIn(*folder, path.Filename().Utf8().c_str());
+    return standing == EEXIST || standing == EISDIR || standing == kLinkInTheWay;
 }
 
-bool EntryWriter::PrepareParent(const FPath& full, EntryOutcome& outcome) {
+void EntryWriter::FailFor(const OutputTree::Failure& failure, EntryOutcome& outcome) {
+    outcome.kind = OutcomeKind::Failed;
+    outcome.systemError = failure.error;
+    outcome.folder = FPath::FromUtf8(failure.folder);
+}
+
+std::shared_ptr<const FolderHandle> EntryWriter::PrepareParent(EntryOutcome& outcome) {
     // Folders come into being as parents of the files written into them.
-    // A folder this run has made or found is not asked about again.
-    const FPath parent = full.Parent();
-    if (knownFolders.contains(parent.Text())) {
-        return true;
+    const FPath parent = outcome.path.Parent();
+    const std::string folder = parent.Utf8();
+    if (auto held = tree.Held(folder)) {
+        return held;
     }
-    DrainBeforeFolder(parent);
-    if (unmadeFolders.empty() && parent.IsDirectory()) {
-        knownFolders.insert(parent.Text());
-        return true;
+    DrainBeforeFolder(Full(parent));
+    OutputTree::Failure failure;
+    auto reached = tree.Reach(folder, failure);
+    if (!reached) {
+        FailFor(failure, outcome);
     }
-    return MakeFolders(outcome.path.Parent(), outcome);
-}
-
-bool EntryWriter::MakeFolders(const FPath& folder, EntryOutcome& outcome) {
-    const std::u16string& text = folder.Text();
-    for (std::size_t end = 0; end < text.size(); ++end) {
-        end = text.find(u'/', end);
-        if (end == std::u16string::npos) {
-            end = text.size();
-        }
-        const FPath relative(std::u16string_view(text).substr(0, end));
-        if (relative.empty() || relative.Text().back() == u'/') {
-            continue;  // an empty element
-        }
-        const FPath full = Full(relative);
-        if (knownFolders.contains(full.Text())) {
-            continue;
-        }
-        int error = 0;
-        if (const auto unmade = unmadeFolders.find(full.Text()); unmade != unmadeFolders.end()) {
-            error = unmade->second.error;  // not tried again
-        } else {
-            // One call for a folder made or found (the usual cases).
-            error = CreateFolder(full.Utf8());
-            if (error == 0) {
-                knownFolders.insert(full.Text());
-                continue;
-            }
-            const bool first = relative.Text().find(u'/') == std::u16string::npos;
-            if (first && (error == ENOENT || error == ENOTDIR)) {
-                // The output folder itself is gone or no folder: that is no
-                // folder below it, and the entry's own open tells why.
-                return true;
-            }
-            if (error == EEXIST) {
-                // A file (or a link, ...) in the way: "Not a directory", as
-                // Linux tells it when a file below it is opened.
-                error = ENOTDIR;
-            }
-            unmadeFolders.emplace(full.Text(), Unmade{relative, error});
-        }
-        outcome.kind = OutcomeKind::Failed;
-        outcome.systemError = error;
-        outcome.folder = relative;
-        return false;
-    }
-    return true;
-}
-
-void EntryWriter::ForgetUnmade(const FPath& full) {
-    if (unmadeFolders.empty()) {
-        return;
-    }
-    const std::u16string& text = full.Text();
-    std::erase_if(unmadeFolders, [&text](const auto& unmade) {
-        const std::u16string& folder = unmade.first;
-        return folder.starts_with(text) &&
-               (folder.size() == text.size() || folder[text.size()] == u'/');
-    });
+    return reached;
 }
 
 void EntryWriter::WriteFile(ArchiveReader& reader, EntryOutcome outcome, EntryTimes times) {
-    const FPath full = Full(outcome.path);
-    if (!PrepareParent(full, outcome)) {
+    auto folder = PrepareParent(outcome);
+    if (!folder) {
         return End(std::move(outcome));  // the archive reader skips the data
     }
-    ForgetUnmade(full);
+    tree.ForgetUnmade(outcome.path.Utf8());
     // Files still being written by another thread are known by the hash of
     // their path: an entry of the same name waits for the writer that has
     // it. A lane writes the files of one path in order: one for a lane
     // needs no wait for a lane.
-    const std::size_t pathHash = HashOf(full.Text());
+    const std::size_t pathHash = HashOf(Full(outcome.path).Text());
     const bool toLane = lanes && outcome.size <= kLaneFileBytes;
-    if (const Pending* const pending = pendingPaths.Find(pathHash)) {
+    if (pendingPaths.Size() >= kMostPending) {
+        // So many pending that their hashes would cost memory: the writers
+        // catch up first.
+        Drain();
+    } else if (const Pending* const pending = pendingPaths.Find(pathHash)) {
         if (*pending == Pending::Behind) {
             directWriter.Wait();
         } else if (!toLane) {
-            lanes->DrainLaneOf(full.Utf8());
+            lanes->DrainLaneOf(outcome.path.Utf8());
         }
     }
     if (toLane) {
         *pendingPaths.Insert(pathHash, Pending::Lane).first = Pending::Lane;
-        Queue(reader, full, std::move(outcome), times);
+        Queue(reader, std::move(outcome), times);
         return;
     }
-    WriteHere(reader, full, std::move(outcome), times, pathHash);
+    WriteHere(reader, std::move(folder), std::move(outcome), times, pathHash);
 }
 
-void EntryWriter::WriteHere(ArchiveReader& reader, const FPath& full, EntryOutcome outcome,
-                            EntryTimes times, std::size_t pathHash) {
-    const std::string path = full.Utf8();
-    EntryFile file(path);
-    if (!file.Open()) {
+void EntryWriter::WriteHere(ArchiveReader& reader, std::shared_ptr<const FolderHandle> folder,
+                            EntryOutcome outcome, EntryTimes times, std::size_t pathHash) {
+    EntryFile file;
+    if (!file.CreateIn(*folder, outcome.path.Filename().Utf8().c_str())) {
         outcome.kind = OutcomeKind::Failed;
         outcome.systemError = file.Error();
         return End(std::move(outcome));
@@ -174,9 +136,14 @@ void EntryWriter::WriteHere(ArchiveReader& reader, const FPath& full, EntryOutco
         std::int64_t offset = 0;
         const ArchiveReader::Data data = reader.ReadData(block, size, offset);
         if (data == ArchiveReader::Data::Failed) {
-            // What came stays on disk; the entry is not written.
-            file.Abandon();
             NoteCut(reader, outcome);
+            // What came stays on disk when the archive broke off; a stop
+            // leaves nothing half written.
+            if (outcome.cut == CutReason::Stopped) {
+                file.Discard();
+            } else {
+                file.Abandon();
+            }
             return End(std::move(outcome));
         }
         if (data == ArchiveReader::Data::End) {
@@ -191,7 +158,7 @@ void EntryWriter::WriteHere(ArchiveReader& reader, const FPath& full, EntryOutco
             }
             *pendingPaths.Insert(pathHash, Pending::Behind).first = Pending::Behind;
             file.FinishBehind(
-                offset, times.accessSeconds, times.modifySeconds,
+                offset, times.accessSeconds, times.modifySeconds, std::move(folder),
                 [this, outcome = std::move(outcome)](bool written, int error) mutable {
                     if (!written) {
                         outcome.kind = OutcomeKind::Failed;
@@ -210,11 +177,10 @@ void EntryWriter::WriteHere(ArchiveReader& reader, const FPath& full, EntryOutco
     }
 }
 
-void EntryWriter::Queue(ArchiveReader& reader, const FPath& full, EntryOutcome outcome,
-                        EntryTimes times) {
+void EntryWriter::Queue(ArchiveReader& reader, EntryOutcome outcome, EntryTimes times) {
     QueuedFile& file = nextQueuedFile;
     file.Clear();
-    file.path = full.Utf8();
+    file.path = outcome.path.Utf8();
     file.accessSeconds = times.accessSeconds;
     file.modifySeconds = times.modifySeconds;
     for (;;) {
@@ -227,7 +193,8 @@ void EntryWriter::Queue(ArchiveReader& reader, const FPath& full, EntryOutcome o
             break;
         }
         if (data == ArchiveReader::Data::Failed) {
-            // The lane writes what came and reports the file as cut short.
+            // The lane writes what came and reports the file as cut short
+            // (or, stopped, removes it).
             file.dataComplete = false;
             NoteCut(reader, outcome);
             break;
@@ -244,10 +211,11 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
     if (source.Text() == full.Text()) {
         return End(std::move(outcome));  // a link to itself: the bytes are there
     }
-    if (!PrepareParent(full, outcome)) {
+    auto folder = PrepareParent(outcome);
+    if (!folder) {
         return End(std::move(outcome));
     }
-    ForgetUnmade(full);
+    tree.ForgetUnmade(outcome.path.Utf8());
     const std::size_t pathHash = HashOf(full.Text());
     if (pendingPaths.Contains(pathHash) || pendingPaths.Contains(HashOf(source.Text()))) {
         Drain();
@@ -257,21 +225,25 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
         outcome.systemError = error != 0 ? error : EIO;
         End(std::move(outcome));
     };
-    // The file this run wrote, never a link put in its place since.
-    CopySource in;
-    if (!in.Open(source.Utf8())) {
+    // The file this run wrote, read back through folders only.
+    int folderError = 0;
+    const auto sourceFolder = tree.Find(from.Parent().Utf8(), folderError);
+    if (!sourceFolder) {
+        return failed(folderError);
+    }
+    InputFile in;
+    if (!in.OpenIn(*sourceFolder, from.Filename().Utf8().c_str())) {
         return failed(in.Error());
     }
-    const std::string path = full.Utf8();
-    EntryFile file(path);
-    if (!file.Open()) {
+    EntryFile file;
+    if (!file.CreateIn(*folder, outcome.path.Filename().Utf8().c_str())) {
         return failed(file.Error());
     }
     // The system's copy: blocks shared where the file system can, holes
     // kept as holes.
     const CopyResult copy = CopyFileData(in.Native(), file.Native(), stop);
     if (copy.stopped) {
-        file.Abandon();
+        file.Discard();  // a stop leaves nothing half written
         outcome.kind = OutcomeKind::CutShort;
         outcome.cut = CutReason::Stopped;
         return End(std::move(outcome));
@@ -290,27 +262,20 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
 
 void EntryWriter::MakeFolder(EntryOutcome outcome) {
     const FPath folder = WithoutTrailingSlashes(outcome.path);
-    const FPath full = Full(folder);
-    DrainBeforeFolder(full);
+    DrainBeforeFolder(Full(folder));
     // A folder entry tries its own folder again, whatever came before.
-    ForgetUnmade(full);
-    if (!full.IsDirectory()) {
-        if (!knownFolders.contains(full.Parent().Text()) &&
-            !MakeFolders(folder.Parent(), outcome)) {
-            return End(std::move(outcome));
-        }
-        const int error = CreateFolder(full.Utf8());  // EEXIST: a file in the way
-        if (error != 0) {
-            // Named as a folder that could not be made, with the entries
-            // below it that fail for it.
-            unmadeFolders.emplace(full.Text(), Unmade{folder, error});
-            outcome.kind = OutcomeKind::Failed;
-            outcome.systemError = error;
-            outcome.folder = folder;
-            return End(std::move(outcome));
+    const std::string relative = folder.Utf8();
+    tree.ForgetUnmade(relative);
+    OutputTree::Failure failure;
+    if (!tree.Reach(relative, failure)) {
+        // Named as a folder that could not be made (its own or one above
+        // it), with the entries below it that fail for it. A file in the
+        // way of the folder itself is told as what making it answers.
+        FailFor(failure, outcome);
+        if (failure.error == ENOTDIR && failure.folder == relative) {
+            outcome.systemError = EEXIST;
         }
     }
-    knownFolders.insert(full.Text());
     End(std::move(outcome));
 }
 

@@ -12,24 +12,26 @@
 //   Drain       waits for every file handed over so far
 //   TakeEnded   the outcomes of files that have ended since the last call
 //
-// Folders come into being as parents of the files written into them; a
-// folder this run has made or found is not asked about again. One that
-// cannot be made fails the entries below it, each naming that folder (the
+// Everything is written beneath the output folder and never through a link
+// (see OutputTree): folders come into being as parents of the files written
+// into them. One that cannot be made, or where a link, FIFO, device, socket
+// or file stands, fails the entries below it, each naming that folder (the
 // topmost that could not be made) and its reason; it is not tried again
-// until an entry of its own name or above it is written. A file that fails
-// while it is written is removed: what stays on disk is what was written,
-// and the files cut short. A file still
-// being written on another thread is waited for before its name (or a folder
-// of that name) is used again, so that the archive's order decides: a file
-// of the same name waits only for the writer that has it (none when both go
-// to one writer lane, which writes them in order).
+// until an entry of its own name or above it is written. A file is always
+// written as a new one that takes its name when whole (see OutputFile), so
+// a name holds what stood there before or the entry's whole file. A file
+// that fails while it is written, or that a stop cuts short, is removed:
+// what stays on disk is what was written, and the files the archive's damage
+// cut short. A file still being written on another thread is waited for
+// before its name (or a folder of that name) is used again, so that the
+// archive's order decides: a file of the same name waits only for the
+// writer that has it (none when both go to one writer lane, which writes
+// them in order).
 
 #include <cstdint>
 #include <memory>
 #include <stop_token>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/archive/ArchiveReader.h"
@@ -37,6 +39,7 @@
 #include "engine/archive/ExtractOptions.h"
 #include "engine/archive/HashSlots.h"
 #include "engine/archive/OutcomeQueue.h"
+#include "engine/archive/OutputTree.h"
 #include "engine/archive/QueuedFile.h"
 #include "engine/archive/WriterLanes.h"
 #include "paths/FPath.h"
@@ -66,8 +69,9 @@ public:
     // Makes the folder `outcome.path`.
     void MakeFolder(EntryOutcome outcome);
 
-    // Whether a file is there already at `path` (relative).
-    bool Exists(const FPath& path) const;
+    // Whether something that is kept when asked stands at `path` (relative):
+    // a file, a folder or a link, reached through folders only.
+    bool Exists(const FPath& path);
 
     // Returns once every file handed over so far has ended.
     void Drain();
@@ -76,26 +80,23 @@ public:
 
     // Entries up to this size go to the writer lanes, read whole.
     static constexpr std::int64_t kLaneFileBytes = 64 * 1024;
+    // The most files handed to other threads between two waits for them all,
+    // which bounds the memory their paths' hashes take.
+    static constexpr std::size_t kMostPending = 1 << 16;
 
 private:
     FPath Full(const FPath& relative) const;
-    // Makes the parent folder of `full` (the entry `outcome.path`) ready for
-    // a file; false, with `outcome` failed, when a folder on the way cannot
-    // be made.
-    bool PrepareParent(const FPath& full, EntryOutcome& outcome);
-    // Makes every missing folder of `folder` (relative), from the output
-    // folder down. False, with `outcome` failed and naming the first folder
-    // that cannot be made, when one cannot.
-    bool MakeFolders(const FPath& folder, EntryOutcome& outcome);
-    // Something is written at `full`: folders that could not be made there
-    // or below it are tried again when next needed.
-    void ForgetUnmade(const FPath& full);
+    // The folder a file `outcome.path` goes into, made when missing. Null,
+    // with `outcome` failed, when a folder on the way cannot be made.
+    std::shared_ptr<const FolderHandle> PrepareParent(EntryOutcome& outcome);
+    // Fills in `outcome` as failed for `failure`.
+    static void FailFor(const OutputTree::Failure& failure, EntryOutcome& outcome);
     // Waits for the writers when a file may still be pending under
     // `folder`'s name or the name of a folder above it.
     void DrainBeforeFolder(const FPath& folder);
-    void WriteHere(ArchiveReader& reader, const FPath& full, EntryOutcome outcome, EntryTimes times,
-                   std::size_t pathHash);
-    void Queue(ArchiveReader& reader, const FPath& full, EntryOutcome outcome, EntryTimes times);
+    void WriteHere(ArchiveReader& reader, std::shared_ptr<const FolderHandle> folder,
+                   EntryOutcome outcome, EntryTimes times, std::size_t pathHash);
+    void Queue(ArchiveReader& reader, EntryOutcome outcome, EntryTimes times);
     // Fills in why the data of the current entry ended early.
     void NoteCut(const ArchiveReader& reader, EntryOutcome& outcome) const;
     void End(EntryOutcome&& outcome) { ended.Push(std::move(outcome)); }
@@ -104,14 +105,7 @@ private:
     const ExtractOptions& options;
     std::stop_token stop;
     OutcomeQueue ended;
-    // Folders that this run has made or found in place.
-    std::unordered_set<std::u16string> knownFolders;
-    // Folders that could not be made, by full path: relative path and errno.
-    struct Unmade {
-        FPath folder;
-        int error = 0;
-    };
-    std::unordered_map<std::u16string, Unmade> unmadeFolders;
+    OutputTree tree;
     std::unique_ptr<WriterLanes> lanes;
     QueuedFile nextQueuedFile;  // filled, then swapped for a used one by Submit
     // Where a file another thread may still be writing is.

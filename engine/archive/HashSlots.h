@@ -42,6 +42,7 @@ public:
     }
 
     bool Empty() const { return count == 0; }
+    std::size_t Size() const { return count; }
     // Empties the table and lets its storage go.
     void Clear() { Reset(kFirstCapacity); }
 

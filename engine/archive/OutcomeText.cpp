@@ -6,6 +6,8 @@
 
 #include "platform/TextConvert.h"
 
+#include "platform/InTheWay.h"
+
 namespace {
 
 std::string Shown(const EntryOutcome& outcome) {
@@ -70,6 +72,24 @@ std::string FaultText(PayloadFault fault, const TextCatalog& catalog) {
 // the folder itself is made).
 bool FileInTheWay(int systemError) {
     return systemError == ENOTDIR || systemError == EEXIST;
+}
+
+// What stands in the way, as a noun ("a symbolic link"); empty for a
+// regular file or a code that is no such thing.
+std::string InTheWayText(int systemError, const TextCatalog& catalog) {
+    switch (systemError) {
+        case kLinkInTheWay:
+            return catalog.Translate("outcome", "a symbolic link");
+        case kFifoInTheWay:
+            return catalog.Translate("outcome", "a FIFO");
+        case kDeviceInTheWay:
+            return catalog.Translate("outcome", "a device");
+        case kSocketInTheWay:
+            return catalog.Translate("outcome", "a socket");
+        default:
+            break;
+    }
+    return std::string();
 }
 
 std::string CutText(const EntryOutcome& outcome, const TextCatalog& catalog) {
@@ -141,10 +161,23 @@ std::string DescribeOutcome(const EntryOutcome& outcome, const TextCatalog& cata
                 catalog.Translate("outcome", "%1 written as %2: another entry has that name"),
                 {outcome.wanted.Utf8(), outcome.path.Utf8()});
         case OutcomeKind::CutShort:
+            if (outcome.cut == CutReason::Stopped) {
+                return FillIn(catalog.Translate("outcome",
+                                                "cut short %1: the extraction was stopped (the "
+                                                "part written is removed)"),
+                              {Shown(outcome)});
+            }
             return FillIn(
                 catalog.Translate("outcome", "cut short %1: %2 (the bytes that came are kept)"),
                 {Shown(outcome), CutText(outcome, catalog)});
         case OutcomeKind::Failed:
+            if (std::string standing = InTheWayText(outcome.systemError, catalog);
+                !outcome.folder.empty() && !standing.empty()) {
+                return FillIn(catalog.Translate("outcome",
+                                                "cannot write %1: %2 stands where the folder %3 "
+                                                "goes; nothing is written through it"),
+                              {Shown(outcome), standing, outcome.folder.Utf8()});
+            }
             if (!outcome.folder.empty() && FileInTheWay(outcome.systemError)) {
                 return FillIn(
                     catalog.Translate("outcome",
@@ -197,6 +230,12 @@ std::string DescribeUnmadeFolder(const UnmadeFolder& folder, const TextCatalog& 
     // The catalogs have no plural forms: the count stands after a colon,
     // which reads right for 1 too.
     const std::string entries = std::to_string(folder.entries);
+    if (std::string standing = InTheWayText(folder.systemError, catalog); !standing.empty()) {
+        return FillIn(catalog.Translate("outcome",
+                                        "cannot create the folder %1: %2 stands in its place and "
+                                        "is left alone (entries not written: %3)"),
+                      {folder.path.Utf8(), standing, entries});
+    }
     if (FileInTheWay(folder.systemError)) {
         return FillIn(catalog.Translate("outcome",
                                         "cannot create the folder %1: a file stands in its place "
@@ -351,6 +390,18 @@ std::string DescribeSystemError(int systemError, const TextCatalog& catalog) {
             return catalog.Translate("system error", "Invalid argument");
         case ENOMEM:
             return catalog.Translate("system error", "Cannot allocate memory");
+        case kLinkInTheWay:
+            return catalog.Translate("system error",
+                                     "a symbolic link stands in its place and is left alone");
+        case kFifoInTheWay:
+            return catalog.Translate("system error",
+                                     "a FIFO stands in its place and is left alone");
+        case kDeviceInTheWay:
+            return catalog.Translate("system error",
+                                     "a device stands in its place and is left alone");
+        case kSocketInTheWay:
+            return catalog.Translate("system error",
+                                     "a socket stands in its place and is left alone");
         default:
             break;
     }

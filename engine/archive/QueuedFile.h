@@ -18,7 +18,7 @@ struct QueuedFile {
         std::size_t length = 0;
     };
 
-    std::string path;   // UTF-8
+    std::string path;   // UTF-8, relative to the output folder
     std::string bytes;  // every piece's data, one after another
     std::vector<Piece> pieces;
     std::int64_t size = 0;  // where the library said the data ends

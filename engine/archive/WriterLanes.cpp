@@ -7,7 +7,9 @@
 #include "engine/archive/EntryFile.h"
 #include "platform/WorkerThread.h"
 
-WriterLanes::WriterLanes(std::size_t count, OutcomeQueue& finished) : finished(finished) {
+WriterLanes::WriterLanes(std::size_t count, std::shared_ptr<const FolderHandle> root,
+                         OutcomeQueue& finished)
+    : root(std::move(root)), finished(finished) {
     lanes.reserve(count);
     try {
         for (std::size_t i = 0; i < count; ++i) {
@@ -167,32 +169,25 @@ void WriterLanes::Run(Lane& lane) {
     }
 }
 
-void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder, FolderHandle& folder) {
+void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder, FolderHandle& folder) const {
     EntryOutcome& outcome = file.outcome;
     const auto failed = [&outcome](int error) {
         outcome.kind = OutcomeKind::Failed;
         outcome.systemError = error;
     };
-    EntryFile out(file.path);
-    // Files often come in runs of one folder: from the second file of a run
-    // on, a handle on the folder spares walking the whole path for each.
-    // A file alone in its folder is opened by path: one call, not three.
+    // Files often come in runs of one folder: the handle on it serves them
+    // all. The entry loop made the folder; it is opened again here through
+    // folders only, so a link put there meanwhile fails the file.
     const std::size_t slash = file.path.rfind('/');
-    bool opened = false;
-    if (slash != std::string::npos && slash > 0 && slash + 1 < file.path.size()) {
-        const std::string_view parent(file.path.data(), slash);
-        if (folder.Path() != parent && lastFolder == parent) {
-            folder.Open(lastFolder);
-        }
-        if (folder.Path() == parent && folder.IsOpen()) {
-            opened = out.OpenIn(folder, file.path.c_str() + slash + 1);
-        } else if (lastFolder != parent) {
-            lastFolder.assign(parent);
+    const std::string_view parent(file.path.data(), slash == std::string::npos ? 0 : slash);
+    if (!folder.IsOpen() || lastFolder != parent) {
+        lastFolder.assign(parent);
+        if (const int error = folder.OpenBelow(root, parent); error != 0) {
+            return failed(error);
         }
     }
-    // No handle on the folder, or the name failed through it: by path, which
-    // gives the same answer for a name that cannot be created.
-    if (!opened && !out.Open()) {
+    EntryFile out;
+    if (!out.CreateIn(folder, file.path.c_str() + (slash == std::string::npos ? 0 : slash + 1))) {
         return failed(out.Error());
     }
     for (const QueuedFile::Piece& piece : file.pieces) {
@@ -202,7 +197,13 @@ void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder, FolderHan
         }
     }
     if (!file.dataComplete) {
-        out.Abandon();
+        // The bytes that came are kept when the archive broke off; a stop
+        // leaves nothing half written.
+        if (outcome.cut == CutReason::Stopped) {
+            out.Discard();
+        } else {
+            out.Abandon();
+        }
         outcome.kind = OutcomeKind::CutShort;
         return;
     }

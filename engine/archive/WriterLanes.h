@@ -7,11 +7,13 @@
 // the same path are written in their archive order, a lane can keep its
 // handle on a folder for a run of files, and two lanes never wait for each
 // other on one folder. A later file of the same path needs no wait: it goes
-// to the same lane, after the earlier one. The entry loop calls Drain before
-// it makes a folder of a name that a queued file may still be written
-// under, and DrainLaneOf before it writes such a file itself, so that such
-// changes happen in archive order.
-// Each lane holds a bounded queue; Submit waits while it is full.
+// to the same lane, after the earlier one. A lane opens each folder beneath
+// the output folder, never through a link, and creates files by name in it
+// (see OutputFile). The entry loop calls Drain before it makes a folder of a
+// name that a queued file may still be written under, and DrainLaneOf
+// before it writes such a file itself, so that such changes happen in
+// archive order. Each lane holds a bounded queue; Submit waits while it is
+// full.
 
 #include <atomic>
 #include <condition_variable>
@@ -29,9 +31,11 @@
 
 class WriterLanes {
 public:
-    // Starts `count` lanes; throws std::system_error when a thread cannot
-    // start. Each file's outcome goes to `finished`.
-    WriterLanes(std::size_t count, OutcomeQueue& finished);
+    // Starts `count` lanes writing below the output folder `root` (each
+    // queued file's path is relative to it); throws std::system_error when a
+    // thread cannot start. Each file's outcome goes to `finished`.
+    WriterLanes(std::size_t count, std::shared_ptr<const FolderHandle> root,
+                OutcomeQueue& finished);
     // Writes what is queued, then stops the lanes.
     ~WriterLanes();
     WriterLanes(const WriterLanes&) = delete;
@@ -77,11 +81,12 @@ private:
     static bool HasRoom(const Lane& lane);
     static bool HasWork(const Lane& lane);
     void StopAll();
-    // `lastFolder` is the folder the lane wrote into last; `folder` its
-    // handle on it, once a second file in a row went there.
-    // Writes `file` and fills in its outcome.
-    static void WriteFile(QueuedFile& file, std::string& lastFolder, FolderHandle& folder);
+    // Writes `file` and fills in its outcome. `folder` is the lane's handle
+    // on the folder it wrote into last (`lastFolder`, relative), kept for the
+    // next file there.
+    void WriteFile(QueuedFile& file, std::string& lastFolder, FolderHandle& folder) const;
 
+    const std::shared_ptr<const FolderHandle> root;
     OutcomeQueue& finished;
     std::vector<std::unique_ptr<Lane>> lanes;
 };

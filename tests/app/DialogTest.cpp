@@ -929,10 +929,11 @@ private:
                 continue;
             }
             const bool cut = lines.contains(
-                QStringLiteral("cut short %1: the extraction was stopped (the bytes that came are "
-                               "kept)")
+                QStringLiteral("cut short %1: the extraction was stopped (the part written is "
+                               "removed)")
                     .arg(line));
             if (cut) {
+                QVERIFY(!std::filesystem::exists(out / line.toStdString()));
                 continue;
             }
             const int index = line.mid(line.indexOf(u'f') + 1).toInt();

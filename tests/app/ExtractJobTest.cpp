@@ -588,8 +588,11 @@ TEST_F(ExtractJobTest, StoppingAJobEndsItCleanly) {
             const bool cut =
                 std::find(lines.begin(), lines.end(),
                           "cut short " + name +
-                              ": the extraction was stopped (the bytes that came are kept)") !=
+                              ": the extraction was stopped (the part written is removed)") !=
                 lines.end();
+            if (cut) {
+                EXPECT_FALSE(std::filesystem::exists(out / name)) << i;
+            }
             if (logged && !cut) {
                 EXPECT_EQ(ReadFile(out / name), RandomBytes(1 << 20, i)) << i;
                 ++whole;

@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "ExtractorFixture.h"
+#include "FileSizeLimit.h"
 #include "engine/archive/EntryFile.h"
 #include "platform/DirectWriter.h"
 
@@ -28,31 +29,6 @@ bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& 
     return true;
 #endif
 }
-
-#ifndef _WIN32
-// Files of this process may not grow past `bytes` while it lives; a write
-// past it fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
-#endif
 
 }  // namespace
 
@@ -279,9 +255,9 @@ TEST_F(ExtractorFixture, AFolderThatCannotBeMadeIsNamedOnceForTheEntriesBelowIt)
     EXPECT_EQ(ReadFile(out / "a"), "a file from before");
 }
 
-// The file in the way is replaced by a later entry of its name, which then
-// fails and is removed: the folder is tried again for the entries after it,
-// and made.
+// A later entry of the name of the file in the way, which fails, leaves that
+// file as it was: the folder is tried again for the entries after it, and
+// still cannot be made.
 TEST_F(ExtractorFixture, AFolderIsTriedAgainOnceAnEntryOfItsNameIsWritten) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit to fail a write";
@@ -291,16 +267,17 @@ TEST_F(ExtractorFixture, AFolderIsTriedAgainOnceAnEntryOfItsNameIsWritten) {
                  TarEntry::File("a", std::string(100000, 'a')), TarEntry::File("a/y", "2")}));
     {
         const FileSizeLimit limit(64 * 1024);
-        // The first "a" and a/y: the first was written, then replaced by
-        // the later entry of its name, which failed.
-        EXPECT_EQ(Extract(), 2);
+        // Only the first "a": the later entry of its name failed.
+        EXPECT_EQ(Extract(), 1);
     }
-    EXPECT_EQ(sink.Find("a/y")->kind, OutcomeKind::Written);
+    EXPECT_EQ(sink.Find("a/y")->kind, OutcomeKind::Failed);
     EXPECT_EQ(sink.Find("a/x")->folder.Utf8(), "a");
+    EXPECT_EQ(sink.Find("a/y")->folder.Utf8(), "a");
     ASSERT_EQ(totals.unmadeFolders.size(), 1u);
-    EXPECT_EQ(totals.unmadeFolders[0].entries, 1);
-    EXPECT_EQ(totals.failed, 2);
-    EXPECT_EQ(Tree(), (std::vector<std::string>{"a/", "a/y"}));
+    EXPECT_EQ(totals.unmadeFolders[0].entries, 2);
+    EXPECT_EQ(totals.failed, 3);
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(ReadFile(out / "a"), "small");
 #endif
 }
 
@@ -309,11 +286,13 @@ TEST_F(ExtractorFixture, AFolderIsTriedAgainOnceAnEntryOfItsNameIsWritten) {
 TEST(EntryFileTest, ADiscardedFileIsRemovedAndOnlyOneItOpened) {
     TempDir dir;
     DirectWriter direct;
+    FolderHandle folder;
+    ASSERT_TRUE(folder.Open(dir.Path().string()));
     for (const bool around : {false, true}) {
         SCOPED_TRACE(around ? "direct writer" : "plain");
         const std::string path = (dir / "discarded").string();
-        EntryFile file(path);
-        ASSERT_TRUE(file.Open());
+        EntryFile file;
+        ASSERT_TRUE(file.CreateIn(folder, "discarded"));
         if (around) {
             file.WriteThrough(direct);
         }
@@ -324,7 +303,7 @@ TEST(EntryFileTest, ADiscardedFileIsRemovedAndOnlyOneItOpened) {
     }
     const std::string kept = (dir / "kept").string();
     WriteFile(kept, "from before");
-    EntryFile never(kept);
+    EntryFile never;
     never.Discard();
     EXPECT_EQ(ReadFile(kept), "from before");
 }

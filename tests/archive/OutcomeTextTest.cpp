@@ -5,6 +5,7 @@
 
 #include "engine/TextCatalog.h"
 #include "engine/archive/OutcomeText.h"
+#include "platform/InTheWay.h"
 
 namespace {
 
@@ -92,6 +93,26 @@ TEST(OutcomeTextTest, AFolderThatCouldNotBeMadeIsNamedWithItsCause) {
          "cannot create the folder apps: a file stands in its place (entries not written: 1)"},
         {EEXIST, "cannot write apps/a/f/x.txt: a file stands where the folder apps is needed",
          "cannot create the folder apps: a file stands in its place (entries not written: 1)"},
+        {kLinkInTheWay,
+         "cannot write apps/a/f/x.txt: a symbolic link stands where the folder apps goes; nothing "
+         "is written through it",
+         "cannot create the folder apps: a symbolic link stands in its place and is left alone "
+         "(entries not written: 1)"},
+        {kFifoInTheWay,
+         "cannot write apps/a/f/x.txt: a FIFO stands where the folder apps goes; nothing is "
+         "written through it",
+         "cannot create the folder apps: a FIFO stands in its place and is left alone (entries "
+         "not written: 1)"},
+        {kDeviceInTheWay,
+         "cannot write apps/a/f/x.txt: a device stands where the folder apps goes; nothing is "
+         "written through it",
+         "cannot create the folder apps: a device stands in its place and is left alone (entries "
+         "not written: 1)"},
+        {kSocketInTheWay,
+         "cannot write apps/a/f/x.txt: a socket stands where the folder apps goes; nothing is "
+         "written through it",
+         "cannot create the folder apps: a socket stands in its place and is left alone (entries "
+         "not written: 1)"},
     };
     const MarkingCatalog catalog;
     for (const auto& c : cases) {
@@ -108,6 +129,36 @@ TEST(OutcomeTextTest, AFolderThatCouldNotBeMadeIsNamedWithItsCause) {
     }
     EXPECT_EQ(DescribeUnmadeFolder({FPath::FromUtf8("a/b"), ENOSPC, 12}),
               "cannot create the folder a/b: No space left on device (entries not written: 12)");
+}
+
+// Where the entry's own name is taken by a FIFO, device or socket, the line
+// names it; a run stopped inside a file says that it is gone.
+TEST(OutcomeTextTest, WhatStandsAtAFilesNameAndAStopAreSaid) {
+    const struct {
+        int error;
+        std::string line;
+    } cases[] = {
+        {kFifoInTheWay,
+         "cannot write apps/a/f/x.txt: a FIFO stands in its place and is left alone"},
+        {kDeviceInTheWay,
+         "cannot write apps/a/f/x.txt: a device stands in its place and is left alone"},
+        {kSocketInTheWay,
+         "cannot write apps/a/f/x.txt: a socket stands in its place and is left alone"},
+        {kLinkInTheWay,
+         "cannot write apps/a/f/x.txt: a symbolic link stands in its place and is left alone"},
+    };
+    const MarkingCatalog catalog;
+    for (const auto& c : cases) {
+        EntryOutcome failed = Outcome(OutcomeKind::Failed);
+        failed.systemError = c.error;
+        EXPECT_EQ(DescribeOutcome(failed), c.line);
+        const std::string line = DescribeOutcome(failed, catalog);
+        EXPECT_EQ(Unmarked(line, {"apps/a/f/x.txt"}), "") << line;
+    }
+    EntryOutcome stopped = Outcome(OutcomeKind::CutShort);
+    stopped.cut = CutReason::Stopped;
+    EXPECT_EQ(DescribeOutcome(stopped),
+              "cut short apps/a/f/x.txt: the extraction was stopped (the part written is removed)");
 }
 
 TEST(OutcomeTextTest, EveryWordOfALineComesFromTheCatalog) {

@@ -55,6 +55,7 @@ void ExpectWrittenFilesWhole(const RecordingSink& sink, const std::filesystem::p
     }
 }
 
+// The file stopped inside is removed, not left half written.
 TEST_F(ExtractorFixture, AStopInsideALargeFileCutsItShortPromptly) {
     const std::string large = RandomBytes(48u << 20, 3);
     ASSERT_TRUE(OpenTar({TarEntry::File("before", "b"), TarEntry::File("large.bin", large),
@@ -72,10 +73,7 @@ TEST_F(ExtractorFixture, AStopInsideALargeFileCutsItShortPromptly) {
     EXPECT_EQ(stopping.Find("large.bin")->cut, CutReason::Stopped);
     EXPECT_EQ(stopping.Find("after"), nullptr);
     EXPECT_EQ(ReadFile(out / "before"), "b");
-    // What came of the large file is on disk and is its beginning.
-    const std::string kept = ReadFile(out / "large.bin");
-    EXPECT_LT(kept.size(), large.size());
-    EXPECT_EQ(kept, large.substr(0, kept.size()));
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"before"}));
 }
 
 TEST_F(ExtractorFixture, AStopAmongManySmallFilesLeavesEveryWrittenFileWhole) {

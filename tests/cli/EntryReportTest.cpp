@@ -182,16 +182,15 @@ TEST(EntryReportTest, SigintStopsALargeExtractionAtOnceAndNamesTheFileCut) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
     EXPECT_EQ(WEXITSTATUS(status), 130) << err;
     EXPECT_LT(took, std::chrono::seconds(1));
-    const std::uintmax_t kept = fs::file_size(large, error);
-    if (kept == static_cast<std::uintmax_t>(kSize)) {
+    if (fs::file_size(large, error) == static_cast<std::uintmax_t>(kSize)) {
         GTEST_SKIP() << "the large file was written whole before the signal came";
     }
-    EXPECT_LT(kept, static_cast<std::uintmax_t>(kSize));
-    // The file cut is named as cut, never counted as written; the one before
-    // it is whole, and nothing after it was begun.
+    // The file cut is named as cut, never counted as written, and removed;
+    // the one before it is whole, and nothing after it was begun.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(large)));
     EXPECT_EQ(err,
-              "dravik: cut short large.bin: the extraction was stopped (the bytes that came are "
-              "kept)\n"
+              "dravik: cut short large.bin: the extraction was stopped (the part written is "
+              "removed)\n"
               "Extracted 1 file\n"
               "dravik: 1 written, 1 cut short\n"
               "dravik: stopped before the end of " +

@@ -367,15 +367,14 @@ TEST_F(PipeInput, AStopEndsARunWaitingOnASilentPipe) {
         EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
         EXPECT_EQ(r.status, 128 + signal) << r.err;
         EXPECT_EQ(r.err,
-                  "dravik: cut short large.bin: the extraction was stopped (the bytes that came "
-                  "are kept)\n"
+                  "dravik: cut short large.bin: the extraction was stopped (the part written "
+                  "is removed)\n"
                   "Extracted 1 file\n"
                   "dravik: 1 written, 1 cut short\n"
                   "dravik: stopped before the end of -\n");
         EXPECT_EQ(r.out, "before.txt\n");
-        const std::string kept = ReadFile(out / "large.bin");
-        EXPECT_LT(kept.size(), large.size());
-        EXPECT_EQ(kept, large.substr(0, kept.size()));
+        // Nothing half written stays.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(out / "large.bin")));
     }
 }
 

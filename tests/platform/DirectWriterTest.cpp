@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/DirectWriter.h"
 #include "platform/OutputFile.h"
@@ -126,21 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCase{"OnlyALateRun", 3, {{10 * kBlock, 4 * kBlock + 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The failed file is removed when it is dropped.
 TEST(DirectWriter, AFailedWriteIsReportedWithItsReason) {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows has no /dev/full";
+    GTEST_SKIP() << "Windows has no file size limit to fail a write";
 #else
-    if (access("/dev/full", W_OK) != 0) {
-        GTEST_SKIP() << "/dev/full is not available";
-    }
+    const TempDir dir;
+    const auto path = dir / "limited";
     OutputFile file;
-    ASSERT_TRUE(file.Open("/dev/full"));
+    ASSERT_TRUE(file.Open(path.string()));
     DirectWriter writer(kBlock);
     writer.Begin(std::move(file));
     const std::string bytes = BytesAt(0, 3 * kBlock);
-    EXPECT_FALSE(writer.Write(bytes.data(), bytes.size(), 0));
-    EXPECT_EQ(writer.Error(), ENOSPC);
+    const FileSizeLimit limit(kBlock);
+    EXPECT_FALSE(writer.Write(bytes.data(), bytes.size(), 0) &&
+                 writer.Write(bytes.data(), bytes.size(), bytes.size()));
+    EXPECT_EQ(writer.Error(), EFBIG);
     writer.Drop();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
 #endif
 }
 

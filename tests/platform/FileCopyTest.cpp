@@ -18,13 +18,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "TestFiles.h"
 #include "platform/FileCopy.h"
+#include "platform/FolderHandle.h"
+#include "platform/InputFile.h"
 #include "platform/OutputFile.h"
 #ifndef _WIN32
 #include "TestMount.h"
@@ -100,8 +101,11 @@ std::int64_t AllocatedBytes(const fs::path& path) {
 // Copies `from` into a new file `to`.
 CopyResult Copy(const fs::path& from, const fs::path& to, std::stop_token stop = {},
                 const CopyProgress& progress = {}) {
-    CopySource source;
-    EXPECT_TRUE(source.Open(from.string())) << from << ": errno " << source.Error();
+    FolderHandle folder;
+    EXPECT_TRUE(folder.Open(from.parent_path().string())) << from;
+    InputFile source;
+    EXPECT_TRUE(source.OpenIn(folder, from.filename().string().c_str()))
+        << from << ": errno " << source.Error();
     OutputFile target;
     EXPECT_TRUE(target.Open(to.string())) << to;
     const CopyResult result = CopyFileData(source.Native(), target.Native(), stop, progress);
@@ -228,47 +232,5 @@ TEST(FileCopy, WhereBlocksCanBeSharedTheCopySharesThem) {
     EXPECT_EQ(fs::file_size(dir / "xfs/copy"), fs::file_size(source));
 }
 #endif
-
-// What stands at the source's path instead of a file: the open or the copy
-// refuses it with its reason, and nothing is read through a link.
-TEST(FileCopy, OnlyARegularFileIsCopied) {
-    const TempDir dir;
-    WriteFile(dir / "file", "behind the link");
-    fs::create_directory(dir / "folder");
-    struct Row {
-        const char* name;
-        int error;
-    };
-    std::vector<Row> rows{{"folder", EISDIR}};
-    // (Windows makes links only for an administrator or in developer mode,
-    // Wine not at all.)
-    std::error_code noLink;
-    fs::create_symlink("file", dir / "link", noLink);
-    if (!noLink) {
-        rows.push_back({"link", ELOOP});
-    }
-#ifndef _WIN32
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    rows.push_back({"fifo", EINVAL});  // opened without waiting for a writer
-#endif
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        CopySource source;
-        std::optional<int> error;
-        if (!source.Open((dir / row.name).string())) {
-            error = source.Error();
-        } else {
-            OutputFile target;
-            ASSERT_TRUE(target.Open((dir / "copy").string()));
-            const CopyResult result = CopyFileData(source.Native(), target.Native(), {});
-            EXPECT_FALSE(result.stopped);
-            error = result.error;
-        }
-        EXPECT_EQ(error, row.error);
-    }
-    CopySource missing;
-    EXPECT_FALSE(missing.Open((dir / "missing").string()));
-    EXPECT_EQ(missing.Error(), ENOENT);
-}
 
 }  // namespace

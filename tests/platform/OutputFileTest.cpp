@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/FolderHandle.h"
 #include "platform/OutputFile.h"
@@ -108,15 +109,15 @@ TEST_F(OutputFileTest, OpenFailuresReportErrno) {
 
 TEST_F(OutputFileTest, WriteFailureIsReported) {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows has no /dev/full";
+    GTEST_SKIP() << "Windows has no file size limit to fail a write";
 #else
-    if (access("/dev/full", W_OK) != 0) {
-        GTEST_SKIP() << "/dev/full is not available";
-    }
     OutputFile file;
-    ASSERT_TRUE(file.Open("/dev/full"));
-    EXPECT_FALSE(file.WriteAt("abc", 3, 0));
-    EXPECT_EQ(file.Error(), ENOSPC);
+    ASSERT_TRUE(file.Open(PathOf("limited")));
+    const FileSizeLimit limit(2);
+    EXPECT_FALSE(file.WriteAt("abc", 3, 0) && file.WriteAt("abc", 3, 3));
+    EXPECT_EQ(file.Error(), EFBIG);
+    file.Discard();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(PathOf("limited"))));
 #endif
 }
 
@@ -157,7 +158,7 @@ TEST_F(OutputFileTest, FilesCanBeCreatedByNameInAHeldFolder) {
     EXPECT_EQ(folder.Path(), PathOf("sub"));
     for (const char* name : {"one.txt", "two.txt"}) {
         OutputFile file;
-        ASSERT_TRUE(file.OpenIn(folder, name));
+        ASSERT_TRUE(file.CreateIn(folder, name));
         ASSERT_TRUE(file.WriteAt(name, 3, 0));
         ASSERT_TRUE(file.Close());
         EXPECT_EQ(Contents(PathOf(std::string("sub/") + name)), std::string(name, 3));
