@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "ExtractorFixture.h"
+#include "platform/InTheWay.h"
 
 namespace {
 
@@ -159,7 +160,8 @@ TEST_F(ExtractorFixture, CopiesOfASparseFileKeepItsHoles) {
 
 // What happens to the file a hard link names just before it is copied: a
 // symbolic link put at its name is not followed (the copy fails, and the
-// file it leads to stays unread), and a stop leaves the copy cut short.
+// file it leads to stays unread), and a stop leaves the copy cut short (and
+// removed).
 TEST_F(ExtractorFixture, AHardLinksCopyEndsAsItsSourceOrTheStopSays) {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need privileges on Windows";
@@ -191,7 +193,7 @@ TEST_F(ExtractorFixture, AHardLinksCopyEndsAsItsSourceOrTheStopSays) {
              std::filesystem::remove(out / "data");
              std::filesystem::create_symlink(dir / "outside", out / "data");
          },
-         OutcomeKind::Failed, ELOOP, CutReason::None},
+         OutcomeKind::Failed, kLinkInTheWay, CutReason::None},
         {"a stop", [&] { stop.request_stop(); }, OutcomeKind::CutShort, 0, CutReason::Stopped},
     };
     for (const auto& row : rows) {
@@ -207,7 +209,7 @@ TEST_F(ExtractorFixture, AHardLinksCopyEndsAsItsSourceOrTheStopSays) {
         EXPECT_EQ(link->kind, row.kind);
         EXPECT_EQ(link->systemError, row.systemError);
         EXPECT_EQ(link->cut, row.cut);
-        if (row.kind == OutcomeKind::Failed) {
+        if (row.kind != OutcomeKind::Written) {
             EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out / "link")));
         }
         EXPECT_EQ(ReadFile(dir / "outside"), "not to be copied");
