@@ -1,6 +1,7 @@
 #pragma once
 
-// HashSlots: a map from 64-bit hashes to small values in one flat table
+// HashSlots: a map from hashes (64 bits, or 32 where a slot must be small) to
+// small values in one flat table
 // (open addressing, linear probing), so that a lookup among hundreds of
 // thousands of paths touches one cache line rather than a bucket and a node.
 // The hashes are the keys: two texts with one hash are one key, which the
@@ -11,26 +12,26 @@
 #include <utility>
 #include <vector>
 
-template <typename Value>
+template <typename Value, typename Key = std::uint64_t>
 class HashSlots {
 public:
     HashSlots() { Reset(kFirstCapacity); }
 
     // The value at `key`; null when there is none.
-    Value* Find(std::uint64_t key) {
+    Value* Find(Key key) {
         Slot& slot = Probe(Stored(key));
         return slot.key != 0 ? &slot.value : nullptr;
     }
-    const Value* Find(std::uint64_t key) const { return const_cast<HashSlots*>(this)->Find(key); }
-    bool Contains(std::uint64_t key) const { return Find(key) != nullptr; }
+    const Value* Find(Key key) const { return const_cast<HashSlots*>(this)->Find(key); }
+    bool Contains(Key key) const { return Find(key) != nullptr; }
 
     // Puts `value` at `key` unless a value is there: the value at `key`, and
     // whether it was put there now.
-    std::pair<Value*, bool> Insert(std::uint64_t key, const Value& value) {
+    std::pair<Value*, bool> Insert(Key key, const Value& value) {
         if ((count + 1) * 2 > slots.size()) {
             Grow();
         }
-        const std::uint64_t stored = Stored(key);
+        const Key stored = Stored(key);
         Slot& slot = Probe(stored);
         if (slot.key != 0) {
             return {&slot.value, false};
@@ -48,18 +49,19 @@ public:
 
 private:
     struct Slot {
-        std::uint64_t key = 0;  // 0: empty
+        Key key = 0;  // 0: empty
         Value value{};
     };
 
     static constexpr std::size_t kFirstCapacity = 1024;  // a power of two
 
-    static std::uint64_t Stored(std::uint64_t key) { return key != 0 ? key : 1; }
+    static Key Stored(Key key) { return key != 0 ? key : 1; }
 
-    Slot& Probe(std::uint64_t stored) {
+    Slot& Probe(Key stored) {
         const std::size_t mask = slots.size() - 1;
         // The low bits of std::hash of an integer are the integer: mix first.
-        std::size_t at = static_cast<std::size_t>((stored * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+        std::size_t at =
+            static_cast<std::size_t>((std::uint64_t{stored} * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
         while (slots[at].key != 0 && slots[at].key != stored) {
             at = (at + 1) & mask;
         }

@@ -76,11 +76,11 @@ OutputNames::Given* OutputNames::Find(std::size_t pathHash, std::size_t foldedHa
 }
 
 const OutputNames::Given* OutputNames::Find(std::size_t pathHash, std::size_t foldedHash) const {
-    const Given* const found = given.Find(foldedHash);
+    const Given* const found = given.Find(Given::Check(foldedHash));
     if (found == nullptr) {
         return nullptr;
     }
-    if (found->pathHash == pathHash) {
+    if (found->HasPath(pathHash)) {
         return found;
     }
     const auto variant = variants.find(pathHash);
@@ -115,13 +115,14 @@ bool OutputNames::MeetsOnDisk(const FPath& path) const {
 
 bool OutputNames::Free(const FPath& path) const {
     // A number is taken only when no spelling of it was given out.
-    return !given.Contains(FoldedHashOf(path));
+    return !given.Contains(Given::Check(FoldedHashOf(path)));
 }
 
 void OutputNames::Give(const FPath& path, std::size_t nameHash, std::int64_t entry) {
-    const Given record{HashOf(path), nameHash, entry};
-    if (!given.Insert(FoldedHashOf(path), record).second) {
-        variants[record.pathHash] = record;
+    const std::size_t pathHash = HashOf(path);
+    const Given record = Given::Of(pathHash, nameHash, entry);
+    if (!given.Insert(Given::Check(FoldedHashOf(path)), record).second) {
+        variants[pathHash] = record;
     }
 }
 
@@ -134,8 +135,7 @@ OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::size_t pathHash, s
     if (const auto earlier = renamed.find(renameKey); earlier != renamed.end()) {
         path = earlier->second;
         if (Given* const holder = Find(HashOf(path), FoldedHashOf(path))) {
-            holder->written = true;
-            holder->entry = entry;
+            holder->GiveTo(entry);
         }
         return Claim::Renamed;
     }
@@ -145,10 +145,9 @@ OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::size_t pathHash, s
             Give(path, nameHash, entry);  // a spelling of its own on a folder that tells case apart
             return Claim::New;
         }
-        if (holder->nameHash == nameHash) {
+        if (holder->HasName(nameHash)) {
             // The later entry replaces the earlier.
-            holder->written = true;
-            holder->entry = entry;
+            holder->GiveTo(entry);
             return Claim::Replace;
         }
     }
@@ -169,7 +168,7 @@ OutputNames::Claim OutputNames::TakeChecked(FPath& path, std::size_t pathHash, s
 
 void OutputNames::SetWritten(const FPath& path, bool written, std::int64_t entry) {
     Given* const holder = Find(HashOf(path), FoldedHashOf(path));
-    if (holder != nullptr && holder->entry == entry) {
+    if (holder != nullptr && holder->HasEntry(entry)) {
         holder->written = written;
     }
 }
@@ -196,5 +195,5 @@ bool OutputNames::Wrote(FPath& path, std::string_view name) const {
         path = moved->second;
     }
     const Given* const holder = Find(HashOf(path), FoldedHashOf(path));
-    return holder != nullptr && holder->written && holder->nameHash == nameHash;
+    return holder != nullptr && holder->written && holder->HasName(nameHash);
 }

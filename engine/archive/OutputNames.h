@@ -58,12 +58,32 @@ private:
     // Who has a path: one record per path given out, found by the hash of
     // its folded spelling; spellings that fold alike (on a folder that tells
     // case apart) after the first are found by their own hash in `variants`.
+    // A record is 16 bytes, so that a million paths fit in a few dozen MiB:
+    // it keeps 32 bits of the hashes it is compared by, which are compared
+    // only among the spellings that fold alike (the 64-bit folded hash found
+    // them), and of the entry's place, compared with the place of one entry.
     struct Given {
-        std::size_t pathHash = 0;
-        std::size_t nameHash = 0;
-        std::int64_t entry = 0;  // the last entry given the path
+        std::uint32_t pathCheck = 0;
+        std::uint32_t nameCheck = 0;
+        std::uint32_t entryCheck = 0;  // the last entry given the path
         bool written = true;
         bool kept = false;
+
+        static Given Of(std::size_t pathHash, std::size_t nameHash, std::int64_t entry) {
+            return {Check(pathHash), Check(nameHash), Check(entry)};
+        }
+        bool HasPath(std::size_t pathHash) const { return pathCheck == Check(pathHash); }
+        bool HasName(std::size_t nameHash) const { return nameCheck == Check(nameHash); }
+        bool HasEntry(std::int64_t entry) const { return entryCheck == Check(entry); }
+        void GiveTo(std::int64_t entry) {
+            written = true;
+            entryCheck = Check(entry);
+        }
+        template <typename Integer>
+        static std::uint32_t Check(Integer value) {
+            const auto bits = static_cast<std::uint64_t>(value);
+            return static_cast<std::uint32_t>(bits ^ (bits >> 32));
+        }
     };
 
     Claim TakeChecked(FPath& path, std::size_t pathHash, std::size_t nameHash, std::int64_t entry,
@@ -81,7 +101,10 @@ private:
     static std::size_t RenameKey(std::size_t nameHash, const FPath& wanted);
 
     FPath outDir;
-    HashSlots<Given> given;                           // hash of the folded path -> record
+    // 32 bits of the hash of the folded path -> record. Two paths whose
+    // folded hashes meet there are told apart by their own hashes, as two
+    // spellings are: it costs a look at the disk, or a number skipped.
+    HashSlots<Given, std::uint32_t> given;
     std::unordered_map<std::size_t, Given> variants;  // hash of the path -> record
     // Entries that were given another path: hash of name and wanted path ->
     // the path they got, so that the same entry again goes there too.
@@ -98,12 +121,12 @@ OutputNames::Claim OutputNames::Take(FPath& path, std::string_view name, std::in
     // The common case costs one insertion: a path no spelling of which was
     // given out before.
     const auto [holder, inserted] =
-        given.Insert(FoldedHashOf(path), Given{pathHash, nameHash, entry});
+        given.Insert(Given::Check(FoldedHashOf(path)), Given::Of(pathHash, nameHash, entry));
     if (inserted) {
         return Claim::New;
     }
     bool metOnDisk = false;
-    if (holder->pathHash != pathHash) {
+    if (!holder->HasPath(pathHash)) {
         // Another spelling: files still being written come first, so that
         // the file system can tell whether the two are one file.
         waitForWriters();
