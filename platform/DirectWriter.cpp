@@ -31,7 +31,7 @@ int FinishFile(OutputFile& output, bool failed, const std::string& tail, std::in
     if (failure == 0 && !tail.empty() && !output.WriteAt(tail.data(), tail.size(), tailOffset)) {
         failure = output.Error();
     }
-    if (failure == 0 && !output.ExtendTo(size)) {
+    if (failure == 0 && !output.EndAt(size)) {
         failure = output.Error();
     }
     if (failure == 0) {

@@ -199,7 +199,7 @@ bool OutputFile::SetDirect(bool on) {
     return true;
 }
 
-bool OutputFile::ExtendTo(std::int64_t length) {
+bool OutputFile::EndAt(std::int64_t length) {
     if (file < 0) {
         lastError = EBADF;
         return false;
@@ -208,7 +208,7 @@ bool OutputFile::ExtendTo(std::int64_t length) {
         lastError = EINVAL;
         return false;
     }
-    if (fileSize >= length) {
+    if (fileSize == length) {
         return true;
     }
     while (::ftruncate(file, static_cast<off_t>(length)) != 0) {

@@ -52,8 +52,10 @@ public:
     // refuses it always (EINVAL): its files are written buffered.
     bool SetDirect(bool on);
 
-    // Grows the file to `size` bytes when it is shorter (a trailing hole).
-    bool ExtendTo(std::int64_t length);
+    // Makes the file `length` bytes long: a trailing hole when the writes
+    // ended before it, and whatever was written past it cut off (a malformed
+    // sparse entry can give data beyond the size it states).
+    bool EndAt(std::int64_t length);
 
     // Sets the last-access and last-modification times (seconds since 1970).
     // Closing the file afterwards leaves them as set.

@@ -225,7 +225,7 @@ bool OutputFile::SetDirect(bool on) {
     return true;
 }
 
-bool OutputFile::ExtendTo(std::int64_t length) {
+bool OutputFile::EndAt(std::int64_t length) {
     if (file == kNoFile) {
         lastError = EBADF;
         return false;
@@ -234,7 +234,7 @@ bool OutputFile::ExtendTo(std::int64_t length) {
         lastError = EINVAL;
         return false;
     }
-    if (fileSize >= length) {
+    if (fileSize == length) {
         return true;
     }
     FILE_END_OF_FILE_INFO end{};

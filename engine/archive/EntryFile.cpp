@@ -25,8 +25,9 @@ bool EntryFile::Write(const void* data, std::size_t size, std::int64_t offset) {
 
 bool EntryFile::Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds) {
     // Each block was written at its own offset, so holes in sparse data stay
-    // zero; a trailing hole still counts towards the size.
-    if (!file.ExtendTo(size)) {
+    // zero; a trailing hole still counts towards the size, and nothing lies
+    // past it.
+    if (!file.EndAt(size)) {
         return Failed();
     }
     // Linux keeps no creation time; access and modification times are set on

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "CommandRunner.h"
 #include "ExtractorFixture.h"
 #include "FileSizeLimit.h"
 #include "engine/archive/EntryFile.h"
@@ -83,6 +84,40 @@ TEST_F(ExtractorFixture, SparseEntriesKeepTheirHolesAndFullSize) {
     expected.replace(4096, 5, "hello");
     expected.replace(1 << 20, 3, "abc");
     EXPECT_EQ(ReadFile(out / "sparse.img"), expected);
+}
+
+// A pax sparse entry (made by Python's tarfile) whose map gives data past the
+// size it states: the file is as long as the entry says, as its listing and
+// outcome say, and holds no byte beyond it.
+TEST_F(ExtractorFixture, ASparseMapPastItsSizeEndsAtTheSize) {
+    if (!HaveProgram("python3")) {
+        GTEST_SKIP() << "needs python3";
+    }
+    const CommandResult made = RunCommand({"python3", "-c", R"(
+import io, sys, tarfile
+data = b"y" * 99995
+body = b"1\n0\n99995\n".ljust(512, b"\0") + data
+info = tarfile.TarInfo("GNUSparseFile.0/f.bin")
+info.size = len(body)
+info.pax_headers = {"GNU.sparse.major": "1", "GNU.sparse.minor": "0",
+                    "GNU.sparse.name": "f.bin", "GNU.sparse.realsize": "1024"}
+out = io.BytesIO()
+with tarfile.open(fileobj=out, mode="w", format=tarfile.PAX_FORMAT) as tar:
+    tar.addfile(info, io.BytesIO(body))
+sys.stdout.buffer.write(out.getvalue())
+)"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(threads);
+        options.writerThreads = threads;
+        sink = RecordingSink();
+        ASSERT_TRUE(OpenBackup(made.out));
+        EXPECT_EQ(Extract(), 1);
+        const EntryOutcome* entry = sink.Find("f.bin");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->size, 1024);
+        EXPECT_EQ(ReadFile(out / "f.bin"), std::string(1024, 'y'));
+    }
 }
 
 // A file the system refuses to grow (here: past a file size limit of 4

@@ -64,17 +64,25 @@ TEST_F(OutputFileTest, LargeWriteArrivesWhole) {
     EXPECT_EQ(Contents(path), data);
 }
 
-TEST_F(OutputFileTest, ExtendToGrowsButNeverShrinks) {
+// The file ends where it is told: a trailing hole after the data, and
+// whatever was written past the end cut off.
+TEST_F(OutputFileTest, EndAtGivesTheFileItsLength) {
     const std::string path = PathOf("sparse.bin");
     OutputFile file;
     ASSERT_TRUE(file.Open(path));
     ASSERT_TRUE(file.WriteAt("abc", 3, 0));
-    ASSERT_TRUE(file.ExtendTo(10));
+    ASSERT_TRUE(file.EndAt(10));
     EXPECT_EQ(fs::file_size(path), 10u);
-    ASSERT_TRUE(file.ExtendTo(4));
-    ASSERT_TRUE(file.ExtendTo(10));
+    ASSERT_TRUE(file.EndAt(10));
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(Contents(path), std::string("abc\0\0\0\0\0\0\0", 10));
+
+    const std::string longer = PathOf("longer.bin");
+    ASSERT_TRUE(file.Open(longer));
+    ASSERT_TRUE(file.WriteAt("abcdefgh", 8, 0));
+    ASSERT_TRUE(file.EndAt(3));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(Contents(longer), "abc");
 }
 
 TEST_F(OutputFileTest, OpenTruncatesExistingFile) {
@@ -125,7 +133,7 @@ TEST_F(OutputFileTest, OperationsOnClosedFileFail) {
     OutputFile file;
     EXPECT_FALSE(file.WriteAt("a", 1, 0));
     EXPECT_EQ(file.Error(), EBADF);
-    EXPECT_FALSE(file.ExtendTo(1));
+    EXPECT_FALSE(file.EndAt(1));
     EXPECT_EQ(file.Error(), EBADF);
     EXPECT_TRUE(file.Close());
 }
@@ -135,7 +143,7 @@ TEST_F(OutputFileTest, NegativeOffsetsAreRejected) {
     ASSERT_TRUE(file.Open(PathOf("neg.bin")));
     EXPECT_FALSE(file.WriteAt("a", 1, -1));
     EXPECT_EQ(file.Error(), EINVAL);
-    EXPECT_FALSE(file.ExtendTo(-1));
+    EXPECT_FALSE(file.EndAt(-1));
     EXPECT_EQ(file.Error(), EINVAL);
 }
 
