@@ -174,8 +174,9 @@ CLI::App& ExtractCommand::AddTo(CLI::App& dravik) {
 }
 
 int ExtractCommand::Run() {
+    SignalStop stop;
     int status = kExitOk;
-    std::optional<ABExtractor> backup = OpenForReading(options, status);
+    std::optional<ABExtractor> backup = OpenForReading(options, stop, status);
     if (!backup) {
         return status;
     }
@@ -198,7 +199,6 @@ int ExtractCommand::Run() {
 
     ProgressBar bar(BackupFileSize(options.backup), !options.quiet && IsTerminal(2));
     ExtractReport report(bar, options);
-    const SignalStop stop;
     ExtractTotals totals;
     try {
         // The bar follows the bytes read, also while the reader waits for them.

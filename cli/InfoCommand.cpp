@@ -126,7 +126,8 @@ std::optional<BackupFacts> Unlock(const std::string& path, const CommandOptions&
     CommandOptions opening = options;
     opening.backup = path;
     opening.verbose = false;  // the facts go to standard output instead
-    const std::optional<ABExtractor> backup = OpenForReading(opening, status);
+    SignalStop stop;
+    const std::optional<ABExtractor> backup = OpenForReading(opening, stop, status);
     if (!backup) {
         return std::nullopt;
     }

@@ -83,8 +83,9 @@ CLI::App& ListCommand::AddTo(CLI::App& dravik) {
 }
 
 int ListCommand::Run() {
+    SignalStop stop;
     int status = kExitOk;
-    std::optional<ABExtractor> backup = OpenForReading(options, status);
+    std::optional<ABExtractor> backup = OpenForReading(options, stop, status);
     if (!backup) {
         return status;
     }
@@ -95,11 +96,11 @@ int ListCommand::Run() {
     ListReport report(options);
     ExtractTotals totals;
     try {
-        totals = backup->List(engine, report);
+        totals = backup->List(engine, report, stop.Token());
     } catch (const EngineError& error) {
         std::fflush(stdout);
         Fail(DescribeOpenFailure(error, options.backup));
-        return kExitNotOpened;
+        return stop.Signal() != 0 ? 128 + stop.Signal() : kExitNotOpened;
     }
     for (const std::string& line : report.Tally().Lines(options.json)) {
         WriteLine(stdout, line);
@@ -117,6 +118,9 @@ int ListCommand::Run() {
         if (!note.empty()) {
             Fail(note);
         }
+    }
+    if (stop.Signal() != 0) {
+        return 128 + stop.Signal();
     }
     if (!end.empty()) {
         return kExitIncomplete;

@@ -124,10 +124,10 @@ void Fail(const std::string& message) {
     WriteLine(stderr, "dravik: " + message);
 }
 
-std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& status) {
+std::optional<ABExtractor> OpenForReading(const CommandOptions& options, SignalStop& stop,
+                                          int& status) {
     // SIGINT and SIGTERM end the open as they end an extraction: a key
     // derivation that a header makes last an hour is stopped between slices.
-    SignalStop stop;
     const auto stopped = [&] {
         Fail(DescribeOpenFailure(EngineError(EngineErrc::Stopped, "stopped"), options.backup));
         status = 128 + stop.Signal();

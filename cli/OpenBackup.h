@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/SignalStop.h"
 #include "engine/archive/ABExtractor.h"
 #include "engine/archive/ExtractOptions.h"
 
@@ -17,7 +18,10 @@ void Fail(const std::string& message);
 // BackupInput.h). Empty, with the exit status in `status`, after saying why
 // the backup could not be opened; SIGINT or SIGTERM meanwhile (while the
 // key is derived, or the header waited for) stops the open, with 130 or 143.
-std::optional<ABExtractor> OpenForReading(const CommandOptions& options, int& status);
+// `stop` is the command's: it lives on for the rest of the run, so that a
+// signal between the open and the reading is a stop as well.
+std::optional<ABExtractor> OpenForReading(const CommandOptions& options, SignalStop& stop,
+                                          int& status);
 
 // The engine's options as the command line gives them.
 ExtractOptions ReadingOptions(const CommandOptions& options);

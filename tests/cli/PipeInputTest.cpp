@@ -378,6 +378,27 @@ TEST_F(PipeInput, AStopEndsARunWaitingOnASilentPipe) {
     }
 }
 
+// A listing stopped while its pipe is silent ends as a stopped run does:
+// what was listed stays listed, and the stop is said.
+TEST_F(PipeInput, AStopEndsAListingWaitingOnASilentPipe) {
+    BackupLayout layout;
+    layout.compression = Compression::None;
+    const std::string whole = BuildBackup(
+        layout, BuildTar(TarFormat::Pax, {TarEntry::File("before.txt", "before\n"),
+                                          TarEntry::File("large.bin", RandomBytes(8u << 20, 12)),
+                                          TarEntry::File("after.txt", "after\n")}));
+    RunningCommand command({DravikPath(), "list", "-"});
+    ASSERT_TRUE(command.Feed(whole.substr(0, 5u << 19)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it waits for more
+    const auto sent = Clock::now();
+    command.Signal(SIGINT);
+    const CommandResult r = command.Wait(std::chrono::seconds(20), RunningCommand::Input::KeepOpen);
+    EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_NE(r.err.find("dravik: stopped before the end of -\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("after.txt"), std::string::npos) << r.out;
+}
+
 TEST_F(PipeInput, AStopEndsARunWaitingForTheHeader) {
     const struct {
         const char* command;
