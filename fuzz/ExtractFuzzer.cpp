@@ -68,13 +68,7 @@ const Layout& Folders() {
         l.run = l.scratch / "run";
         l.input = l.run / "backup.ab";
         l.out = l.run / "out";
-        std::error_code error;
-        fs::create_directories(l.out, error);
-        if (error) {
-            Fail("cannot create %s: %s", l.out.c_str(), error.message().c_str());
-        }
-        l.canonicalOut = fs::canonical(l.out);
-        fs::remove(l.out);
+        l.canonicalOut = fuzzsupport::CanonicalOutputFolder(l.out);
         return l;
     }();
     return layout;

@@ -100,6 +100,20 @@ inline void ExpectOnly(const std::filesystem::path& folder, const std::set<std::
     }
 }
 
+// Where the output folder `out` is once resolved: made (with the folders
+// above it), resolved, and removed again, so that every input starts without
+// it. Fails when it cannot be made.
+inline std::filesystem::path CanonicalOutputFolder(const std::filesystem::path& out) {
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (error) {
+        Fail("cannot create %s: %s", out.c_str(), error.message().c_str());
+    }
+    std::filesystem::path canonical = std::filesystem::canonical(out);
+    std::filesystem::remove(out);
+    return canonical;
+}
+
 // Whether `path` is `folder` or under it, element by element.
 inline bool IsUnder(const std::filesystem::path& path, const std::filesystem::path& folder) {
     const auto [folderEnd, pathAt] =

@@ -37,19 +37,6 @@ private:
     std::string buffer;
 };
 
-std::string PaxRecords(const std::vector<std::string>& records) {
-    std::string body;
-    for (const std::string& record : records) {
-        std::size_t length = record.size() + 3;
-        while (std::to_string(length).size() + record.size() + 2 != length) {
-            ++length;
-        }
-        body += std::to_string(length) + " " + record + "\n";
-    }
-    return RawTarHeader("PaxHeaders/x", static_cast<std::int64_t>(body.size()), 'x') +
-           RawTarData(body);
-}
-
 const std::string kNfd = "e\xCC\x81";  // e and a combining acute accent
 
 // A hard link whose ustar link field holds `target` (a pax linkpath before
@@ -66,14 +53,14 @@ TEST(HeaderNamesTest, NamesAreTheHeaderBytesInBlocksOfEverySize) {
     const std::string longFolder(150, 'l');
     const std::string tar =
         // A long pax header: the chain spans many small blocks.
-        PaxRecords({"comment=" + std::string(3000, 'c'), "path=pax-" + kNfd}) +
+        RawPaxHeader({"comment=" + std::string(3000, 'c'), "path=pax-" + kNfd}) +
         RawTarHeader("x", 1) + RawTarData("1") +
         // A large file, then names right after its data.
         RawTarHeader("big-" + kNfd, 200000) + RawTarData(std::string(200000, 'b')) +
         RawTarHeader("././@LongLink", static_cast<std::int64_t>(longFolder.size() + 5), 'L') +
         RawTarData(longFolder + "/" + kNfd + std::string(1, '\0')) + RawTarHeader("y", 1) +
-        RawTarData("2") + RawTarHeader("ustar-" + kNfd, 0) + PaxRecords({"linkpath=big-" + kNfd}) +
-        HardLinkTo("link", "placeholder") + RawTarEnd();
+        RawTarData("2") + RawTarHeader("ustar-" + kNfd, 0) +
+        RawPaxHeader({"linkpath=big-" + kNfd}) + HardLinkTo("link", "placeholder") + RawTarEnd();
     const std::vector<std::string> names = {"pax-" + kNfd, "big-" + kNfd, longFolder + "/" + kNfd,
                                             "ustar-" + kNfd, "link"};
     for (const std::size_t size : {1u, 7u, 100u, 511u, 512u, 513u, 4096u, 65536u, 1u << 20}) {

@@ -161,22 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Names compared as the archive's bytes
 
-// A pax extended header holding `records` ("key=value" each), hand-made:
-// the library that reads it wrote none of it.
-std::string PaxHeader(const std::vector<std::string>& records) {
-    std::string body;
-    for (const std::string& record : records) {
-        // The length counts the whole record, its own digits included.
-        std::size_t length = record.size() + 3;
-        while (std::to_string(length).size() + record.size() + 2 != length) {
-            ++length;
-        }
-        body += std::to_string(length) + " " + record + "\n";
-    }
-    return RawTarHeader("PaxHeaders/x", static_cast<std::int64_t>(body.size()), 'x') +
-           RawTarData(body);
-}
-
 // A hard link header to `target`, which the ustar link field holds.
 std::string LinkHeaderTo(const std::string& name, const std::string& target) {
     constexpr std::size_t kLinkField = 157;
@@ -245,12 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
     Names, SpellingTest,
     ::testing::Values(
         SpellingCase{"NfcAndNfdInPax",
-                     PaxHeader({"path=" + kNfc}) + RawTarHeader("nfc", 3) + RawTarData("nfc") +
-                         PaxHeader({"path=" + kNfd}) + RawTarHeader("nfd", 3) + RawTarData("nfd") +
-                         RawTarEnd(),
+                     RawPaxHeader({"path=" + kNfc}) + RawTarHeader("nfc", 3) + RawTarData("nfc") +
+                         RawPaxHeader({"path=" + kNfd}) + RawTarHeader("nfd", 3) +
+                         RawTarData("nfd") + RawTarEnd(),
                      {{OutcomeKind::Written, kNfc, "nfc"}, {OutcomeKind::Written, kNfd, "nfd"}}},
         SpellingCase{"NfdInUstarNfcInPax",
-                     RawTarHeader(kNfd, 3) + RawTarData("nfd") + PaxHeader({"path=" + kNfc}) +
+                     RawTarHeader(kNfd, 3) + RawTarData("nfd") + RawPaxHeader({"path=" + kNfc}) +
                          RawTarHeader("nfc", 3) + RawTarData("nfc") + RawTarEnd(),
                      {{OutcomeKind::Written, kNfd, "nfd"}, {OutcomeKind::Written, kNfc, "nfc"}}},
         SpellingCase{"NfcAndNfdAsGnuLongNames",
@@ -261,19 +245,20 @@ INSTANTIATE_TEST_SUITE_P(
                       {OutcomeKind::Written, kLongFolder + "/" + kNfd, "2"}}},
         // The first header of a chain names the entry, as in the library.
         SpellingCase{"PaxBeforeALongName",
-                     PaxHeader({"path=" + kNfd}) + GnuLongName("long-" + kNfc) +
+                     RawPaxHeader({"path=" + kNfd}) + GnuLongName("long-" + kNfc) +
                          RawTarHeader("short", 1) + RawTarData("1") + RawTarEnd(),
                      {{OutcomeKind::Written, kNfd, "1"}}},
         SpellingCase{"HardLinkToTheNfdSpelling",
                      RawTarHeader(kNfc, 3) + RawTarData("nfc") + RawTarHeader(kNfd, 3) +
-                         RawTarData("nfd") + PaxHeader({"linkpath=" + kNfd}) +
+                         RawTarData("nfd") + RawPaxHeader({"linkpath=" + kNfd}) +
                          LinkHeaderTo("copy", "ascii") + RawTarEnd(),
                      {{OutcomeKind::Written, kNfc, "nfc"},
                       {OutcomeKind::Written, kNfd, "nfd"},
                       {OutcomeKind::Written, "copy", "nfd"}}},
         SpellingCase{"PaxNameNotUtf8",
-                     PaxHeader({"path=bad\xFF.txt"}) + RawTarHeader("bad", 3) + RawTarData("bad") +
-                         RawTarHeader("last", 1) + RawTarData("x") + RawTarEnd(),
+                     RawPaxHeader({"path=bad\xFF.txt"}) + RawTarHeader("bad", 3) +
+                         RawTarData("bad") + RawTarHeader("last", 1) + RawTarData("x") +
+                         RawTarEnd(),
                      {{OutcomeKind::Renamed, "bad" + kFffd + ".txt", "bad"},
                       {OutcomeKind::Written, "last", "x"}}},
         SpellingCase{"UstarNameNotUtf8",
@@ -288,7 +273,7 @@ TEST(SpellingTest, ANameNotUtf8IsToldWithItsBytes) {
     Scratch scratch;
     const Outcome o = scratch.Extract(BuildBackup(
         BackupLayout(),
-        PaxHeader({"path=caf\xE9"}) + RawTarHeader("x", 1) + RawTarData("1") + RawTarEnd()));
+        RawPaxHeader({"path=caf\xE9"}) + RawTarHeader("x", 1) + RawTarData("1") + RawTarEnd()));
     ASSERT_EQ(o.outcomes.size(), 1u) << o;
     EXPECT_EQ(o.outcomes[0].renamed, RenameReason::NotUtf8);
     EXPECT_EQ(o.totals.renamed, 1);

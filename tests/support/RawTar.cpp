@@ -60,6 +60,20 @@ std::string RawTarData(const std::string& data) {
     return padded;
 }
 
+std::string RawPaxHeader(const std::vector<std::string>& records) {
+    std::string body;
+    for (const std::string& record : records) {
+        // The length counts the whole record, its own digits included.
+        std::size_t length = record.size() + 3;
+        while (std::to_string(length).size() + record.size() + 2 != length) {
+            ++length;
+        }
+        body += std::to_string(length) + " " + record + "\n";
+    }
+    return RawTarHeader("PaxHeaders/x", static_cast<std::int64_t>(body.size()), 'x') +
+           RawTarData(body);
+}
+
 std::string RawTarEnd() {
     return std::string(2 * kBlockSize, '\0');
 }

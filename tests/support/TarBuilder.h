@@ -59,6 +59,9 @@ std::string RawTarHeader(const std::string& name, std::int64_t size, char typefl
 std::string RawTarData(const std::string& data);
 // The two zero blocks that end a tar archive.
 std::string RawTarEnd();
+// A hand-made pax extended header (its header block and data) holding
+// `records`, "key=value" each, for the entry that follows it.
+std::string RawPaxHeader(const std::vector<std::string>& records);
 
 // Whether libarchive's tar writer can store `name` here: on Windows, where it
 // converts names through the ANSI code page, only ASCII names are sure to be
