@@ -36,12 +36,6 @@ bool IsFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// GetFileAttributesW looks at a symbolic link or junction itself, never
-// where it leads: a link that leads nowhere still stands there.
-bool AnythingAt(const std::string& path) {
-    return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
-}
-
 // The size of the file a path leads to (links followed, as stat does).
 long long FileSize(const std::string& path) {
     if (path.empty()) {

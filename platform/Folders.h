@@ -11,11 +11,6 @@
 // it exists as a folder already; an empty path is invalid_argument.
 std::error_code CreateFolders(const std::string& path);
 
-// Creates the one folder `path`; the folder above it must exist. Returns 0,
-// also when a folder is there already, or the errno of the refusal: EEXIST
-// when something other than a folder (a file, a link) stands at `path`.
-int CreateFolder(const std::string& path);
-
 // `path` for std::filesystem and the standard streams. On Windows it is made
 // from the UTF-16 text (in the "\\?\" form), never from narrow text, which the
 // library would read in the ANSI code page.

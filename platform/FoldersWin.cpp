@@ -57,21 +57,6 @@ std::error_code CreateFolders(const std::string& path) {
     return {};
 }
 
-int CreateFolder(const std::string& path) {
-    if (path.empty()) {
-        return EINVAL;
-    }
-    const std::wstring wide = WidePath(path);
-    if (CreateDirectoryW(wide.c_str(), nullptr)) {
-        return 0;
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS) {
-        return IsFolderAt(wide) ? 0 : EEXIST;
-    }
-    return ErrnoFromWindows(error);
-}
-
 std::filesystem::path NativePath(const std::string& path) {
     return std::filesystem::path(WidePath(path));
 }
