@@ -78,34 +78,9 @@ void CheckOutputTree(const Layout& l) {
     fuzzsupport::ExpectOnly(l.scratch, {"run"});
     fuzzsupport::ExpectOnly(l.run, {"backup.ab", "out"});
 
-    std::error_code error;
-    fs::recursive_directory_iterator it(l.out, error), end;
-    for (; !error && it != end; it.increment(error)) {
-        const fs::path& path = it->path();
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) {
-            Fail("cannot lstat %s", path.c_str());
-        }
-        if (S_ISLNK(info.st_mode)) {
-            Fail("%s is a symbolic link", path.c_str());
-        }
-        if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
-            Fail("%s is neither a folder nor a regular file (mode %o)", path.c_str(),
-                 static_cast<unsigned>(info.st_mode));
-        }
-        if (S_ISREG(info.st_mode) && info.st_nlink != 1) {
-            Fail("%s has %lu links", path.c_str(), static_cast<unsigned long>(info.st_nlink));
-        }
-        std::error_code canonicalError;
-        const fs::path resolved = fs::canonical(path, canonicalError);
-        if (canonicalError || !fuzzsupport::IsUnder(resolved, l.canonicalOut)) {
-            Fail("%s resolves to %s, outside %s", path.c_str(), resolved.c_str(),
-                 l.canonicalOut.c_str());
-        }
-    }
-    if (error) {
-        Fail("cannot walk %s: %s", l.out.c_str(), error.message().c_str());
-    }
+    // Nothing was planted: a link or anything else is the run's doing.
+    fuzzsupport::CheckOutputTree(l.out, l.canonicalOut,
+                                 [](const fs::path&, const struct stat&) { return false; });
 }
 
 void Extract(const Layout& l, std::uint32_t hash) {

@@ -6,6 +6,7 @@
 // silent sinks that check what an extraction tells.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -119,6 +120,45 @@ inline bool IsUnder(const std::filesystem::path& path, const std::filesystem::pa
     const auto [folderEnd, pathAt] =
         std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
     return folderEnd == folder.end();
+}
+
+// Walks the output folder `out` (resolved: `canonicalOut`) after an input and
+// fails unless everything in it is a folder or a regular file with one link
+// that resolves to a place under it. `planted` is asked first about every
+// symbolic link and anything else that is no folder or regular file: true
+// lets it stand (it was put there before the run), false fails the check.
+template <typename Planted>
+void CheckOutputTree(const std::filesystem::path& out, const std::filesystem::path& canonicalOut,
+                     Planted&& planted) {
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator it(out, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& path = it->path();
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            Fail("cannot lstat %s", path.c_str());
+        }
+        const bool plain = S_ISDIR(info.st_mode) || S_ISREG(info.st_mode);
+        if (!plain) {
+            if (!planted(path, info)) {
+                Fail("%s is neither a folder nor a regular file (mode %o) and was not planted",
+                     path.c_str(), static_cast<unsigned>(info.st_mode));
+            }
+            continue;
+        }
+        if (S_ISREG(info.st_mode) && info.st_nlink != 1) {
+            Fail("%s has %lu links", path.c_str(), static_cast<unsigned long>(info.st_nlink));
+        }
+        std::error_code canonicalError;
+        const std::filesystem::path resolved = std::filesystem::canonical(path, canonicalError);
+        if (canonicalError || !IsUnder(resolved, canonicalOut)) {
+            Fail("%s resolves to %s, outside %s", path.c_str(), resolved.c_str(),
+                 canonicalOut.c_str());
+        }
+    }
+    if (error) {
+        Fail("cannot walk %s: %s", out.c_str(), error.message().c_str());
+    }
 }
 
 // An input read in place, as a stream: the in-memory targets open backups
