@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ExtractorFixture.h"
+#include "RowName.h"
 
 namespace {
 
@@ -72,6 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
             TwoEntries() + RawTarEnd() + std::string(700, '\0') + "junk" + std::string(96, '\0'),
             EndReason::Complete, 100},
         EndCase{"Nothing", "", EndReason::Complete, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "CommandRunner.h"
 #include "ExtractorFixture.h"
+#include "RowName.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"apps/a/_manifest", "apps/a/f/x", "apps/a/_manifest", "apps/a/f/x"},
                   {"apps/a/_manifest", "apps/a/f/x", "apps/a/_manifest", "apps/a/f/x"},
                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // Links, FIFOs and folders are no files: one standing before the first
 // manifest, or named like a manifest, neither hides a clone nor starts one.

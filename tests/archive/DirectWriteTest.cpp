@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExtractionOutcome.h"
+#include "RowName.h"
 #include "TarBuilder.h"
 #include "TestData.h"
 
@@ -74,6 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DirectCase{"SizesAroundBlocks", SizesAroundBlocks()},
                       DirectCase{"SparseWithUnalignedRegions", SparseWithUnalignedRegions()},
                       DirectCase{"CutInsideALargeFile", CutInsideALargeFile(), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

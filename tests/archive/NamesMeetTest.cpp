@@ -3,6 +3,7 @@
 // tar does; a drive-like prefix is an ordinary folder.
 
 #include "ExtractorFixture.h"
+#include "RowName.h"
 #include "engine/archive/EntryWriter.h"
 
 namespace {
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"A.txt", "upper"}, {"a.txt", "lower"}},
                  {"written A.txt", "written a.txt"}},
         ControlCharacterCase()),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(ExtractorFixture, ARenamedEntryNamesBothPaths) {
     ASSERT_TRUE(OpenTar({TarEntry::File("a:b.txt", "1"), TarEntry::File("a_b.txt", "2")}));

@@ -7,6 +7,7 @@
 
 #include "ExtractionOutcome.h"
 #include "ExtractorFixture.h"
+#include "RowName.h"
 
 namespace {
 
@@ -69,6 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
         LaneCase{"DirectoryEntryThenAFileOfItsName",
                  {TarEntry::Dir("a/b"), TarEntry::File("a/b", "file"), TarEntry::File("a/c", "c")},
                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CommandRunner.h"
+#include "RowName.h"
 #include "TestFiles.h"
 #include "TestMount.h"
 
@@ -331,6 +332,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"cannot create the folder apps/a: a file stands in its place (entries not "
                     "written: 2)"},
                    {"apps/a", "apps/b/f"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

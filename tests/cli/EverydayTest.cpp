@@ -8,6 +8,7 @@
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
 #include "PtyRunner.h"
+#include "RowName.h"
 #include "TarBuilder.h"
 #include "TestFiles.h"
 
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // the low 8 bits of each character.
                       PromptCase{"OldPhoneNonAscii", "p\xe4ss", {"päss"}, 0, 0},
                       PromptCase{"NewPhoneNonAscii", "päss", {"päss"}, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(Everyday, NoPasswordIsEverPrinted) {
     const std::string password = "s3cr3t-Passw0rd";

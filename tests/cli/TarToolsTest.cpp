@@ -16,6 +16,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "RowName.h"
 #include "SameBytes.h"
 #include "TestFiles.h"
 #include "ThreadLocale.h"
@@ -197,6 +198,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"BsdtarPax", {"bsdtar", "--format", "pax", "-c"}},
                       ToolCase{"BsdtarUstar", {"bsdtar", "--format", "ustar", "-c"}},
                       ToolCase{"BsdtarGnutar", {"bsdtar", "--format", "gnutar", "-c"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "FaultScratch.h"
+#include "RowName.h"
 #include "SameBytes.h"
 #include "engine/stream/ZlibStream.h"
 
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlipCase{"GzipCrc", Compression::Gzip, 1, -8, 0x01, true, 4, 0, "incorrect data check"},
         FlipCase{"GzipLength", Compression::Gzip, 1, -1, 0x01, true, 4, 0, "incorrect length check",
                  "incorrect data check"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------------------
 // A last cipher block whose padding is bad
@@ -283,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No padding and no end blocks: the last entry's own padding is taken
         // for it, and the entry is cut.
         PaddingCase{"OverTheLastEntry", Compression::None, false, "", false, 3, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------------------
 // Passwords: the provider is asked until it gives the right one or none
@@ -333,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{
                           "WrongTwiceThenRight", {"wrong", "Secret", "secret"}, std::nullopt, 3, 2},
                       PasswordCase{"RightAtOnce", {"secret"}, std::nullopt, 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------------------
 // Blocks that inflate a thousandfold
@@ -425,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(Bombs, InflationBombTest,
                              // buffers that large files are written from, 6 MiB).
                              BombCase{"FiftyMiBOfZerosInSmallChunks", 50 * kMiB, 4096, 48},
                              BombCase{"HundredMiBOfZerosInSmallChunks", 100 * kMiB, 4096, 48}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace faults

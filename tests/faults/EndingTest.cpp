@@ -11,6 +11,7 @@
 
 #include "CommandRunner.h"
 #include "FaultScratch.h"
+#include "RowName.h"
 
 namespace faults {
 namespace {
@@ -230,11 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "<n>: the backup is cut short" +
                         kAllRead},
                    kBoth}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    RowName());
 
 }  // namespace
 }  // namespace faults

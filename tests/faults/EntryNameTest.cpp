@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "FaultScratch.h"
+#include "RowName.h"
 #include "TarFields.h"
 #ifndef _WIN32
 #include "TestMount.h"
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LongNameCase{"Path3000Bytes", DeepPath(30, 100), true},
                       LongNameCase{"Path5000Bytes", DeepPath(50, 100), false},
                       LongNameCase{"Path5000BytesOfShortFolders", DeepPath(2500, 2), false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    RowLabel());
 
 // ---------------------------------------------------------------------------
 // Names that are not UTF-8
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "a\xc0\xaf"
                                   "b",
                                   "a" + kFffd + kFffd + "b"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    RowLabel());
 
 // ---------------------------------------------------------------------------
 // Names compared as the archive's bytes
@@ -266,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                          RawTarData("x") + RawTarEnd(),
                      {{OutcomeKind::Renamed, "bad" + kFffd + ".txt", "bad"},
                       {OutcomeKind::Written, "last", "x"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    RowLabel());
 
 // The message for a name that is not UTF-8 shows its bytes.
 TEST(SpellingTest, ANameNotUtf8IsToldWithItsBytes) {
@@ -395,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"q_.log", ""}, {"q_ (2).log", "q_.log"}, {"q_ (3).log", "q_.log"}}},
         MeetingCase{"NoExtension", {"x:y", "x_y"}, {{"x_y", ""}, {"x_y (2)", "x_y"}}},
         MeetingCase{"SameNameTwice", {"f.txt", "f.txt"}, {{"f.txt", ""}, {"f.txt", ""}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    RowLabel());
 
 // A drive prefix is an ordinary first folder: its colon is replaced as any
 // other, and the file is written below the output folder under that folder.

@@ -8,6 +8,7 @@
 
 #include "CommandRunner.h"
 #include "FaultScratch.h"
+#include "RowName.h"
 
 namespace faults {
 namespace {
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Flips, PythonRecoveryTest,
                                            RecoveryCase{"InTheFirstFile", "0.2", "0", 1},
                                            RecoveryCase{"InTheSecondFile", "0.5", "0", 1},
                                            RecoveryCase{"InTheLastFile", "0.8", "0", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace faults

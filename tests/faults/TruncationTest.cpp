@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "FaultScratch.h"
+#include "RowName.h"
 #include "SameBytes.h"
 #include "engine/stream/ZlibStream.h"
 
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCutCase{"AesBlob192Digits", true, 8, Cut::MidLine, 192, EngineErrc::NoArchive, 2},
         HeaderCutCase{"AesBlobNoLf", true, 8, Cut::BeforeLf, 0, EngineErrc::NoArchive, 2},
         HeaderCutCase{"AesWholeHeader", true, 8, Cut::AfterLf, 0, EngineErrc::NoArchive, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // ---------------------------------------------------------------------------
 // Cuts inside the payload
@@ -347,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Payloads, PayloadCutTest,
                                            PayloadKind{"Gzip", Kind::Gzip},
                                            PayloadKind{"ZlibAes", Kind::ZlibAes},
                                            PayloadKind{"PlainAes", Kind::PlainAes}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 // A stream that stops exactly between two entries: for a compressed payload,
 // one flushed there and never finished (as a writer that died would leave
@@ -412,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundaryCase{"Gzip", Kind::Gzip, EndReason::PayloadDamaged, "ends early"},
                       BoundaryCase{"ZlibAes", Kind::ZlibAes, EndReason::PayloadDamaged,
                                    "ends early"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace faults

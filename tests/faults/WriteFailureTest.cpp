@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "FaultScratch.h"
+#include "RowName.h"
 #include "SameBytes.h"
 #include "TestMount.h"
 
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                          1,
                          {{"a", EISDIR}},
                          {"a/", "a/kept/", "c"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // The output folder that is a file is left as it was.
 TEST(WriteFailureOutputFileTest, AFileGivenAsTheOutputFolderIsLeftAlone) {
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kLimit,
                      2,
                      {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace faults

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FileSizeLimit.h"
+#include "RowName.h"
 #include "TestFiles.h"
 #include "platform/DirectWriter.h"
 #include "platform/OutputFile.h"
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 5000}, {3 * kBlock, kBlock}, {20000, 333}, {9 * kBlock + 1, 3 * kBlock}}},
         DirectCase{"HoleRightAfterAFullBuffer", 1, {{0, kBlock}, {kBlock + 1, 10}}},
         DirectCase{"OnlyALateRun", 3, {{10 * kBlock, 4 * kBlock + 5}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // The failed file is removed when it is dropped.
 TEST(DirectWriter, AFailedWriteIsReportedWithItsReason) {

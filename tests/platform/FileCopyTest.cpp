@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "RowName.h"
 #include "TestFiles.h"
 #include "platform/FileCopy.h"
 #include "platform/FolderHandle.h"
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Shape{"LargerThanOneSlice",
                           {{0, 2 * kCopySliceBytes + 12345}},
                           2 * kCopySliceBytes + 12345}),
-    [](const testing::TestParamInfo<Shape>& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(FileCopy, AStopBeforeTheCopyCopiesNothing) {
     const TempDir dir;

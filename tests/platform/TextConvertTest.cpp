@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "RowName.h"
 #include "platform/ScopedUtf8Locale.h"
 #include "platform/TextConvert.h"
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "b\uFFFD"
                              "c\uFFFD\uFFFD"
                              "d"}),
-    [](const testing::TestParamInfo<Utf8Case>& param) { return param.param.name; });
+    RowName());
 
 struct Utf16Case {
     const char* name;
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf16Case{"Reversed", u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},
                     Utf16Case{"HighHighLow", u"\xD800\xD83D\xDE00",
                               "\xEF\xBF\xBD\xF0\x9F\x98\x80"}),
-    [](const testing::TestParamInfo<Utf16Case>& param) { return param.param.name; });
+    RowName());
 
 TEST(TextConvertTest, EveryScalarValueRoundTrips) {
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NativeCase{"Utf8AboveMax", "C.UTF-8", "\xF4\x90\x80\x80", std::nullopt},
                     NativeCase{"CEmpty", "C", "", u""}, NativeCase{"CAscii", "C", "a/b", u"a/b"},
                     NativeCase{"CHighByte", "C", "caf\xE9", std::nullopt}),
-    [](const testing::TestParamInfo<NativeCase>& param) { return param.param.name; });
+    RowName());
 
 TEST(ScopedUtf8LocaleTest, SwitchesThreadAndRestores) {
     const ThreadLocale c("C");

@@ -12,6 +12,7 @@
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
 #include "FakeBlocks.h"
+#include "RowName.h"
 #include "SameBytes.h"
 #include "TarBuilder.h"
 #include "TestData.h"
@@ -136,7 +137,7 @@ TEST_P(BackupPayloadRefusal, OpeningThrowsTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BackupPayloadRefusal, ::testing::ValuesIn(RefusalCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(BackupPayload, AFileThatCannotBeOpenedSaysWhy) {
     TempDir dir;
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeCase{"PlainEncrypted", Compression::None, true, false},
                       WholeCase{"GzipEncrypted", Compression::Gzip, true, false},
                       WholeCase{"MiuiZlibEncrypted", Compression::Zlib, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // A header whose last line runs to the end of the file, with no line end:
 // the payload is empty, and no position lies past the file's end.

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "FakeBlocks.h"
+#include "RowName.h"
 #include "TestData.h"
 #include "engine/stream/DecodeAheadStream.h"
 
@@ -106,6 +107,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeAheadStop,
                          ::testing::Values(StopCase{"FullNeverRead", 0ms, 0},
                                            StopCase{"FullAfterReading", 0ms, 3},
                                            StopCase{"InsideASlowRead", 80ms, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
 #include "FakeBlocks.h"
+#include "RowName.h"
 #include "TestData.h"
 #include "TestFiles.h"
 #include "engine/stream/DecryptStream.h"
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"CutAtABlock", 16, false, 992 - 16, PayloadFault::CipherPadding,
                                  976},
                       DamageCase{"NothingAtAll", 1008, false, 0, PayloadFault::CipherCut, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(DecryptStream, AnErrorBelowComesAfterTheBytesDecryptedBeforeIt) {
     const std::string plain = RandomBytes(10000);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "BackupBuilder.h"
+#include "RowName.h"
 #include "StreamFixture.h"
 
 namespace {
@@ -81,8 +82,7 @@ TEST_P(HeaderTest, AcceptsOrRejectsWithItsReason) {
     EXPECT_FALSE(drained.error) << drained.errorText;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, HeaderTest, ::testing::ValuesIn(HeaderCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, HeaderTest, ::testing::ValuesIn(HeaderCases()), RowName());
 
 // The compression line turns on an inflater that takes zlib and gzip alike.
 TEST_F(StreamFixture, CompressedHeaderSetsUpTheInflater) {

@@ -9,6 +9,7 @@
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
 #include "FakeBlocks.h"
+#include "RowName.h"
 #include "SameBytes.h"
 #include "TestData.h"
 #include "TestFiles.h"
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "import sys, gzip; sys.stdout.buffer.write(gzip.compress("
                     "sys.stdin.buffer.read(), mtime=0))",
                     Compression::Gzip}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // Bytes after the end of the stream are read to the end and counted, never
 // inflated, wherever the stream's end falls in the blocks below.
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"ChecksumCut", 2, false, PayloadFault::CompressedEndsEarly},
                       // Garbled literals decode to wrong bytes: only the checksum shows it.
                       FaultCase{"Damaged", 0, true, PayloadFault::ChecksumMismatch}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(InflateStream, NothingCompressedAtAllIsDamage) {
     const Drained d = InflateAll({"this is no zlib stream"}, kMiB);

@@ -3,6 +3,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "RowName.h"
 #include "StreamFixture.h"
 
 namespace {
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlobCase{"Seventeen", 17, 16, 32, 32, true, false},
                       BlobCase{"IvLength15", 83, 15, 32, 32, true, false},
                       BlobCase{"KeyLength24", 83, 16, 24, 32, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // Backups made by Python (hashlib for the keys, the openssl command for every
 // AES step) with a master key holding bytes of 0x80 and above, so that the
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Python, ChecksumFormTest,
                          ::testing::Values(ChecksumCase{"Utf8Form", "utf8", ChecksumForm::Utf8},
                                            ChecksumCase{"RawForm", "raw", ChecksumForm::Raw},
                                            ChecksumCase{"NeitherForm", "neither", std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 // Only the first 128 characters of the salt line, 32 of the IV line and 192
 // of the blob line count; anything after them is ignored.

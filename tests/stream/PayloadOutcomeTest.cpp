@@ -9,6 +9,7 @@
 
 #include "BackupBuilder.h"
 #include "FakeBlocks.h"
+#include "RowName.h"
 #include "SameBytes.h"
 #include "TestData.h"
 #include "TestFiles.h"
@@ -126,6 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"BadPaddingLongAfterTheStream", Compression::Zlib, true, 0, 17, 0, 5 * kMiB / 2,
                     kBadPadding, 0},
         OutcomeCase{"ZlibWithBytesAfter", Compression::Zlib, false, 0, 0, 3 * kMiB, 0, kWhole, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

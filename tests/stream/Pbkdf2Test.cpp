@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CommandRunner.h"
+#include "RowName.h"
 #include "engine/stream/Pbkdf2.h"
 
 namespace {
@@ -92,8 +93,7 @@ TEST_P(Pbkdf2Table, GivesWhatOpenSslGivesInOneCall) {
               Hex(OpenSsl(c.secret, c.salt, c.rounds, c.size)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Derivations, Pbkdf2Table, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Derivations, Pbkdf2Table, ::testing::ValuesIn(Cases()), RowName());
 
 // The whole table again, against Python's hashlib in one run of it.
 TEST(Pbkdf2Test, GivesWhatHashlibGives) {

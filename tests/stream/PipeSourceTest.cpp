@@ -12,6 +12,7 @@
 #include "BackupBuilder.h"
 #include "FakeBlocks.h"
 #include "FedPipe.h"
+#include "RowName.h"
 #include "TarBuilder.h"
 #include "TestData.h"
 #include "TestFiles.h"
@@ -112,8 +113,7 @@ TEST_P(PipeSource, OpensAndReadsAsTheFileDoes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backups, PipeSource, ::testing::ValuesIn(PipeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Backups, PipeSource, ::testing::ValuesIn(PipeCases()), RowName());
 
 // Only the header has come, and the pipe stays open and silent.
 std::string HeaderOnly() {
