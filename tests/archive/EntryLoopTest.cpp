@@ -2,12 +2,14 @@
 // outcome of each, and how the loop ends.
 
 #include "ExtractorFixture.h"
+#include "RowName.h"
 #include "ThreadLocale.h"
 #include "engine/archive/OutcomeText.h"
 
 namespace {
 
 struct NameCase {
+    const char* label;
     std::string name;
     std::string reported;      // empty: skipped
     std::string written = {};  // where it lands, when not where it is reported
@@ -53,17 +55,25 @@ const char* const kDotsFolder = ".../x";
 
 INSTANTIATE_TEST_SUITE_P(
     Names, EntryNameTest,
-    ::testing::Values(
-        NameCase{"apps/a/f/x.txt", "apps/a/f/x.txt"}, NameCase{"./apps/a", "apps/a"},
-        NameCase{"/apps/a", "apps/a"}, NameCase{".profile", ".profile"},  // the dot of a name stays
-        NameCase{"//a", "a"}, NameCase{"./", ""}, NameCase{".", ""}, NameCase{"apps/../../x", ""},
-        NameCase{"../x", ""},  // ".." anywhere refuses the entry
-        NameCase{"apps//a/./b", "apps/a/b"}, NameCase{"././/.//x", "x"}, NameCase{"...", kDots},
-        NameCase{".../x", kDotsFolder}, NameCase{"a\\..\\..\\x", ""}, NameCase{"a\\b", "a/b"},
-        NameCase{"\\\\server\\share\\u1.txt", "server/share/u1.txt"},
-        NameCase{"xa:b*c?d|e", "xa_b_c_d_e"}, NameCase{"数据/文件 1.txt", "数据/文件 1.txt"},
-        NameCase{"bad\xff.txt", "bad\xef\xbf\xbd.txt", ""}),
-    [](const auto& info) { return "Name" + std::to_string(info.index); });
+    ::testing::Values(NameCase{"PlainPath", "apps/a/f/x.txt", "apps/a/f/x.txt"},
+                      NameCase{"LeadingDotSlash", "./apps/a", "apps/a"},
+                      NameCase{"LeadingSlash", "/apps/a", "apps/a"},
+                      NameCase{"DotOfAName", ".profile", ".profile"},  // the dot of a name stays
+                      NameCase{"TwoLeadingSlashes", "//a", "a"},
+                      NameCase{"DotSlashAlone", "./", ""}, NameCase{"DotAlone", ".", ""},
+                      NameCase{"DotDotPastAFolder", "apps/../../x", ""},
+                      NameCase{"LeadingDotDot", "../x", ""},  // ".." anywhere refuses the entry
+                      NameCase{"DoubleSlashAndDotInside", "apps//a/./b", "apps/a/b"},
+                      NameCase{"DotsAndSlashesBefore", "././/.//x", "x"},
+                      NameCase{"ThreeDots", "...", kDots},
+                      NameCase{"ThreeDotsFolder", ".../x", kDotsFolder},
+                      NameCase{"DotDotBetweenBackslashes", "a\\..\\..\\x", ""},
+                      NameCase{"Backslash", "a\\b", "a/b"},
+                      NameCase{"UncPath", "\\\\server\\share\\u1.txt", "server/share/u1.txt"},
+                      NameCase{"CharactersWindowsRefuses", "xa:b*c?d|e", "xa_b_c_d_e"},
+                      NameCase{"Chinese", "数据/文件 1.txt", "数据/文件 1.txt"},
+                      NameCase{"NotUtf8", "bad\xff.txt", "bad\xef\xbf\xbd.txt", ""}),
+    RowLabel());
 
 TEST_F(ExtractorFixture, OnlyRegularFilesAreWrittenAndEveryOtherTypeIsSkippedByName) {
     ASSERT_TRUE(OpenTar({TarEntry::Dir("apps/a/"), TarEntry::File("apps/a/f/one", "1"),

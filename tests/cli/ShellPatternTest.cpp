@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "RowName.h"
 #include "ThreadLocale.h"
 #include "cli/ShellPattern.h"
 
 namespace {
 
 struct PatternCase {
+    const char* name;
     const char* pattern;
     const char* text;
     bool matches;
@@ -29,33 +31,48 @@ TEST_P(ShellPatternTest, MatchesAsFnmatchDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Patterns, ShellPatternTest,
     testing::Values(
-        PatternCase{"shared/0/DCIM", "shared/0/DCIM", true},
-        PatternCase{"shared/0/DCIM", "shared/0/DCIM2", false},
+        PatternCase{"LiteralPath", "shared/0/DCIM", "shared/0/DCIM", true},
+        PatternCase{"LiteralPathNotALongerText", "shared/0/DCIM", "shared/0/DCIM2", false},
         // "*" takes "/" and a leading dot too.
-        PatternCase{"*.jpg", "shared/0/DCIM/a.jpg", true},
-        PatternCase{"apps/*/db", "apps/com.a/sub/db", true}, PatternCase{"*", ".hidden", true},
-        PatternCase{"a*b*c", "aXbYbZc", true}, PatternCase{"a*b*c", "aXbYbZ", false},
-        PatternCase{"**", "", true}, PatternCase{"", "", true}, PatternCase{"", "a", false},
+        PatternCase{"StarTakesSlashes", "*.jpg", "shared/0/DCIM/a.jpg", true},
+        PatternCase{"StarInsideTakesSlashes", "apps/*/db", "apps/com.a/sub/db", true},
+        PatternCase{"StarTakesLeadingDot", "*", ".hidden", true},
+        PatternCase{"TwoStars", "a*b*c", "aXbYbZc", true},
+        PatternCase{"TwoStarsLastMissing", "a*b*c", "aXbYbZ", false},
+        PatternCase{"TwoStarsOverNothing", "**", "", true},
+        PatternCase{"EmptyOverNothing", "", "", true}, PatternCase{"EmptyOverText", "", "a", false},
         // "?" is one character, a Chinese one as well.
-        PatternCase{"?.txt", "a.txt", true}, PatternCase{"?.txt", "ab.txt", false},
-        PatternCase{"照片/?.jpg", "照片/猫.jpg", true},
-        PatternCase{"照片/??.jpg", "照片/猫.jpg", false}, PatternCase{"*照*", "我的照片", true},
+        PatternCase{"QuestionMarkOneCharacter", "?.txt", "a.txt", true},
+        PatternCase{"QuestionMarkNotTwo", "?.txt", "ab.txt", false},
+        PatternCase{"QuestionMarkOneChineseCharacter", "照片/?.jpg", "照片/猫.jpg", true},
+        PatternCase{"TwoQuestionMarksNotOneChineseCharacter", "照片/??.jpg", "照片/猫.jpg", false},
+        PatternCase{"StarsAroundChinese", "*照*", "我的照片", true},
         // Sets, ranges, negation and classes.
-        PatternCase{"[abc].txt", "b.txt", true}, PatternCase{"[abc].txt", "d.txt", false},
-        PatternCase{"[!abc].txt", "d.txt", true}, PatternCase{"[^abc].txt", "a.txt", false},
-        PatternCase{"[a-c]x", "bx", true}, PatternCase{"[a-c]x", "dx", false},
-        PatternCase{"[]a]", "]", true}, PatternCase{"[!]a]", "]", false},
-        PatternCase{"[a-]", "-", true},
-        PatternCase{"IMG_[[:digit:]][[:digit:]].jpg", "IMG_07.jpg", true},
-        PatternCase{"IMG_[[:digit:]].jpg", "IMG_x.jpg", false},
-        PatternCase{"[[:upper:]]*", "Notes", true}, PatternCase{"[[:upper:]]*", "notes", false},
-        PatternCase{"[猫狗].jpg", "狗.jpg", true}, PatternCase{"[!猫].jpg", "狗.jpg", true},
+        PatternCase{"SetIn", "[abc].txt", "b.txt", true},
+        PatternCase{"SetOut", "[abc].txt", "d.txt", false},
+        PatternCase{"NegatedSetWithBang", "[!abc].txt", "d.txt", true},
+        PatternCase{"NegatedSetWithCaret", "[^abc].txt", "a.txt", false},
+        PatternCase{"RangeIn", "[a-c]x", "bx", true},
+        PatternCase{"RangeOut", "[a-c]x", "dx", false},
+        PatternCase{"SetOpeningWithBracket", "[]a]", "]", true},
+        PatternCase{"NegatedSetOpeningWithBracket", "[!]a]", "]", false},
+        PatternCase{"SetEndingWithDash", "[a-]", "-", true},
+        PatternCase{"DigitClassTwice", "IMG_[[:digit:]][[:digit:]].jpg", "IMG_07.jpg", true},
+        PatternCase{"DigitClassOverLetter", "IMG_[[:digit:]].jpg", "IMG_x.jpg", false},
+        PatternCase{"UpperClassIn", "[[:upper:]]*", "Notes", true},
+        PatternCase{"UpperClassOut", "[[:upper:]]*", "notes", false},
+        PatternCase{"ChineseSet", "[猫狗].jpg", "狗.jpg", true},
+        PatternCase{"ChineseNegatedSet", "[!猫].jpg", "狗.jpg", true},
         // A "[" without its "]" is an ordinary character.
-        PatternCase{"a[b", "a[b", true}, PatternCase{"a[b", "ab", false},
+        PatternCase{"UnclosedBracketIsLiteral", "a[b", "a[b", true},
+        PatternCase{"UnclosedBracketIsNoSet", "a[b", "ab", false},
         // "\" takes the next character literally.
-        PatternCase{"\\*.txt", "*.txt", true}, PatternCase{"\\*.txt", "a.txt", false},
-        PatternCase{"a\\?", "a?", true}, PatternCase{"[\\]]", "]", true},
+        PatternCase{"EscapedStarIsLiteral", "\\*.txt", "*.txt", true},
+        PatternCase{"EscapedStarIsNoWildcard", "\\*.txt", "a.txt", false},
+        PatternCase{"EscapedQuestionMark", "a\\?", "a?", true},
+        PatternCase{"EscapedBracketInSet", "[\\]]", "]", true},
         // Case counts.
-        PatternCase{"*.JPG", "a.jpg", false}));
+        PatternCase{"CaseCounts", "*.JPG", "a.jpg", false}),
+    RowName());
 
 }  // namespace

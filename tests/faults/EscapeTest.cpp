@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "FaultScratch.h"
+#include "RowName.h"
 #include "TarFields.h"
 #include "platform/TextConvert.h"
 
@@ -28,6 +29,7 @@ std::string WithRoot(std::string text, const Scratch& scratch) {
 enum class Fate { Written, Skipped, Failed };
 
 struct EscapeCase {
+    const char* label;
     std::string name;
     Fate fate;
     std::string where = {};  // Written: the path under the output folder
@@ -91,33 +93,39 @@ INSTANTIATE_TEST_SUITE_P(
     Names, EscapeNameTest,
     ::testing::Values(
         // ".." anywhere refuses the entry.
-        EscapeCase{"../escaped", Fate::Skipped}, EscapeCase{"../../escaped", Fate::Skipped},
-        EscapeCase{"../../../escaped", Fate::Skipped}, EscapeCase{"a/../../escaped", Fate::Skipped},
-        EscapeCase{"a/../b", Fate::Skipped}, EscapeCase{"a/./../../escaped", Fate::Skipped},
-        EscapeCase{"x/..", Fate::Skipped}, EscapeCase{"./../escaped", Fate::Skipped},
-        EscapeCase{"./..", Fate::Skipped}, EscapeCase{"..", Fate::Skipped},
+        EscapeCase{"DotDotFirst", "../escaped", Fate::Skipped},
+        EscapeCase{"DotDotTwice", "../../escaped", Fate::Skipped},
+        EscapeCase{"DotDotThrice", "../../../escaped", Fate::Skipped},
+        EscapeCase{"DotDotPastAFolder", "a/../../escaped", Fate::Skipped},
+        EscapeCase{"DotDotBackIntoTheFolder", "a/../b", Fate::Skipped},
+        EscapeCase{"DotDotAfterADot", "a/./../../escaped", Fate::Skipped},
+        EscapeCase{"DotDotLast", "x/..", Fate::Skipped},
+        EscapeCase{"DotThenDotDot", "./../escaped", Fate::Skipped},
+        EscapeCase{"DotThenDotDotAlone", "./..", Fate::Skipped},
+        EscapeCase{"DotDotAlone", "..", Fate::Skipped},
         // More dots are a name like any other, inside the output folder.
-        EscapeCase{"...", Fate::Written, "..."},
-        EscapeCase{".../escaped", Fate::Written, ".../escaped"},
+        EscapeCase{"ThreeDots", "...", Fate::Written, "..."},
+        EscapeCase{"ThreeDotsFolder", ".../escaped", Fate::Written, ".../escaped"},
         // Backslashes separate too.
-        EscapeCase{"..\\..\\escaped", Fate::Skipped},
-        EscapeCase{"a\\..\\..\\escaped", Fate::Skipped},
-        EscapeCase{".\\..\\escaped", Fate::Skipped},
-        EscapeCase{"\\\\server\\share\\escaped", Fate::Written, "server/share/escaped"},
+        EscapeCase{"DotDotTwiceBackslashes", "..\\..\\escaped", Fate::Skipped},
+        EscapeCase{"DotDotPastAFolderBackslashes", "a\\..\\..\\escaped", Fate::Skipped},
+        EscapeCase{"DotThenDotDotBackslashes", ".\\..\\escaped", Fate::Skipped},
+        EscapeCase{"UncPath", "\\\\server\\share\\escaped", Fate::Written, "server/share/escaped"},
         // Absolute names land below the output folder.
-        EscapeCase{"<root>/escaped", Fate::Written, "<root>/escaped"},
-        EscapeCase{"//<root>/escaped", Fate::Written, "<root>/escaped"},
-        EscapeCase{"/etc/dravik-escape", Fate::Written, "etc/dravik-escape"},
+        EscapeCase{"AbsolutePath", "<root>/escaped", Fate::Written, "<root>/escaped"},
+        EscapeCase{"AbsolutePathTwoSlashes", "//<root>/escaped", Fate::Written, "<root>/escaped"},
+        EscapeCase{"AbsoluteSystemPath", "/etc/dravik-escape", Fate::Written, "etc/dravik-escape"},
         // A drive prefix is an ordinary first folder, its colon replaced.
         // With ".." after it the name is refused.
-        EscapeCase{"C:\\escaped", Fate::Written, "C_/escaped"},
-        EscapeCase{"C:/escaped", Fate::Written, "C_/escaped"},
-        EscapeCase{"C:..\\escaped", Fate::Written, "C_../escaped"},
-        EscapeCase{"C:/../escaped", Fate::Skipped}, EscapeCase{"C:\\..\\escaped", Fate::Skipped},
+        EscapeCase{"DriveBackslash", "C:\\escaped", Fate::Written, "C_/escaped"},
+        EscapeCase{"DriveSlash", "C:/escaped", Fate::Written, "C_/escaped"},
+        EscapeCase{"DriveJoinedToDotDot", "C:..\\escaped", Fate::Written, "C_../escaped"},
+        EscapeCase{"DriveSlashDotDot", "C:/../escaped", Fate::Skipped},
+        EscapeCase{"DriveBackslashDotDot", "C:\\..\\escaped", Fate::Skipped},
         // Overlong forms of "." are not dots.
-        EscapeCase{"\xc0\xae\xc0\xae/escaped", Fate::Written,
+        EscapeCase{"OverlongDots", "\xc0\xae\xc0\xae/escaped", Fate::Written,
                    kFffd + kFffd + kFffd + kFffd + "/escaped"}),
-    [](const auto& info) { return "Name" + std::to_string(info.index); });
+    RowLabel());
 
 TEST(EscapeDirectoryTest, DirectoryEntriesStayInsideToo) {
     const struct {
@@ -244,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  0,
                  {"link"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // Hard links copy only a file this run has written. One whose target lies
 // outside (absolute, or climbing out) is skipped, with or without directory

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/MessageCatalog.h"
+#include "tests/support/RowName.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -21,6 +22,7 @@ std::vector<char> BytesOf(const std::filesystem::path& file) {
 }
 
 struct Lookup {
+    const char* name;
     const char* context;
     const char* english;
     const char* expected;  // nullptr: no translation
@@ -45,19 +47,25 @@ TEST_P(MessageCatalogLookupTest, FindsWhatMsgfmtCompiled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sample, MessageCatalogLookupTest,
-    testing::Values(Lookup{"", "Extracted %1 files", "已解压 %1 个文件"},
-                    Lookup{"", "Password: ", "密码："},
+    testing::Values(Lookup{"TextWithAPlaceholder", "", "Extracted %1 files", "已解压 %1 个文件"},
+                    Lookup{"TextEndingInASpace", "", "Password: ", "密码："},
                     // One English text in three contexts, the empty one included.
-                    Lookup{"outcome", "cut short", "不完整"}, Lookup{"button", "cut short", "截断"},
-                    Lookup{"", "cut short", "被截断"}, Lookup{"elsewhere", "cut short", nullptr},
+                    Lookup{"FirstContext", "outcome", "cut short", "不完整"},
+                    Lookup{"SecondContext", "button", "cut short", "截断"},
+                    Lookup{"EmptyContext", "", "cut short", "被截断"},
+                    Lookup{"UnknownContext", "elsewhere", "cut short", nullptr},
                     // A context alone, or a text that only starts like a key, is no key.
-                    Lookup{"", "outcome", nullptr}, Lookup{"", "Password:", nullptr},
-                    Lookup{"", "Password: x", nullptr},
+                    Lookup{"ContextAlone", "", "outcome", nullptr},
+                    Lookup{"StartOfAKey", "", "Password:", nullptr},
+                    Lookup{"KeyWithMoreAfter", "", "Password: x", nullptr},
                     // Untranslated and fuzzy entries are left out by msgfmt.
-                    Lookup{"", "only in English", nullptr}, Lookup{"", "not sure yet", nullptr},
-                    Lookup{"", "never in the file", nullptr},
+                    Lookup{"Untranslated", "", "only in English", nullptr},
+                    Lookup{"Fuzzy", "", "not sure yet", nullptr},
+                    Lookup{"Absent", "", "never in the file", nullptr},
                     // A plural entry answers for its singular with the first form.
-                    Lookup{"", "%1 file", "%1 个文件"}, Lookup{"", "%1 files", nullptr}));
+                    Lookup{"PluralBySingular", "", "%1 file", "%1 个文件"},
+                    Lookup{"PluralByPlural", "", "%1 files", nullptr}),
+    RowName());
 
 TEST(MessageCatalogTest, HeaderIsTheEmptyKey) {
     const std::optional<MessageCatalog> catalog = MessageCatalog::Load(kLittleEndian);
@@ -158,13 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                    PutWord(b, table + 8, WordAt(b, table + 8) + 1);
                }},
         Damage{"last byte cut", [](std::vector<char>& b) { b.pop_back(); }}),
-    [](const testing::TestParamInfo<Damage>& test) {
-        std::string name = test.param.name;
-        for (char& c : name) {
-            c = c == ' ' ? '_' : c;
-        }
-        return name;
-    });
+    RowName());
 
 // Every shorter file ends inside a table or a string: none is taken, and
 // none is read past (AddressSanitizer watches the Linux build).

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "RowName.h"
 #include "platform/UserLanguage.h"
 
 namespace {
 
 struct LanguageCase {
+    const char* name;
     const char* language;
     const char* lcAll;
     const char* lcMessages;
@@ -23,21 +25,26 @@ TEST_P(UserLanguageTest, FollowsGettextOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, UserLanguageTest,
-    testing::Values(LanguageCase{nullptr, nullptr, nullptr, nullptr, ""},
-                    LanguageCase{nullptr, nullptr, nullptr, "zh_CN.UTF-8", "zh_CN"},
-                    LanguageCase{nullptr, nullptr, nullptr, "en_US.UTF-8", "en_US"},
-                    LanguageCase{nullptr, nullptr, nullptr, "C.UTF-8", ""},
-                    LanguageCase{nullptr, nullptr, nullptr, "POSIX", ""},
-                    // LC_ALL overrides LC_MESSAGES, which overrides LANG; empty counts as unset.
-                    LanguageCase{nullptr, "en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", "en_US"},
-                    LanguageCase{nullptr, "", "zh_CN.UTF-8@pinyin", "en_US.UTF-8", "zh_CN"},
-                    LanguageCase{nullptr, "C", nullptr, "zh_CN.UTF-8", ""},
-                    // LANGUAGE comes first, but not over a C locale.
-                    LanguageCase{"zh_CN:en", nullptr, nullptr, "en_US.UTF-8", "zh_CN"},
-                    LanguageCase{"zh_CN", nullptr, nullptr, "C.UTF-8", ""},
-                    LanguageCase{"zh_CN", nullptr, nullptr, nullptr, ""}));
+    testing::Values(
+        LanguageCase{"NothingSet", nullptr, nullptr, nullptr, nullptr, ""},
+        LanguageCase{"LangChinese", nullptr, nullptr, nullptr, "zh_CN.UTF-8", "zh_CN"},
+        LanguageCase{"LangEnglish", nullptr, nullptr, nullptr, "en_US.UTF-8", "en_US"},
+        LanguageCase{"LangCUtf8", nullptr, nullptr, nullptr, "C.UTF-8", ""},
+        LanguageCase{"LangPosix", nullptr, nullptr, nullptr, "POSIX", ""},
+        // LC_ALL overrides LC_MESSAGES, which overrides LANG; empty counts as unset.
+        LanguageCase{"LcAllOverLcMessagesAndLang", nullptr, "en_US.UTF-8", "zh_CN.UTF-8",
+                     "zh_CN.UTF-8", "en_US"},
+        LanguageCase{"EmptyLcAllCountsAsUnset", nullptr, "", "zh_CN.UTF-8@pinyin", "en_US.UTF-8",
+                     "zh_CN"},
+        LanguageCase{"LcAllCOverLang", nullptr, "C", nullptr, "zh_CN.UTF-8", ""},
+        // LANGUAGE comes first, but not over a C locale.
+        LanguageCase{"LanguageFirst", "zh_CN:en", nullptr, nullptr, "en_US.UTF-8", "zh_CN"},
+        LanguageCase{"LanguageNotOverACLocale", "zh_CN", nullptr, nullptr, "C.UTF-8", ""},
+        LanguageCase{"LanguageNotWithoutALocale", "zh_CN", nullptr, nullptr, nullptr, ""}),
+    RowName());
 
 struct LocaleNameCase {
+    const char* name;
     const char* windows;
     const char* gettext;
 };
@@ -50,10 +57,15 @@ TEST_P(LocaleNameTest, TakesGettextsForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     WindowsNames, LocaleNameTest,
-    testing::Values(LocaleNameCase{"zh-CN", "zh_CN"}, LocaleNameCase{"en-US", "en_US"},
-                    LocaleNameCase{"zh-Hans-CN", "zh_CN"}, LocaleNameCase{"sr-Latn-RS", "sr_RS"},
-                    LocaleNameCase{"de", "de"}, LocaleNameCase{"zh_CN", "zh_CN"},
-                    LocaleNameCase{"", ""}, LocaleNameCase{"!x-sys-default-locale", ""}));
+    testing::Values(LocaleNameCase{"ChineseWithRegion", "zh-CN", "zh_CN"},
+                    LocaleNameCase{"EnglishWithRegion", "en-US", "en_US"},
+                    LocaleNameCase{"ScriptLeftOut", "zh-Hans-CN", "zh_CN"},
+                    LocaleNameCase{"LatinScriptLeftOut", "sr-Latn-RS", "sr_RS"},
+                    LocaleNameCase{"LanguageAlone", "de", "de"},
+                    LocaleNameCase{"AlreadyInGettextForm", "zh_CN", "zh_CN"},
+                    LocaleNameCase{"EmptyName", "", ""},
+                    LocaleNameCase{"SystemDefault", "!x-sys-default-locale", ""}),
+    RowName());
 
 // Whatever the system says, it reads as a language gettext would give, and
 // the environment, when set, comes first.
