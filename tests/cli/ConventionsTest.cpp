@@ -8,6 +8,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "TarBuilder.h"
 #include "TestFiles.h"
 
@@ -22,10 +23,7 @@ protected:
                                       BuildTar(TarFormat::Pax, {TarEntry::File("a/1.txt", "1"),
                                                                 TarEntry::File("a/2.txt", "2")})));
     }
-    CommandResult Run(std::vector<std::string> args) {
-        args.insert(args.begin(), DravikPath());
-        return RunCommand(args);
-    }
+    CommandResult Run(std::vector<std::string> args) { return RunDravikInProcess(args); }
 
     TempDir dir;
     std::string backup = (dir / "b.ab").string();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "TestFiles.h"
 #include "TestMount.h"
 
@@ -80,10 +81,10 @@ protected:
 
     CommandResult Extract(const fs::path& backup, const fs::path& outDir,
                           const std::vector<std::string>& options = {}) {
-        std::vector<std::string> argv{DravikPath(), "extract"};
+        std::vector<std::string> argv{"extract"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {backup.string(), outDir.string()});
-        return RunCommand(argv);
+        return RunDravikInProcess(argv);
     }
 
     TempDir dir;
