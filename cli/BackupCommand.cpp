@@ -152,13 +152,14 @@ int BackupCommand::CloseRead(const ExtractTotals& totals, const EntryChoice& cho
     if (!totalsLine.empty()) {
         output.Note(totalsLine);
     }
-    if (const std::string end = DescribeEnd(totals, reading.backup, DravikText()); !end.empty()) {
+    if (const std::string end = DescribeEnd(totals, reading.backup, DravikCatalog());
+        !end.empty()) {
         output.Error(end);
     }
     if (!options.quiet) {
         for (const std::string& note :
-             {DescribeAfterEndMarker(totals, reading.backup, DravikText()),
-              DescribeTrailing(totals, reading.backup, DravikText())}) {
+             {DescribeAfterEndMarker(totals, reading.backup, DravikCatalog()),
+              DescribeTrailing(totals, reading.backup, DravikCatalog())}) {
             if (!note.empty()) {
                 output.Note(note);
             }

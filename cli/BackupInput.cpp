@@ -45,7 +45,7 @@ std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name, const
                                        : open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         output.Error(
-            FillIn(Tr("cannot open %1: %2"), {name, DescribeSystemError(errno, DravikText())}));
+            FillIn(Tr("cannot open %1: %2"), {name, DescribeSystemError(errno, DravikCatalog())}));
         return nullptr;
     }
     auto input = std::make_unique<DescriptorStream>(descriptor);

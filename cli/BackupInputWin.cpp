@@ -74,7 +74,7 @@ std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name, const
         if (DuplicateHandle(process, StandardInput(), process, &copy, 0, FALSE,
                             DUPLICATE_SAME_ACCESS) == 0) {
             output.Error(FillIn(Tr("cannot open %1: %2"),
-                                {name, DescribeSystemError(LastErrno(), DravikText())}));
+                                {name, DescribeSystemError(LastErrno(), DravikCatalog())}));
             return nullptr;
         }
         const int descriptor =
@@ -82,7 +82,7 @@ std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name, const
         if (descriptor < 0) {
             CloseHandle(copy);
             output.Error(FillIn(Tr("cannot open %1: %2"),
-                                {name, DescribeSystemError(EMFILE, DravikText())}));
+                                {name, DescribeSystemError(EMFILE, DravikCatalog())}));
             return nullptr;
         }
         return std::make_unique<DescriptorStream>(descriptor);
@@ -91,7 +91,7 @@ std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name, const
     if (descriptor < 0) {
         output.Error(errno == EISDIR ? FillIn(Tr("%1 is a folder"), {name})
                                      : FillIn(Tr("cannot open %1: %2"),
-                                              {name, DescribeSystemError(errno, DravikText())}));
+                                              {name, DescribeSystemError(errno, DravikCatalog())}));
         return nullptr;
     }
     if (IsTerminal(descriptor)) {

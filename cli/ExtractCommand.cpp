@@ -22,17 +22,17 @@
 
 namespace {
 
-bool PrepareOutDir(const std::string& outDir, const Output& output) {
-    if (IsFolder(outDir)) {
+bool PrepareOutputFolder(const std::string& folder, const Output& output) {
+    if (IsFolder(folder)) {
         return true;
     }
-    if (PathExists(outDir)) {
-        output.Error(FillIn(Tr("%1 exists and is not a folder"), {outDir}));
+    if (PathExists(folder)) {
+        output.Error(FillIn(Tr("%1 exists and is not a folder"), {folder}));
         return false;
     }
-    if (const std::error_code error = CreateFolders(outDir)) {
+    if (const std::error_code error = CreateFolders(folder)) {
         output.Error(FillIn(Tr("cannot create %1: %2"),
-                            {outDir, DescribeSystemError(error.value(), DravikText())}));
+                            {folder, DescribeSystemError(error.value(), DravikCatalog())}));
         return false;
     }
     return true;
@@ -69,7 +69,7 @@ public:
         if (!outcome.folder.empty() && !options.verbose) {
             return;  // told once for its folder at the end, one by one with -v
         }
-        const std::string line = DescribeOutcome(outcome, DravikText());
+        const std::string line = DescribeOutcome(outcome, DravikCatalog());
         if (!line.empty() && !(options.quiet && outcome.IsWritten())) {
             const auto hold = bar.Hold();
             const bool failed =
@@ -109,7 +109,8 @@ CLI::App& ExtractCommand::AddTo(CLI::App& dravik) {
     command.footer(ExtractExitStatuses());
     AddBackup(command, options);
     command
-        .add_option("OUTDIR", options.outDir, Tr("The folder to unpack into (created if missing)"))
+        .add_option("OUTDIR", options.outputFolder,
+                    Tr("The folder to unpack into (created if missing)"))
         ->required()
         ->type_name("");
     AddChoice(command, options);
@@ -135,14 +136,14 @@ CLI::App& ExtractCommand::AddTo(CLI::App& dravik) {
 int ExtractCommand::Step(ABExtractor& backup, const Reading& reading) {
     const Output& output = reading.output;
     // Not a usage error: the command line was right, the folder is not.
-    if (!PrepareOutDir(options.outDir, output)) {
+    if (!PrepareOutputFolder(options.outputFolder, output)) {
         return kExitNotOpened;
     }
     FolderAlias alias;
-    const std::optional<FPath> folder = OutputFolderPath(options.outDir, alias);
+    const std::optional<FPath> folder = OutputFolderPath(options.outputFolder, alias);
     if (!folder) {
         output.Error(FillIn(Tr("cannot open %1: %2"),
-                            {options.outDir, DescribeSystemError(errno, DravikText())}));
+                            {options.outputFolder, DescribeSystemError(errno, DravikCatalog())}));
         return kExitNotOpened;
     }
 
@@ -166,7 +167,7 @@ int ExtractCommand::Step(ABExtractor& backup, const Reading& reading) {
     bar.Clear();
     // Failures, so -q prints them too.
     for (const UnmadeFolder& unmade : totals.unmadeFolders) {
-        output.Error(DescribeUnmadeFolder(unmade, DravikText()));
+        output.Error(DescribeUnmadeFolder(unmade, DravikCatalog()));
     }
     if (!options.quiet) {
         // The count is no complaint: it stands without the program's name.
@@ -176,5 +177,5 @@ int ExtractCommand::Step(ABExtractor& backup, const Reading& reading) {
     }
     const bool told = !options.quiet && (!totals.Whole() || totals.skipped > 0 ||
                                          totals.renamed > 0 || totals.kept > 0);
-    return CloseRead(totals, choice, told ? DescribeTotals(totals, DravikText()) : "", reading);
+    return CloseRead(totals, choice, told ? DescribeTotals(totals, DravikCatalog()) : "", reading);
 }

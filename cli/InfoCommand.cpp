@@ -100,7 +100,7 @@ std::optional<BackupFacts> Inspect(const std::string& path, DescriptorStream& in
     const BackupInfo info = InspectBackup(input);
     if (input.bad()) {
         output.Error(FillIn(Tr("cannot read %1: %2"),
-                            {path, DescribeSystemError(input.Error(), DravikText())}));
+                            {path, DescribeSystemError(input.Error(), DravikCatalog())}));
         return std::nullopt;
     }
     if (!info.fields.isBackup) {

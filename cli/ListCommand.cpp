@@ -35,7 +35,7 @@ public:
         if (outcome.kind != OutcomeKind::Skipped || outcome.skip == SkipReason::Filtered) {
             return;
         }
-        if (const std::string line = DescribeOutcome(outcome, DravikText()); !line.empty()) {
+        if (const std::string line = DescribeOutcome(outcome, DravikCatalog()); !line.empty()) {
             output.Note(line);
         }
     }

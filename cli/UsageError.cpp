@@ -74,7 +74,7 @@ std::string DescribeParseError(const CLI::ParseError& error) {
             return FillIn(Tr("%1 needs a value"), {text.substr(0, colon)});
         }
     }
-    if (DravikText().SpeaksEnglish()) {
+    if (DravikCatalog().SpeaksEnglish()) {
         return text;
     }
     return Tr("the command line cannot be understood");

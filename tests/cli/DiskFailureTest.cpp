@@ -79,11 +79,11 @@ protected:
         return backup;
     }
 
-    CommandResult Extract(const fs::path& backup, const fs::path& outDir,
+    CommandResult Extract(const fs::path& backup, const fs::path& outputFolder,
                           const std::vector<std::string>& options = {}) {
         std::vector<std::string> argv{"extract"};
         argv.insert(argv.end(), options.begin(), options.end());
-        argv.insert(argv.end(), {backup.string(), outDir.string()});
+        argv.insert(argv.end(), {backup.string(), outputFolder.string()});
         return RunDravikInProcess(argv);
     }
 

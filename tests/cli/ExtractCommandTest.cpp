@@ -53,7 +53,7 @@ TEST_F(ExtractCommand, AnOutputFolderThatCannotBeMadeEndsWithStatusTwo) {
     const std::string backup = Backup();
     const struct {
         const char* name;
-        std::string outDir;
+        std::string outputFolder;
         std::string err;
     } cases[] = {
         {"a file", (dir / "file").string(),
@@ -62,7 +62,7 @@ TEST_F(ExtractCommand, AnOutputFolderThatCannotBeMadeEndsWithStatusTwo) {
          "dravik: cannot create " + (dir / "file/sub").string() + ": Not a directory\n"},
     };
     for (const auto& c : cases) {
-        const CommandResult r = Extract({backup, c.outDir});
+        const CommandResult r = Extract({backup, c.outputFolder});
         EXPECT_EQ(r.status, 2) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
