@@ -1,9 +1,5 @@
 #include "cli/InfoCommand.h"
 
-#include <cstdio>
-#include <memory>
-
-#include "cli/BackupInput.h"
 #include "cli/CommonOptions.h"
 #include "cli/ExitStatus.h"
 #include "cli/Gettext.h"

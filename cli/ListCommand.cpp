@@ -1,11 +1,8 @@
 #include "cli/ListCommand.h"
 
-#include <cstdio>
-
 #include "cli/AppTally.h"
 #include "cli/CommonOptions.h"
 #include "cli/EntryChoice.h"
-#include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
 #include "cli/HelpFormat.h"
 #include "cli/JsonLines.h"
