@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kStandardInput = "-";
-
 // Notes once, on standard error, that the key takes long to derive, when one
 // derivation of it has run for a second (a header may name 2^31-1 rounds).
 class DerivationNotice : public DerivationSink {
@@ -93,7 +91,7 @@ int BackupCommand::OpenAndStep(const std::string& backup, const Output& output) 
         output.Error(DescribeOpenFailure(EngineError(EngineErrc::Stopped, "stopped"), backup));
         return StoppedStatus(stop);
     };
-    if (options.passwordFile == kStandardInput && NamesStandardInput(backup)) {
+    if (options.passwordFile == kStandardInputName && NamesStandardInput(backup)) {
         output.Error(
             Tr("--password-file - reads standard input, which brings the backup: give the "
                "password in a file, or leave the option out to type it at the terminal"));

@@ -14,6 +14,9 @@
 #include "cli/Output.h"
 #include "platform/DescriptorStream.h"
 
+// The name that stands for standard input, as a backup or a password file.
+inline constexpr const char* kStandardInputName = "-";
+
 // Whether `name` reads standard input: "-", or a name for the very file that
 // standard input is (/dev/stdin, /dev/fd/0).
 bool NamesStandardInput(const std::string& name);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "cli/BackupInput.h"
 #include "cli/Gettext.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalPrompt.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr int kPromptTries = 3;
-
-constexpr const char* kStandardInput = "-";
 
 // A provider that hands out `password` once.
 PasswordProvider OnePassword(std::string& password) {
@@ -85,7 +84,7 @@ std::optional<std::string> ReadPasswordLine() {
 
 std::optional<PasswordProvider> MakePasswordProvider(const std::optional<std::string>& passwordFile,
                                                      SignalStop& stop, const Output& output) {
-    if (passwordFile == kStandardInput) {
+    if (passwordFile == kStandardInputName) {
         if (IsTerminal(0)) {
             return ProviderFrom(
                 [&stop](int) {
