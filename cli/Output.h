@@ -34,7 +34,7 @@ public:
     void ErrorStreamText(std::string_view text) const;
     void ErrorStreamLine(std::string_view text) const;
 
-    std::FILE* OutStream() const { return out; }
+    // Standard error, for what asks of the terminal it may be.
     std::FILE* ErrorStream() const { return err; }
 
 private:
