@@ -91,11 +91,7 @@ CommandResult RunDravikInProcess(const std::vector<std::string>& arguments,
     LikeTheProgram();
     std::vector<std::string> words{"dravik"};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = CStrings(words);
 
     CapturedStream out;
     CapturedStream err;
