@@ -55,6 +55,12 @@ int StoppedStatus(const SignalStop& stop) {
 
 }  // namespace
 
+std::string DescribeCloneStart(const FPath& manifest) {
+    return FillIn(Tr("a second copy of an app begins at %1: it and everything after it go under "
+                     "clone/"),
+                  {manifest.Utf8()});
+}
+
 int BackupCommand::Run(const Output& output) {
     int status = kExitOk;
     for (const std::string& backup : Backups()) {

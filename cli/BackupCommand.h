@@ -30,7 +30,11 @@
 #include "engine/archive/ABExtractor.h"
 #include "engine/archive/ExtractOptions.h"
 #include "engine/archive/ExtractTotals.h"
+#include "paths/FPath.h"
 #include "platform/DescriptorStream.h"
+
+// What -v of extract and list notes where a second copy of an app begins.
+std::string DescribeCloneStart(const FPath& manifest);
 
 class BackupCommand : public Command {
 public:

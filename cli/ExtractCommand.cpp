@@ -84,9 +84,7 @@ public:
     void CloneFound(const FPath& manifest) override {
         if (options.verbose) {
             const auto hold = bar.Hold();
-            output.Note(FillIn(Tr("a second copy of an app begins at %1: it and everything after "
-                                  "it go under clone/"),
-                               {manifest.Utf8()}));
+            output.Note(DescribeCloneStart(manifest));
         }
     }
     void Progress(std::int64_t position, const ExtractTotals&) override {

@@ -38,9 +38,7 @@ public:
     }
     void CloneFound(const FPath& manifest) override {
         if (options.verbose) {
-            output.Note(FillIn(Tr("a second copy of an app begins at %1: it and everything after "
-                                  "it go under clone/"),
-                               {manifest.Utf8()}));
+            output.Note(DescribeCloneStart(manifest));
         }
     }
 
