@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "cli/Gettext.h"
-#include "cli/OpenBackup.h"
 #include "engine/TextCatalog.h"
 #include "engine/archive/OutcomeText.h"
 
@@ -41,11 +40,12 @@ bool NamesStandardInput(const std::string& name) {
            SameFile(named, input);
 }
 
-std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name) {
+std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name, const Output& output) {
     const int descriptor = name == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
                                        : open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        Fail(FillIn(Tr("cannot open %1: %2"), {name, DescribeSystemError(errno, DravikText())}));
+        output.Error(
+            FillIn(Tr("cannot open %1: %2"), {name, DescribeSystemError(errno, DravikCatalog())}));
         return nullptr;
     }
     auto input = std::make_unique<DescriptorStream>(descriptor);
@@ -54,11 +54,12 @@ std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name) {
         WidenPipe(descriptor);
     }
     if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
-        Fail(FillIn(Tr("%1 is a folder"), {name}));
+        output.Error(FillIn(Tr("%1 is a folder"), {name}));
         return nullptr;
     }
     if (isatty(descriptor) != 0) {
-        Fail(name == "-" ? std::string(Tr("standard input is a terminal: pipe a backup into dravik "
+        output.Error(name == "-"
+                         ? std::string(Tr("standard input is a terminal: pipe a backup into dravik "
                                           "or give the backup's file name"))
                          : FillIn(Tr("%1 is a terminal, not a backup"), {name}));
         return nullptr;

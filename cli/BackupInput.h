@@ -11,15 +11,19 @@
 #include <optional>
 #include <string>
 
+#include "cli/Output.h"
 #include "platform/DescriptorStream.h"
+
+// The name that stands for standard input, as a backup or a password file.
+inline constexpr const char* kStandardInputName = "-";
 
 // Whether `name` reads standard input: "-", or a name for the very file that
 // standard input is (/dev/stdin, /dev/fd/0).
 bool NamesStandardInput(const std::string& name);
 
-// The backup's stream; empty after saying on standard error why it cannot
-// be read (the command then ends with kExitNotOpened).
-std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name);
+// The backup's stream; empty after saying on `output`'s standard error why
+// it cannot be read (the command then ends with kExitNotOpened).
+std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name, const Output& output);
 
 // The size of the backup `name` names when it is an ordinary file; none for
 // standard input, a pipe or anything else.

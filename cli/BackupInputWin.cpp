@@ -4,7 +4,6 @@
 
 #include "cli/BackupInput.h"
 #include "cli/Gettext.h"
-#include "cli/OpenBackup.h"
 #include "cli/Terminal.h"
 #include "engine/TextCatalog.h"
 #include "engine/archive/OutcomeText.h"
@@ -60,10 +59,10 @@ bool NamesStandardInput(const std::string& name) {
     return same;
 }
 
-std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name) {
+std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name, const Output& output) {
     if (name == "-") {
         if (IsTerminal(0)) {
-            Fail(
+            output.Error(
                 Tr("standard input is a terminal: pipe a backup into dravik or give the "
                    "backup's file name"));
             return nullptr;
@@ -74,30 +73,30 @@ std::unique_ptr<DescriptorStream> OpenBackupInput(const std::string& name) {
         const HANDLE process = GetCurrentProcess();
         if (DuplicateHandle(process, StandardInput(), process, &copy, 0, FALSE,
                             DUPLICATE_SAME_ACCESS) == 0) {
-            Fail(FillIn(Tr("cannot open %1: %2"),
-                        {name, DescribeSystemError(LastErrno(), DravikText())}));
+            output.Error(FillIn(Tr("cannot open %1: %2"),
+                                {name, DescribeSystemError(LastErrno(), DravikCatalog())}));
             return nullptr;
         }
         const int descriptor =
             _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_RDONLY | _O_BINARY);
         if (descriptor < 0) {
             CloseHandle(copy);
-            Fail(FillIn(Tr("cannot open %1: %2"),
-                        {name, DescribeSystemError(EMFILE, DravikText())}));
+            output.Error(FillIn(Tr("cannot open %1: %2"),
+                                {name, DescribeSystemError(EMFILE, DravikCatalog())}));
             return nullptr;
         }
         return std::make_unique<DescriptorStream>(descriptor);
     }
     const int descriptor = OpenToRead(name);
     if (descriptor < 0) {
-        Fail(errno == EISDIR ? FillIn(Tr("%1 is a folder"), {name})
-                             : FillIn(Tr("cannot open %1: %2"),
-                                      {name, DescribeSystemError(errno, DravikText())}));
+        output.Error(errno == EISDIR ? FillIn(Tr("%1 is a folder"), {name})
+                                     : FillIn(Tr("cannot open %1: %2"),
+                                              {name, DescribeSystemError(errno, DravikCatalog())}));
         return nullptr;
     }
     if (IsTerminal(descriptor)) {
         _close(descriptor);
-        Fail(FillIn(Tr("%1 is a terminal, not a backup"), {name}));
+        output.Error(FillIn(Tr("%1 is a terminal, not a backup"), {name}));
         return nullptr;
     }
     return std::make_unique<DescriptorStream>(descriptor);

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "cli/Output.h"
 
 class Command {
 public:
@@ -13,8 +14,8 @@ public:
 
     // Adds the subcommand to `dravik`; returns it.
     virtual CLI::App& AddTo(CLI::App& dravik) = 0;
-    // Runs the parsed command; returns the process exit status.
-    virtual int Run() = 0;
+    // Runs the parsed command, writing to `output`; returns the exit status.
+    virtual int Run(const Output& output) = 0;
 
     // For -v given before the command's name.
     void BeVerbose() { options.verbose = true; }

@@ -10,7 +10,7 @@
 struct CommandOptions {
     std::string backup;
     std::vector<std::string> backups;         // info: every backup named
-    std::string outDir;                       // extract
+    std::string outputFolder;                 // extract: OUTDIR
     std::optional<std::string> passwordFile;  // extract, list, info
     bool separateClones = true;               // extract, list
     bool extractDirectories = false;          // extract (list: hidden, for older scripts)

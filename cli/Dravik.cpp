@@ -16,7 +16,7 @@
 #include "cli/UsageError.h"
 #include "dravik/Version.h"
 
-int RunDravik(int argc, char** argv) {
+int RunDravik(int argc, char** argv, const Output& output) {
     CLI::App dravik{Tr("Unpack Android backup files (.ab) into a folder of ordinary files."),
                     "dravik"};
     UseDravikHelp(dravik);
@@ -44,7 +44,7 @@ int RunDravik(int argc, char** argv) {
     }
 
     if (const std::optional<std::string> unknown = CommandNotKnown(argc, argv, names)) {
-        return ReportUsageError(*unknown, "");
+        return ReportUsageError(*unknown, "", output);
     }
     try {
         dravik.parse(argc, argv);
@@ -53,8 +53,8 @@ int RunDravik(int argc, char** argv) {
         std::ostringstream out;
         std::ostringstream err;
         const int status = dravik.exit(success, out, err);
-        WriteText(stdout, out.str());
-        WriteText(stderr, err.str());
+        output.Text(out.str());
+        output.ErrorStreamText(err.str());
         return status;
     } catch (const CLI::ParseError& error) {
         std::string command;
@@ -63,7 +63,7 @@ int RunDravik(int argc, char** argv) {
                 command = sub->get_name();
             }
         }
-        return ReportUsageError(DescribeParseError(error), command);
+        return ReportUsageError(DescribeParseError(error), command, output);
     }
 
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -71,7 +71,7 @@ int RunDravik(int argc, char** argv) {
             if (verbose) {
                 commands[i]->BeVerbose();
             }
-            return commands[i]->Run();
+            return commands[i]->Run(output);
         }
     }
     return kExitUsage;

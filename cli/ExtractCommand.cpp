@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "cli/BackupInput.h"
@@ -10,12 +11,9 @@
 #include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
 #include "cli/HelpFormat.h"
-#include "cli/OpenBackup.h"
-#include "cli/OpenFailure.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/ProgressTicker.h"
-#include "cli/SignalStop.h"
 #include "cli/Terminal.h"
 #include "engine/archive/OutcomeText.h"
 #include "engine/archive/OutputFolder.h"
@@ -24,17 +22,17 @@
 
 namespace {
 
-bool PrepareOutDir(const std::string& outDir) {
-    if (IsFolder(outDir)) {
+bool PrepareOutputFolder(const std::string& folder, const Output& output) {
+    if (IsFolder(folder)) {
         return true;
     }
-    if (PathExists(outDir)) {
-        Fail(FillIn(Tr("%1 exists and is not a folder"), {outDir}));
+    if (PathExists(folder)) {
+        output.Error(FillIn(Tr("%1 exists and is not a folder"), {folder}));
         return false;
     }
-    if (const std::error_code error = CreateFolders(outDir)) {
-        Fail(FillIn(Tr("cannot create %1: %2"),
-                    {outDir, DescribeSystemError(error.value(), DravikText())}));
+    if (const std::error_code error = CreateFolders(folder)) {
+        output.Error(FillIn(Tr("cannot create %1: %2"),
+                            {folder, DescribeSystemError(error.value(), DravikCatalog())}));
         return false;
     }
     return true;
@@ -45,7 +43,8 @@ bool PrepareOutDir(const std::string& outDir) {
 // standard error.
 class ExtractReport : public ExtractSink {
 public:
-    ExtractReport(ProgressBar& bar, const CommandOptions& options) : bar(bar), options(options) {}
+    ExtractReport(ProgressBar& bar, const CommandOptions& options, const Output& output)
+        : bar(bar), options(options), output(output) {}
 
     void EntryStarting(const EntryInfo& entry) override {
         if (entry.type == EntryType::File || entry.type == EntryType::HardLink) {
@@ -56,7 +55,7 @@ public:
     void EntryEnded(const EntryOutcome& outcome) override {
         if (outcome.IsWritten() && !options.quiet) {
             const auto hold = bar.Hold();
-            WriteLine(stdout, outcome.path.Utf8());
+            output.Line(outcome.path.Utf8());
         }
         if (outcome.kind == OutcomeKind::Skipped && outcome.skip == SkipReason::Filtered) {
             return;  // not chosen: neither skipped nor reported
@@ -70,20 +69,22 @@ public:
         if (!outcome.folder.empty() && !options.verbose) {
             return;  // told once for its folder at the end, one by one with -v
         }
-        const std::string line = DescribeOutcome(outcome, DravikText());
+        const std::string line = DescribeOutcome(outcome, DravikCatalog());
         if (!line.empty() && !(options.quiet && outcome.IsWritten())) {
             const auto hold = bar.Hold();
-            std::fflush(stdout);
-            Fail(line);
+            const bool failed =
+                outcome.kind == OutcomeKind::Failed || outcome.kind == OutcomeKind::CutShort;
+            if (failed) {
+                output.Error(line);
+            } else {
+                output.Note(line);  // skipped, or written under another name
+            }
         }
     }
     void CloneFound(const FPath& manifest) override {
         if (options.verbose) {
             const auto hold = bar.Hold();
-            std::fflush(stdout);
-            Fail(FillIn(Tr("a second copy of an app begins at %1: it and everything after it go "
-                           "under clone/"),
-                        {manifest.Utf8()}));
+            output.Note(DescribeCloneStart(manifest));
         }
     }
     void Progress(std::int64_t position, const ExtractTotals&) override {
@@ -94,54 +95,10 @@ public:
 private:
     ProgressBar& bar;
     const CommandOptions& options;
+    const Output& output;
     std::int64_t consumed = 0;
     std::int64_t begun = 0;  // files written or handed to the writer threads
 };
-
-int FinishedStatus(const ExtractTotals& totals, const CommandOptions& options,
-                   const EntryChoice& choice, int signal) {
-    // Failures, so -q prints them too.
-    for (const UnmadeFolder& folder : totals.unmadeFolders) {
-        Fail(DescribeUnmadeFolder(folder, DravikText()));
-    }
-    if (!options.quiet) {
-        // The count is no complaint: it stands without the program's name.
-        const std::string count = std::to_string(totals.written);
-        const char* text = totals.written == 1 ? Tr("Extracted %1 file") : Tr("Extracted %1 files");
-        WriteLine(stderr, FillIn(text, {count}));
-    }
-    if (options.verbose && totals.filtered > 0) {
-        Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));
-    }
-    const bool whole = totals.Whole();
-    if (!options.quiet && (!whole || totals.skipped > 0 || totals.renamed > 0 || totals.kept > 0)) {
-        Fail(DescribeTotals(totals, DravikText()));
-    }
-    if (const std::string end = DescribeEnd(totals, options.backup, DravikText()); !end.empty()) {
-        Fail(end);
-    }
-    if (!options.quiet) {
-        for (const std::string& note :
-             {DescribeAfterEndMarker(totals, options.backup, DravikText()),
-              DescribeTrailing(totals, options.backup, DravikText())}) {
-            if (!note.empty()) {
-                Fail(note);
-            }
-        }
-    }
-    // Like tar: what was asked for and not found, once the whole archive was read.
-    bool unmatched = false;
-    if (totals.end == EndReason::Complete) {
-        for (const std::string& line : choice.DescribeUnmatched()) {
-            Fail(line);
-            unmatched = true;
-        }
-    }
-    if (signal != 0) {
-        return 128 + signal;
-    }
-    return whole && !unmatched ? kExitOk : kExitIncomplete;
-}
 
 }  // namespace
 
@@ -150,7 +107,8 @@ CLI::App& ExtractCommand::AddTo(CLI::App& dravik) {
     command.footer(ExtractExitStatuses());
     AddBackup(command, options);
     command
-        .add_option("OUTDIR", options.outDir, Tr("The folder to unpack into (created if missing)"))
+        .add_option("OUTDIR", options.outputFolder,
+                    Tr("The folder to unpack into (created if missing)"))
         ->required()
         ->type_name("");
     AddChoice(command, options);
@@ -173,47 +131,49 @@ CLI::App& ExtractCommand::AddTo(CLI::App& dravik) {
     return command;
 }
 
-int ExtractCommand::Run() {
-    SignalStop stop;
-    int status = kExitOk;
-    std::optional<ABExtractor> backup = OpenForReading(options, stop, status);
-    if (!backup) {
-        return status;
-    }
+int ExtractCommand::Step(ABExtractor& backup, const Reading& reading) {
+    const Output& output = reading.output;
     // Not a usage error: the command line was right, the folder is not.
-    if (!PrepareOutDir(options.outDir)) {
+    if (!PrepareOutputFolder(options.outputFolder, output)) {
         return kExitNotOpened;
     }
     FolderAlias alias;
-    const std::optional<FPath> folder = OutputFolderPath(options.outDir, alias);
+    const std::optional<FPath> folder = OutputFolderPath(options.outputFolder, alias);
     if (!folder) {
-        Fail(FillIn(Tr("cannot open %1: %2"),
-                    {options.outDir, DescribeSystemError(errno, DravikText())}));
+        output.Error(FillIn(Tr("cannot open %1: %2"),
+                            {options.outputFolder, DescribeSystemError(errno, DravikCatalog())}));
         return kExitNotOpened;
     }
 
     EntryChoice choice(options.patterns, options.apps);
-    ExtractOptions engine = ReadingOptions(options);
+    ExtractOptions engine = ReadingOptions();
     engine.keepExisting = options.keepExisting;
     engine.pathFilter = choice.Filter();
 
-    ProgressBar bar(BackupFileSize(options.backup), !options.quiet && IsTerminal(2));
-    ExtractReport report(bar, options);
+    ProgressBar bar(BackupFileSize(reading.backup),
+                    !options.quiet && IsTerminal(fileno(output.ErrorStream())), output);
+    ExtractReport report(bar, options, output);
     ExtractTotals totals;
-    try {
+    {
         // The bar follows the bytes read, also while the reader waits for them.
         std::optional<ProgressTicker> ticker;
         if (bar.Enabled()) {
-            ticker.emplace(bar, [&backup] { return backup->BytesRead(); });
+            ticker.emplace(bar, [&backup] { return backup.BytesRead(); });
         }
-        totals = backup->Extract(*folder, engine, report, stop.Token());
-    } catch (const EngineError& error) {
-        bar.Clear();
-        std::fflush(stdout);
-        Fail(DescribeOpenFailure(error, options.backup));
-        return stop.Signal() != 0 ? 128 + stop.Signal() : kExitNotOpened;
+        totals = backup.Extract(*folder, engine, report, reading.stop.Token());
     }
     bar.Clear();
-    std::fflush(stdout);
-    return FinishedStatus(totals, options, choice, stop.Signal());
+    // Failures, so -q prints them too.
+    for (const UnmadeFolder& unmade : totals.unmadeFolders) {
+        output.Error(DescribeUnmadeFolder(unmade, DravikCatalog()));
+    }
+    if (!options.quiet) {
+        // The count is no complaint: it stands without the program's name.
+        const std::string count = std::to_string(totals.written);
+        const char* text = totals.written == 1 ? Tr("Extracted %1 file") : Tr("Extracted %1 files");
+        output.ErrorStreamLine(FillIn(text, {count}));
+    }
+    const bool told = !options.quiet && (!totals.Whole() || totals.skipped > 0 ||
+                                         totals.renamed > 0 || totals.kept > 0);
+    return CloseRead(totals, choice, told ? DescribeTotals(totals, DravikCatalog()) : "", reading);
 }

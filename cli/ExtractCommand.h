@@ -4,10 +4,12 @@
 // Standard output carries the path of each file written; the count, what was
 // not written and why, and the progress bar go to standard error.
 
-#include "cli/Command.h"
+#include "cli/BackupCommand.h"
 
-class ExtractCommand : public Command {
+class ExtractCommand : public BackupCommand {
 public:
     CLI::App& AddTo(CLI::App& dravik) override;
-    int Run() override;
+
+protected:
+    int Step(ABExtractor& backup, const Reading& reading) override;
 };

@@ -28,9 +28,9 @@ private:
     locale_t previous;
 };
 
-// Where the catalogues are: locale/ beside the program in the build tree,
+// Where the catalogs are: locale/ beside the program in the build tree,
 // ../share/locale when installed.
-std::filesystem::path CatalogueFolder() {
+std::filesystem::path CatalogFolder() {
     const std::filesystem::path folder = ProgramFolder();
     if (folder.empty()) {
         return {};
@@ -57,7 +57,7 @@ public:
                    : std::string(translated);
     }
 
-    // A catalogue in use has a header; English has no catalogue.
+    // A catalog in use has a header; English has no catalog.
     bool SpeaksEnglish() const override {
         const ProcessLocale processLocale;
         return *dcgettext(kDomain, "", LC_MESSAGES) == '\0';
@@ -68,7 +68,7 @@ public:
 
 void StartGettext() {
     std::setlocale(LC_ALL, "");
-    if (const std::filesystem::path folder = CatalogueFolder(); !folder.empty()) {
+    if (const std::filesystem::path folder = CatalogFolder(); !folder.empty()) {
         bindtextdomain(kDomain, folder.c_str());
     }
     bind_textdomain_codeset(kDomain, "UTF-8");
@@ -80,7 +80,7 @@ const char* Tr(const char* english) {
     return dgettext(kDomain, english);
 }
 
-const TextCatalog& DravikText() {
+const TextCatalog& DravikCatalog() {
     static const GettextCatalog catalog;
     return catalog;
 }

@@ -15,9 +15,9 @@
 
 namespace {
 
-std::optional<MessageCatalog>& Catalogue() {
-    static std::optional<MessageCatalog> catalogue;
-    return catalogue;
+std::optional<MessageCatalog>& Loaded() {
+    static std::optional<MessageCatalog> catalog;
+    return catalog;
 }
 
 std::filesystem::path Wide(const std::string& utf8) {
@@ -25,14 +25,14 @@ std::filesystem::path Wide(const std::string& utf8) {
     return std::filesystem::path(std::wstring(text.begin(), text.end()));
 }
 
-class CatalogueText : public TextCatalog {
+class LoadedCatalog : public TextCatalog {
 public:
     std::string Translate(const char* context, const char* english) const override {
-        const char* found = Catalogue() ? Catalogue()->Find(context, english) : nullptr;
+        const char* found = Loaded() ? Loaded()->Find(context, english) : nullptr;
         return found != nullptr && *found != '\0' ? std::string(found) : std::string(english);
     }
 
-    bool SpeaksEnglish() const override { return !Catalogue(); }
+    bool SpeaksEnglish() const override { return !Loaded(); }
 };
 
 }  // namespace
@@ -50,19 +50,19 @@ void StartGettext() {
     for (const std::string& name : {language, language.substr(0, language.find('_'))}) {
         const std::filesystem::path file =
             folder / L"locale" / Wide(name) / L"LC_MESSAGES" / L"dravik.mo";
-        if (std::optional<MessageCatalog> catalogue = MessageCatalog::Load(file)) {
-            Catalogue() = std::move(catalogue);
+        if (std::optional<MessageCatalog> catalog = MessageCatalog::Load(file)) {
+            Loaded() = std::move(catalog);
             return;
         }
     }
 }
 
 const char* Tr(const char* english) {
-    const char* found = Catalogue() ? Catalogue()->Find("", english) : nullptr;
+    const char* found = Loaded() ? Loaded()->Find("", english) : nullptr;
     return found != nullptr && *found != '\0' ? found : english;
 }
 
-const TextCatalog& DravikText() {
-    static const CatalogueText catalog;
+const TextCatalog& DravikCatalog() {
+    static const LoadedCatalog catalog;
     return catalog;
 }

@@ -1,15 +1,10 @@
 #include "cli/InfoCommand.h"
 
-#include <cstdio>
-#include <memory>
-
-#include "cli/BackupInput.h"
 #include "cli/CommonOptions.h"
 #include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
 #include "cli/HelpFormat.h"
 #include "cli/JsonLines.h"
-#include "cli/OpenBackup.h"
 #include "cli/Output.h"
 #include "engine/TextCatalog.h"
 #include "engine/archive/OutcomeText.h"
@@ -68,9 +63,9 @@ BackupFacts FactsOf(const std::string& path, const BackupHeader& header) {
     return facts;
 }
 
-void PrintFacts(const BackupFacts& facts, bool verbose) {
-    const auto line = [](const char* text, const std::string& value) {
-        WriteLine(stdout, FillIn(text, {value}));
+void PrintFacts(const BackupFacts& facts, bool verbose, const Output& output) {
+    const auto line = [&output](const char* text, const std::string& value) {
+        output.Line(FillIn(text, {value}));
     };
     if (facts.wrapper) {
         line(Tr("wrapper: %1"), "MIUI BACKUP");
@@ -94,44 +89,26 @@ void PrintFacts(const BackupFacts& facts, bool verbose) {
     }
 }
 
-// What the header of `path` says, or why it cannot be told (said on standard
-// error).
-std::optional<BackupFacts> Inspect(const std::string& path) {
-    const std::unique_ptr<DescriptorStream> input = OpenBackupInput(path);
-    if (!input) {
-        return std::nullopt;
-    }
-    const BackupInfo info = InspectBackup(*input);
-    if (input->bad()) {
-        Fail(FillIn(Tr("cannot read %1: %2"),
-                    {path, DescribeSystemError(input->Error(), DravikText())}));
+// What the header of `path`, read from `input`, says, or why it cannot be
+// told (said on standard error).
+std::optional<BackupFacts> Inspect(const std::string& path, DescriptorStream& input,
+                                   const Output& output) {
+    const BackupInfo info = InspectBackup(input);
+    if (input.bad()) {
+        output.Error(FillIn(Tr("cannot read %1: %2"),
+                            {path, DescribeSystemError(input.Error(), DravikCatalog())}));
         return std::nullopt;
     }
     if (!info.fields.isBackup) {
-        Fail(FillIn(Tr("%1 is not an Android backup"), {path}));
+        output.Error(FillIn(Tr("%1 is not an Android backup"), {path}));
         return std::nullopt;
     }
     // The file ended before the encryption line: there is no header to tell.
-    if (input->eof() && info.fields.encryption.empty()) {
-        Fail(FillIn(Tr("%1 ends inside its header"), {path}));
+    if (input.eof() && info.fields.encryption.empty()) {
+        output.Error(FillIn(Tr("%1 ends inside its header"), {path}));
         return std::nullopt;
     }
     return FactsOf(path, info);
-}
-
-// The same, the backup opened with the password the command line gives, so
-// that the password is checked (said on standard error when it fails).
-std::optional<BackupFacts> Unlock(const std::string& path, const CommandOptions& options,
-                                  int& status) {
-    CommandOptions opening = options;
-    opening.backup = path;
-    opening.verbose = false;  // the facts go to standard output instead
-    SignalStop stop;
-    const std::optional<ABExtractor> backup = OpenForReading(opening, stop, status);
-    if (!backup) {
-        return std::nullopt;
-    }
-    return FactsOf(path, backup->Header());
 }
 
 }  // namespace
@@ -158,32 +135,44 @@ CLI::App& InfoCommand::AddTo(CLI::App& dravik) {
     return command;
 }
 
-int InfoCommand::Run() {
-    int status = kExitOk;
-    const bool several = options.backups.size() > 1;
-    bool first = true;
-    for (const std::string& path : options.backups) {
-        std::fflush(stdout);
-        int opened = kExitOk;
-        const std::optional<BackupFacts> facts =
-            options.passwordFile ? Unlock(path, options, opened) : Inspect(path);
-        if (!facts && opened > 128) {
-            return opened;  // a signal stopped the run
-        }
-        if (!facts) {
-            status = opened == kExitUsage ? kExitUsage : kExitNotOpened;
-            continue;
-        }
-        if (options.json) {
-            WriteLine(stdout, BackupJson(*facts));
-            continue;
-        }
-        if (several) {
-            WriteLine(stdout, (first ? "" : "\n") + path + ":");
-        }
-        first = false;
-        PrintFacts(*facts, options.verbose);
+std::vector<std::string> InfoCommand::Backups() const {
+    return options.backups;
+}
+
+// Without a password nothing is opened: the header is read as it is.
+bool InfoCommand::ReadsHeaderOnly() const {
+    return !options.passwordFile;
+}
+
+// The facts go to standard output instead.
+bool InfoCommand::NotesHeader() const {
+    return false;
+}
+
+int InfoCommand::HeaderStep(const std::string& backup, DescriptorStream& input,
+                            const Output& output) {
+    const std::optional<BackupFacts> facts = Inspect(backup, input, output);
+    if (!facts) {
+        return kExitNotOpened;
     }
-    std::fflush(stdout);
-    return status;
+    Show(*facts, output);
+    return kExitOk;
+}
+
+// Opened with the password the command line gives, so that it is checked.
+int InfoCommand::Step(ABExtractor& backup, const Reading& reading) {
+    Show(FactsOf(reading.backup, backup.Header()), reading.output);
+    return kExitOk;
+}
+
+void InfoCommand::Show(const BackupFacts& facts, const Output& output) {
+    if (options.json) {
+        output.Line(BackupJson(facts));
+        return;
+    }
+    if (options.backups.size() > 1) {
+        output.Line((shown ? "\n" : "") + facts.path + ":");
+    }
+    shown = true;
+    PrintFacts(facts, options.verbose, output);
 }

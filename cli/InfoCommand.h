@@ -3,10 +3,24 @@
 // dravik info BACKUP...: what each backup's header says, one fact a line (or
 // one JSON object a backup). Needs no password.
 
-#include "cli/Command.h"
+#include "cli/BackupCommand.h"
+#include "cli/JsonLines.h"
 
-class InfoCommand : public Command {
+class InfoCommand : public BackupCommand {
 public:
     CLI::App& AddTo(CLI::App& dravik) override;
-    int Run() override;
+
+protected:
+    std::vector<std::string> Backups() const override;
+    bool ReadsHeaderOnly() const override;
+    bool NotesHeader() const override;
+    int HeaderStep(const std::string& backup, DescriptorStream& input,
+                   const Output& output) override;
+    int Step(ABExtractor& backup, const Reading& reading) override;
+
+private:
+    // One backup's facts on standard output.
+    void Show(const BackupFacts& facts, const Output& output);
+
+    bool shown = false;  // a backup's facts were shown
 };

@@ -1,16 +1,11 @@
 #include "cli/ListCommand.h"
 
-#include <cstdio>
-
 #include "cli/AppTally.h"
 #include "cli/CommonOptions.h"
 #include "cli/EntryChoice.h"
-#include "cli/ExitStatus.h"
 #include "cli/Gettext.h"
 #include "cli/HelpFormat.h"
 #include "cli/JsonLines.h"
-#include "cli/OpenBackup.h"
-#include "cli/OpenFailure.h"
 #include "cli/Output.h"
 #include "engine/TextCatalog.h"
 #include "engine/archive/OutcomeText.h"
@@ -19,7 +14,8 @@ namespace {
 
 class ListReport : public ExtractSink {
 public:
-    explicit ListReport(const CommandOptions& options) : options(options) {}
+    ListReport(const CommandOptions& options, const Output& output)
+        : options(options), output(output) {}
 
     void EntryStarting(const EntryInfo& entry) override {
         if (options.listApps) {
@@ -27,26 +23,22 @@ public:
                 tally.Add(entry.path.Utf8(), entry.size);
             }
         } else if (options.json) {
-            WriteLine(stdout, EntryJson(entry));
+            output.Line(EntryJson(entry));
         } else {
-            WriteLine(stdout, entry.path.Utf8() + "\t" + std::to_string(entry.size));
+            output.Line(entry.path.Utf8() + "\t" + std::to_string(entry.size));
         }
     }
     void EntryEnded(const EntryOutcome& outcome) override {
         if (outcome.kind != OutcomeKind::Skipped || outcome.skip == SkipReason::Filtered) {
             return;
         }
-        if (const std::string line = DescribeOutcome(outcome, DravikText()); !line.empty()) {
-            std::fflush(stdout);
-            Fail(line);
+        if (const std::string line = DescribeOutcome(outcome, DravikCatalog()); !line.empty()) {
+            output.Note(line);
         }
     }
     void CloneFound(const FPath& manifest) override {
         if (options.verbose) {
-            std::fflush(stdout);
-            Fail(FillIn(Tr("a second copy of an app begins at %1: it and everything after it go "
-                           "under clone/"),
-                        {manifest.Utf8()}));
+            output.Note(DescribeCloneStart(manifest));
         }
     }
 
@@ -54,6 +46,7 @@ public:
 
 private:
     const CommandOptions& options;
+    const Output& output;
     AppTally tally;
 };
 
@@ -82,53 +75,15 @@ CLI::App& ListCommand::AddTo(CLI::App& dravik) {
     return command;
 }
 
-int ListCommand::Run() {
-    SignalStop stop;
-    int status = kExitOk;
-    std::optional<ABExtractor> backup = OpenForReading(options, stop, status);
-    if (!backup) {
-        return status;
-    }
+int ListCommand::Step(ABExtractor& backup, const Reading& reading) {
     EntryChoice choice(options.patterns, options.apps);
-    ExtractOptions engine = ReadingOptions(options);
+    ExtractOptions engine = ReadingOptions();
     engine.pathFilter = choice.Filter();
 
-    ListReport report(options);
-    ExtractTotals totals;
-    try {
-        totals = backup->List(engine, report, stop.Token());
-    } catch (const EngineError& error) {
-        std::fflush(stdout);
-        Fail(DescribeOpenFailure(error, options.backup));
-        return stop.Signal() != 0 ? 128 + stop.Signal() : kExitNotOpened;
-    }
+    ListReport report(options, reading.output);
+    const ExtractTotals totals = backup.List(engine, report, reading.stop.Token());
     for (const std::string& line : report.Tally().Lines(options.json)) {
-        WriteLine(stdout, line);
+        reading.output.Line(line);
     }
-    std::fflush(stdout);
-    if (options.verbose && totals.filtered > 0) {
-        Fail(FillIn(Tr("%1 entries not chosen were left out"), {std::to_string(totals.filtered)}));
-    }
-    const std::string end = DescribeEnd(totals, options.backup, DravikText());
-    if (!end.empty()) {
-        Fail(end);
-    }
-    for (const std::string& note : {DescribeAfterEndMarker(totals, options.backup, DravikText()),
-                                    DescribeTrailing(totals, options.backup, DravikText())}) {
-        if (!note.empty()) {
-            Fail(note);
-        }
-    }
-    if (stop.Signal() != 0) {
-        return 128 + stop.Signal();
-    }
-    if (!end.empty()) {
-        return kExitIncomplete;
-    }
-    bool unmatched = false;
-    for (const std::string& line : choice.DescribeUnmatched()) {
-        Fail(line);
-        unmatched = true;
-    }
-    return unmatched ? kExitIncomplete : kExitOk;
+    return CloseRead(totals, choice, "", reading);
 }

@@ -19,7 +19,7 @@ std::string DescribeOpenFailure(const EngineError& error, const std::string& bac
         case EngineErrc::CannotOpen:
             return FillIn(Tr("cannot open %1: %2"),
                           {backup, error.SystemError() != 0
-                                       ? DescribeSystemError(error.SystemError(), DravikText())
+                                       ? DescribeSystemError(error.SystemError(), DravikCatalog())
                                        : std::string(Tr("the file cannot be read"))});
         case EngineErrc::NotABackup:
             return FillIn(Tr("%1 is not an Android backup"), {backup});
@@ -36,7 +36,7 @@ std::string DescribeOpenFailure(const EngineError& error, const std::string& bac
         case EngineErrc::KeyBlobUnreadable:
             return FillIn(Tr("%1 is damaged: the key in its header cannot be read"), {backup});
         case EngineErrc::PayloadDamaged:
-            if (DravikText().SpeaksEnglish()) {
+            if (DravikCatalog().SpeaksEnglish()) {
                 return FillIn(Tr("%1 is damaged: %2"), {backup, error.what()});
             }
             return FillIn(Tr("%1 is damaged"), {backup});
@@ -44,7 +44,7 @@ std::string DescribeOpenFailure(const EngineError& error, const std::string& bac
             // Told as a stop during the extraction is.
             ExtractTotals stopped;
             stopped.end = EndReason::Stopped;
-            return DescribeEnd(stopped, backup, DravikText());
+            return DescribeEnd(stopped, backup, DravikCatalog());
         }
         case EngineErrc::NoArchive:
         case EngineErrc::OutputFolder:

@@ -1,10 +1,42 @@
 #include "cli/Output.h"
 
-void WriteText(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+#include <string>
+
+#include "cli/StreamText.h"
+
+namespace {
+
+constexpr std::string_view kProgramName = "dravik: ";
+
+std::string WithLineEnd(std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    return line;
 }
 
-void WriteLine(std::FILE* stream, std::string_view text) {
-    WriteText(stream, text);
-    std::fputc('\n', stream);
+}  // namespace
+
+void Output::Text(std::string_view text) const {
+    WriteStreamText(out, text);
+}
+
+void Output::Line(std::string_view text) const {
+    WriteStreamText(out, WithLineEnd(text));
+}
+
+void Output::Error(std::string_view text) const {
+    ErrorStreamLine(std::string(kProgramName) + std::string(text));
+}
+
+void Output::Note(std::string_view text) const {
+    Error(text);  // the same line: only what it means differs
+}
+
+void Output::ErrorStreamText(std::string_view text) const {
+    std::fflush(out);
+    WriteStreamText(err, text);
+}
+
+void Output::ErrorStreamLine(std::string_view text) const {
+    ErrorStreamText(WithLineEnd(text));
 }

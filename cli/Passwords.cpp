@@ -4,8 +4,35 @@
 
 #include <cerrno>
 #include <fstream>
+#include <memory>
 
+#include "cli/BackupInput.h"
+#include "cli/Gettext.h"
+#include "cli/Terminal.h"
+#include "cli/TerminalPrompt.h"
+#include "engine/TextCatalog.h"
 #include "platform/Folders.h"
+
+namespace {
+
+constexpr int kPromptTries = 3;
+
+// A provider that hands out `password` once.
+PasswordProvider OnePassword(std::string& password) {
+    auto shared = std::make_shared<std::string>(password);
+    WipeText(password);
+    return ProviderFrom(
+        [shared](int) {
+            // A copy, then the original wiped: a short string moved from
+            // would keep its bytes.
+            std::optional<std::string> answer(*shared);
+            WipeText(*shared);
+            return answer;
+        },
+        1);
+}
+
+}  // namespace
 
 std::optional<std::string> ReadPasswordFile(const std::string& path) {
     // One named result: a short string moved into an optional would leave
@@ -53,4 +80,44 @@ std::optional<std::string> ReadPasswordLine() {
     std::optional<std::string> password(line);
     WipeText(line);
     return password;
+}
+
+std::optional<PasswordProvider> MakePasswordProvider(const std::optional<std::string>& passwordFile,
+                                                     SignalStop& stop, const Output& output) {
+    if (passwordFile == kStandardInputName) {
+        if (IsTerminal(0)) {
+            return ProviderFrom(
+                [&stop](int) {
+                    const SignalStop::Aside aside(stop);
+                    return PromptPasswordOnStandardInput(Tr("Password: "));
+                },
+                1);
+        }
+        std::optional<std::string> password = ReadPasswordLine();
+        if (!password) {
+            output.Error(Tr("cannot read the password from standard input"));
+            return std::nullopt;
+        }
+        return OnePassword(*password);
+    }
+    if (passwordFile) {
+        std::optional<std::string> password = ReadPasswordFile(*passwordFile);
+        if (!password) {
+            output.Error(FillIn(Tr("cannot read the password file %1"), {*passwordFile}));
+            return std::nullopt;
+        }
+        return OnePassword(*password);
+    }
+    if (!CanPrompt()) {
+        return PasswordProvider();
+    }
+    return ProviderFrom(
+        [&stop](int attempt) {
+            const SignalStop::Aside aside(stop);
+            if (attempt > 0) {
+                WriteToTerminal((std::string(Tr("wrong password, try again")) + "\n").c_str());
+            }
+            return PromptPassword(Tr("Password: "));
+        },
+        kPromptTries);
 }

@@ -16,8 +16,11 @@ constexpr int kBarWidth = 20;
 
 }  // namespace
 
-ProgressBar::ProgressBar(std::optional<std::int64_t> total, bool enabled, std::FILE* out)
-    : total(total && *total > 0 ? total : std::nullopt), enabled(enabled), out(out), meter(total) {}
+ProgressBar::ProgressBar(std::optional<std::int64_t> total, bool enabled, const Output& output)
+    : total(total && *total > 0 ? total : std::nullopt),
+      enabled(enabled),
+      output(output),
+      meter(total) {}
 
 std::string ProgressBar::FitColumns(const std::string& text, int columns) {
     return ::FitColumns(text, columns);
@@ -87,10 +90,10 @@ void ProgressBar::Draw() {
     state.rate = reading.rate;
     state.secondsLeft = reading.secondsLeft;
     // The last column stays free, so that no terminal wraps the line.
-    const std::string line = Format(state, TerminalColumns(fileno(out)) - 1);
+    const std::string line = Format(state, TerminalColumns(fileno(output.ErrorStream())) - 1);
     // Back to the line's start, the new text, and the rest of the line cleared.
-    WriteText(out, "\r" + line + "\x1b[K");
-    std::fflush(out);
+    output.ErrorStreamText("\r" + line + "\x1b[K");
+    std::fflush(output.ErrorStream());
     shown = true;
 }
 
@@ -107,8 +110,8 @@ std::unique_lock<std::mutex> ProgressBar::Hold() {
 
 void ProgressBar::ClearHeld() {
     if (shown) {
-        WriteText(out, "\r\x1b[K");
-        std::fflush(out);
+        output.ErrorStreamText("\r\x1b[K");
+        std::fflush(output.ErrorStream());
         shown = false;
     }
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/Output.h"
 #include "engine/RateMeter.h"
 
 class ProgressBar {
@@ -22,8 +23,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // `total` is the size of the backup file, when it is known; a disabled
-    // bar draws nothing.
-    ProgressBar(std::optional<std::int64_t> total, bool enabled, std::FILE* out = stderr);
+    // bar draws nothing. It draws on `output`'s standard error.
+    ProgressBar(std::optional<std::int64_t> total, bool enabled, const Output& output);
     ~ProgressBar() { Clear(); }
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -62,7 +63,7 @@ private:
 
     std::optional<std::int64_t> total;
     bool enabled;
-    std::FILE* out;
+    const Output& output;
     Clock::time_point lastDraw{};
     // The rate and the time left, by the rule the dialogs share.
     RateMeter meter;

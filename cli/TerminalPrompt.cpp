@@ -146,7 +146,7 @@ std::optional<std::string> PromptPasswordOnStandardInput(const char* prompt) {
     return ReadHidden(STDIN_FILENO, STDERR_FILENO, prompt);
 }
 
-void TellTerminal(const char* text) {
+void WriteToTerminal(const char* text) {
     const ControllingTerminal terminal;
     if (terminal.Descriptor() >= 0) {
         WriteAll(terminal.Descriptor(), text);

@@ -21,4 +21,4 @@ std::optional<std::string> PromptPassword(const char* prompt);
 std::optional<std::string> PromptPasswordOnStandardInput(const char* prompt);
 
 // Writes `text` to the controlling terminal (a notice between prompts).
-void TellTerminal(const char* text);
+void WriteToTerminal(const char* text);

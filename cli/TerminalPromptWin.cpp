@@ -146,14 +146,14 @@ std::optional<std::string> PromptPassword(const char* prompt) {
 
 std::optional<std::string> PromptPasswordOnStandardInput(const char* prompt) {
     std::optional<std::string> password = ReadHidden(GetStdHandle(STD_INPUT_HANDLE), [&] {
-        WriteText(stderr, prompt);
+        Output().ErrorStreamText(prompt);
         std::fflush(stderr);
     });
-    WriteText(stderr, "\n");
+    Output().ErrorStreamText("\n");
     return password;
 }
 
-void TellTerminal(const char* text) {
+void WriteToTerminal(const char* text) {
     const ConsoleDevice output(L"CONOUT$");
     if (output.IsOpen()) {
         WriteConsoleText(output.Handle(), text);

@@ -74,15 +74,15 @@ std::string DescribeParseError(const CLI::ParseError& error) {
             return FillIn(Tr("%1 needs a value"), {text.substr(0, colon)});
         }
     }
-    if (DravikText().SpeaksEnglish()) {
+    if (DravikCatalog().SpeaksEnglish()) {
         return text;
     }
     return Tr("the command line cannot be understood");
 }
 
-int ReportUsageError(const std::string& message, const std::string& command) {
-    WriteLine(stderr, "dravik: " + message);
+int ReportUsageError(const std::string& message, const std::string& command, const Output& output) {
+    output.Error(message);
     const std::string help = command.empty() ? "dravik --help" : "dravik " + command + " --help";
-    WriteLine(stderr, FillIn(Tr("Try '%1' for more."), {help}));
+    output.ErrorStreamLine(FillIn(Tr("Try '%1' for more."), {help}));
     return kExitUsage;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Output.h"
+
 // The first word of the command line that is not an option, when it is not
 // one of `commands` (or there is none): the message that says so.
 std::optional<std::string> CommandNotKnown(int argc, char** argv,
@@ -18,4 +20,4 @@ std::string DescribeParseError(const CLI::ParseError& error);
 
 // Prints the message and a hint to the help of `command` (empty: dravik's
 // own) on standard error; returns the usage exit status.
-int ReportUsageError(const std::string& message, const std::string& command);
+int ReportUsageError(const std::string& message, const std::string& command, const Output& output);

@@ -2,8 +2,9 @@
 
 #include "cli/Dravik.h"
 #include "cli/Gettext.h"
+#include "cli/Output.h"
 
 int main(int argc, char** argv) {
     StartGettext();
-    return RunDravik(argc, argv);
+    return RunDravik(argc, argv, Output());
 }

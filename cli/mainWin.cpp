@@ -35,8 +35,7 @@ int wmain(int argc, wchar_t** argv) {
         // A lone surrogate (possible in a Windows file name) has no UTF-8
         // form; changed into U+FFFD it would name another file.
         if (Utf8ToUtf16(arguments.back()) != wide) {
-            WriteLine(stderr,
-                      "dravik: " + FillIn(Tr("%1 is not valid Unicode text"), {arguments.back()}));
+            Output().Error(FillIn(Tr("%1 is not valid Unicode text"), {arguments.back()}));
             return kExitUsage;
         }
     }
@@ -45,5 +44,5 @@ int wmain(int argc, wchar_t** argv) {
         pointers.push_back(argument.data());
     }
     pointers.push_back(nullptr);
-    return RunDravik(argc, pointers.data());
+    return RunDravik(argc, pointers.data(), Output());
 }

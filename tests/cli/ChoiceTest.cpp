@@ -7,6 +7,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "TarBuilder.h"
 #include "TestFiles.h"
 
@@ -25,10 +26,7 @@ protected:
                                                 TarEntry::File("apps/com.a/_manifest", "m2"),
                                                 TarEntry::File("apps/com.a/f/notes.txt", "n2")})));
     }
-    CommandResult Run(std::vector<std::string> args) {
-        args.insert(args.begin(), DravikPath());
-        return RunCommand(args);
-    }
+    CommandResult Run(std::vector<std::string> args) { return RunDravikInProcess(args); }
 
     TempDir dir;
     std::string backup = (dir / "b.ab").string();

@@ -8,6 +8,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "TarBuilder.h"
 #include "TestFiles.h"
 
@@ -22,10 +23,7 @@ protected:
                                       BuildTar(TarFormat::Pax, {TarEntry::File("a/1.txt", "1"),
                                                                 TarEntry::File("a/2.txt", "2")})));
     }
-    CommandResult Run(std::vector<std::string> args) {
-        args.insert(args.begin(), DravikPath());
-        return RunCommand(args);
-    }
+    CommandResult Run(std::vector<std::string> args) { return RunDravikInProcess(args); }
 
     TempDir dir;
     std::string backup = (dir / "b.ab").string();
@@ -159,6 +157,32 @@ TEST_F(Conventions, VerboseShowsNoLibraryText) {
         for (const char* library : {"archive_", "Truncated", "needed", "(null)"}) {
             EXPECT_FALSE(Has(r.err, library)) << command << ": " << r.err;
         }
+    }
+}
+
+// Where standard output and error reach one pipe (2>&1), every line comes
+// where it was written: the program's, whose output to a pipe is buffered.
+TEST_F(Conventions, BothStreamsInOnePipeKeepTheirOrder) {
+    const fs::path linked = dir / "linked.ab";
+    WriteFile(linked, BuildBackup(BackupLayout(),
+                                  BuildTar(TarFormat::Pax, {TarEntry::File("a/1.txt", "1"),
+                                                            TarEntry::Link("a/link", "1.txt"),
+                                                            TarEntry::File("a/2.txt", "2")})));
+    const std::string skipped = "dravik: skipped a/link: it is a symbolic link\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string merged;
+    } cases[] = {
+        {{"list", linked.string()}, "a/1.txt\t1\n" + skipped + "a/2.txt\t1\n"},
+        {{"extract", linked.string(), (dir / "out").string()},
+         "a/1.txt\n" + skipped + "a/2.txt\nExtracted 2 files\ndravik: 2 written, 1 skipped\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>&1", DravikPath()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const CommandResult r = RunCommand(argv);
+        EXPECT_EQ(r.status, 0) << c.args[0];
+        EXPECT_EQ(r.out, c.merged) << c.args[0];
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "RowName.h"
 #include "TestFiles.h"
 #include "TestMount.h"
@@ -79,12 +80,12 @@ protected:
         return backup;
     }
 
-    CommandResult Extract(const fs::path& backup, const fs::path& outDir,
+    CommandResult Extract(const fs::path& backup, const fs::path& outputFolder,
                           const std::vector<std::string>& options = {}) {
-        std::vector<std::string> argv{DravikPath(), "extract"};
+        std::vector<std::string> argv{"extract"};
         argv.insert(argv.end(), options.begin(), options.end());
-        argv.insert(argv.end(), {backup.string(), outDir.string()});
-        return RunCommand(argv);
+        argv.insert(argv.end(), {backup.string(), outputFolder.string()});
+        return RunDravikInProcess(argv);
     }
 
     TempDir dir;

@@ -20,6 +20,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "TarBuilder.h"
 #include "TestFiles.h"
 
@@ -69,12 +70,12 @@ TEST(EntryReportTest, EveryEntryNotWrittenAsNamedIsNamedOnStandardError) {
         // cannot write a file there.
         fs::create_directories(out / "target.txt");
         WriteFile(out / "target.txt/kept", "kept");
-        std::vector<std::string> argv{DravikPath(), "extract"};
+        std::vector<std::string> argv{"extract"};
         if (quiet) {
             argv.push_back("-q");
         }
         argv.insert(argv.end(), {backup.string(), out.string()});
-        const CommandResult r = RunCommand(argv);
+        const CommandResult r = RunDravikInProcess(argv);
         EXPECT_EQ(r.status, 1) << r.err;
 
         if (quiet) {

@@ -7,6 +7,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "PtyRunner.h"
 #include "RowName.h"
 #include "TarBuilder.h"
@@ -60,10 +61,10 @@ TEST_F(Everyday, ListShowsWhatExtractWouldWriteAndWritesNothing) {
          "apps/a/_manifest\t1\napps/a/f/\t0\napps/a/f/notes.txt\t5\nclone/apps/a/_manifest\t2\n"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> argv{DravikPath(), "list"};
+        std::vector<std::string> argv{"list"};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         argv.push_back(backup);
-        const CommandResult r = RunCommand(argv);
+        const CommandResult r = RunDravikInProcess(argv);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
     }
@@ -79,13 +80,13 @@ TEST_F(Everyday, ListStatusesMatchExtract) {
     const auto cut = (dir / "cut.ab").string();
     WriteFile(cut, BuildBackup(plain, RawTarHeader("a", 1) + RawTarData("a") +
                                           RawTarHeader("b", 9000) + std::string(1024, 'b')));
-    EXPECT_EQ(RunCommand({DravikPath(), "list", (dir / "notes.txt").string()}).status, 2);
-    EXPECT_EQ(RunCommand({DravikPath(), "list", cut}).status, 1);
-    EXPECT_EQ(RunCommand({DravikPath(), "list"}).status, 64);
+    EXPECT_EQ(RunDravikInProcess({"list", (dir / "notes.txt").string()}).status, 2);
+    EXPECT_EQ(RunDravikInProcess({"list", cut}).status, 1);
+    EXPECT_EQ(RunDravikInProcess({"list"}).status, 64);
     const std::string encrypted = Encrypted("e.ab", "secret");
     WriteFile(dir / "pw", "secret\n");
     const CommandResult r =
-        RunCommand({DravikPath(), "list", "--password-file", (dir / "pw").string(), encrypted});
+        RunDravikInProcess({"list", "--password-file", (dir / "pw").string(), encrypted});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Occurrences(r.out, "\n"), 3u);
 }
@@ -120,10 +121,10 @@ TEST_F(Everyday, InfoWithAPasswordTellsTheKeyChecksumForm) {
         const std::string backup = (dir / (std::string(c.form) + ".ab")).string();
         WriteFile(backup, made.out);
         const CommandResult verbose =
-            RunCommand({DravikPath(), "info", "--verbose", "--password-file", password, backup});
+            RunDravikInProcess({"info", "--verbose", "--password-file", password, backup});
         EXPECT_EQ(verbose.status, c.status) << verbose.err;
         const CommandResult json =
-            RunCommand({DravikPath(), "info", "--json", "--password-file", password, backup});
+            RunDravikInProcess({"info", "--json", "--password-file", password, backup});
         EXPECT_EQ(json.status, c.status) << json.err;
         if (c.status == 0) {
             EXPECT_EQ(verbose.out, std::string("version: 5\ncompressed: yes\nencryption: "
@@ -135,7 +136,7 @@ TEST_F(Everyday, InfoWithAPasswordTellsTheKeyChecksumForm) {
             EXPECT_NE(verbose.err.find("password"), std::string::npos) << verbose.err;
         }
         // Without a password nothing is opened, and nothing said of the key.
-        const CommandResult plain = RunCommand({DravikPath(), "info", "--verbose", backup});
+        const CommandResult plain = RunDravikInProcess({"info", "--verbose", backup});
         EXPECT_EQ(plain.status, 0) << plain.err;
         EXPECT_EQ(plain.out.find("key checksum"), std::string::npos);
     }
@@ -167,13 +168,12 @@ TEST_F(Everyday, InfoTellsWhatTheHeaderSays) {
         {"unsupported", odd, "version: 5\ncompressed: yes\nencryption: AES-128\n"},
     };
     for (const auto& c : cases) {
-        const CommandResult r = RunCommand({DravikPath(), "info", Write(c.name, c.layout)});
+        const CommandResult r = RunDravikInProcess({"info", Write(c.name, c.layout)});
         EXPECT_EQ(r.status, 0) << c.name << r.err;
         EXPECT_EQ(r.out, c.out) << c.name;
     }
     WriteFile(dir / "notes.txt", "notes");
-    const CommandResult notBackup =
-        RunCommand({DravikPath(), "info", (dir / "notes.txt").string()});
+    const CommandResult notBackup = RunDravikInProcess({"info", (dir / "notes.txt").string()});
     EXPECT_EQ(notBackup.status, 2);
     EXPECT_EQ(notBackup.err,
               "dravik: " + (dir / "notes.txt").string() + " is not an Android backup\n");
@@ -181,7 +181,7 @@ TEST_F(Everyday, InfoTellsWhatTheHeaderSays) {
     // A header cut before its encryption line tells nothing: a failure, not "version: ?".
     for (const char* cut : {"ANDROID BACKUP\n", "ANDROID BACKUP\n5\n1\n"}) {
         WriteFile(dir / "cut.ab", cut);
-        const CommandResult r = RunCommand({DravikPath(), "info", (dir / "cut.ab").string()});
+        const CommandResult r = RunDravikInProcess({"info", (dir / "cut.ab").string()});
         EXPECT_EQ(r.status, 2) << cut;
         EXPECT_EQ(r.out, "") << cut;
         EXPECT_EQ(r.err, "dravik: " + (dir / "cut.ab").string() + " ends inside its header\n")
@@ -191,12 +191,12 @@ TEST_F(Everyday, InfoTellsWhatTheHeaderSays) {
 
 TEST_F(Everyday, EveryCommandHasHelpAndTheExitStatuses) {
     for (const char* command : {"extract", "list", "info"}) {
-        const CommandResult r = RunCommand({DravikPath(), command, "--help"});
+        const CommandResult r = RunDravikInProcess({command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_NE(r.out.find("Exit status:"), std::string::npos) << command;
         EXPECT_NE(r.out.find("64"), std::string::npos) << command;
     }
-    const CommandResult top = RunCommand({DravikPath(), "--help"});
+    const CommandResult top = RunDravikInProcess({"--help"});
     EXPECT_NE(top.out.find("password"), std::string::npos);
 }
 
@@ -250,8 +250,8 @@ TEST_F(Everyday, NoPasswordIsEverPrinted) {
     WriteFile(dir / "pw", password + "\n");
     WriteFile(dir / "wrong", "not-it\n");
     for (const auto& file : {dir / "pw", dir / "wrong"}) {
-        const CommandResult r = RunCommand({DravikPath(), "extract", "--verbose", "--password-file",
-                                            file.string(), backup, (dir / "out").string()});
+        const CommandResult r = RunDravikInProcess({"extract", "--verbose", "--password-file",
+                                                    file.string(), backup, (dir / "out").string()});
         EXPECT_EQ((r.out + r.err).find(password), std::string::npos);
         EXPECT_EQ((r.out + r.err).find("not-it"), std::string::npos);
     }
@@ -283,7 +283,7 @@ TEST_F(Everyday, ProgressBarOnATerminalOnly) {
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.screen, "");
 
-    const CommandResult piped = RunCommand({DravikPath(), "extract", backup, (dir / "p").string()});
+    const CommandResult piped = RunDravikInProcess({"extract", backup, (dir / "p").string()});
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err, "Extracted 40 files\n");  // the count, and no bar
 }

@@ -8,6 +8,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "TarBuilder.h"
 #include "TestData.h"
 #include "TestFiles.h"
@@ -35,9 +36,9 @@ protected:
         return path;
     }
     CommandResult Extract(std::vector<std::string> extra) {
-        std::vector<std::string> argv{DravikPath(), "extract"};
+        std::vector<std::string> argv{"extract"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        return RunCommand(argv);
+        return RunDravikInProcess(argv);
     }
 
     TempDir dir;
@@ -52,7 +53,7 @@ TEST_F(ExtractCommand, AnOutputFolderThatCannotBeMadeEndsWithStatusTwo) {
     const std::string backup = Backup();
     const struct {
         const char* name;
-        std::string outDir;
+        std::string outputFolder;
         std::string err;
     } cases[] = {
         {"a file", (dir / "file").string(),
@@ -61,7 +62,7 @@ TEST_F(ExtractCommand, AnOutputFolderThatCannotBeMadeEndsWithStatusTwo) {
          "dravik: cannot create " + (dir / "file/sub").string() + ": Not a directory\n"},
     };
     for (const auto& c : cases) {
-        const CommandResult r = Extract({backup, c.outDir});
+        const CommandResult r = Extract({backup, c.outputFolder});
         EXPECT_EQ(r.status, 2) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
@@ -106,7 +107,7 @@ TEST_F(ExtractCommand, EveryPrintedPathIsRelative) {
     const CommandResult extract = Extract({backup, out});
     EXPECT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(extract.out, extracted);
-    const CommandResult list = RunCommand({DravikPath(), "list", backup});
+    const CommandResult list = RunDravikInProcess({"list", backup});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, listed);
     for (const auto& row : rows) {
@@ -310,15 +311,15 @@ TEST_F(ExtractCommand, FailuresSayWhatWentWrong) {
 }
 
 TEST_F(ExtractCommand, NoSubcommandIsAUsageError) {
-    EXPECT_EQ(RunCommand({DravikPath()}).status, 64);
-    EXPECT_EQ(RunCommand({DravikPath(), "unpack"}).status, 64);
+    EXPECT_EQ(RunDravikInProcess({}).status, 64);
+    EXPECT_EQ(RunDravikInProcess({"unpack"}).status, 64);
 }
 
 TEST_F(ExtractCommand, HelpAndVersionSucceed) {
-    const CommandResult help = RunCommand({DravikPath(), "extract", "--help"});
+    const CommandResult help = RunDravikInProcess({"extract", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--password-file"), std::string::npos);
-    const CommandResult version = RunCommand({DravikPath(), "--version"});
+    const CommandResult version = RunDravikInProcess({"--version"});
     EXPECT_EQ(version.status, 0);
     // The project's version, its four parts joined.
     EXPECT_EQ(version.out, std::to_string(version::kMajor) + "." + std::to_string(version::kMinor) +

@@ -10,6 +10,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "TarBuilder.h"
 #include "TestFiles.h"
 
@@ -62,7 +63,7 @@ TEST(Json, ListGivesOneObjectPerEntry) {
     const fs::path backup = dir / "names.ab";
     WriteFile(backup, BuildBackup(BackupLayout(), ReadFile(tar)));
 
-    const CommandResult r = RunCommand({DravikPath(), "list", "--json", backup.string()});
+    const CommandResult r = RunDravikInProcess({"list", "--json", backup.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<Json> entries = JsonLines(r.out);
     ASSERT_EQ(entries.size(), 5u) << r.out;
@@ -88,8 +89,7 @@ TEST(Json, ListGivesOneObjectPerEntry) {
     EXPECT_EQ(entries[3]["path"], "shared/0/plain.txt");
     EXPECT_EQ(entries[4]["path"], "apps/com.a/_manifest");
 
-    const CommandResult apps =
-        RunCommand({DravikPath(), "list", "--apps", "--json", backup.string()});
+    const CommandResult apps = RunDravikInProcess({"list", "--apps", "--json", backup.string()});
     ASSERT_EQ(apps.status, 0) << apps.err;
     const std::vector<Json> tally = JsonLines(apps.out);
     ASSERT_EQ(tally.size(), 2u);
@@ -115,8 +115,7 @@ TEST(Json, InfoGivesOneObjectPerBackup) {
     miui.wrapperLines = {"MIUI BACKUP", "com.example", "Notes", "x", "0"};
     const std::string paths[] = {write("plain.ab", plain), write("encrypted.ab", encrypted),
                                  write("miui.ab", miui)};
-    const CommandResult r =
-        RunCommand({DravikPath(), "info", "--json", paths[0], paths[1], paths[2]});
+    const CommandResult r = RunDravikInProcess({"info", "--json", paths[0], paths[1], paths[2]});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<Json> backups = JsonLines(r.out);
     ASSERT_EQ(backups.size(), 3u) << r.out;

@@ -8,6 +8,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "TarBuilder.h"
 #include "TestFiles.h"
 
@@ -74,10 +75,10 @@ TEST_F(KeepExisting, DefaultReplacesAndKeepKeepsAndNoLinkIsFollowed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path out = Prepare(c.name);
-        std::vector<std::string> argv{DravikPath(), "extract"};
+        std::vector<std::string> argv{"extract"};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         argv.insert(argv.end(), {backup, out.string()});
-        const CommandResult r = RunCommand(argv);
+        const CommandResult r = RunDravikInProcess(argv);
         EXPECT_EQ(r.status, 0) << r.err;
         if (!c.err.empty()) {
             EXPECT_EQ(r.err, c.err);
@@ -106,7 +107,7 @@ TEST_F(KeepExisting, KeepsOnlyWhatWasThereBefore) {
                                   BuildTar(TarFormat::Pax, {TarEntry::File("a.txt", "one"),
                                                             TarEntry::File("a.txt", "two")})));
     const CommandResult r =
-        RunCommand({DravikPath(), "extract", "-k", backup.string(), (dir / "out").string()});
+        RunDravikInProcess({"extract", "-k", backup.string(), (dir / "out").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir / "out/a.txt"), "two");
     EXPECT_EQ(r.err, "Extracted 2 files\n");

@@ -20,6 +20,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "PtyRunner.h"
 #include "TarBuilder.h"
 #include "TestData.h"
 #include "TestFiles.h"
@@ -59,22 +60,11 @@ std::string FeedSlowly(const std::vector<std::string>& argv, const fs::path& fif
     winsize size{};
     size.ws_col = kColumns;
     size.ws_row = 24;
+    const std::vector<std::string> environment = EnvironmentWith({});
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
-        std::vector<char*> args;
-        for (const auto& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        const std::vector<std::string> environment = EnvironmentWith({});
-        std::vector<char*> settings;
-        for (const std::string& setting : environment) {
-            settings.push_back(const_cast<char*>(setting.c_str()));
-        }
-        settings.push_back(nullptr);
-        execvpe(args[0], args.data(), settings.data());
-        _exit(127);
+        ExecInChild(argv, environment);
     }
     std::string screen;
     const auto drain = [&](std::chrono::milliseconds wait) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "RunningCommand.h"
 #include "TestFiles.h"
 
@@ -83,10 +84,10 @@ TEST_F(Standing, ALinkWhereAFolderGoesIsNamedAndNotWrittenThrough) {
     fs::create_symlink(elsewhere, out / "apps");
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{}, {"-k"}, {"--directories"}}) {
-        std::vector<std::string> argv{DravikPath(), "extract", "-q"};
+        std::vector<std::string> argv{"extract", "-q"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {backup.string(), out.string()});
-        const CommandResult r = RunCommand(argv);
+        const CommandResult r = RunDravikInProcess(argv);
         EXPECT_NE(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("cannot create the folder apps: a symbolic link stands in its place "
                              "and is left alone (entries not written: 180)"),

@@ -16,6 +16,7 @@
 
 #include "BackupBuilder.h"
 #include "CommandRunner.h"
+#include "InProcessDravik.h"
 #include "RowName.h"
 #include "SameBytes.h"
 #include "TestFiles.h"
@@ -142,8 +143,8 @@ TEST_P(TarToolsTest, UnpacksTheTreeItWasMadeFrom) {
         WriteFile(backup, BuildBackup(layout, tar));
         WriteFile(dir / "password", "secret\n");
         const CommandResult r =
-            RunCommand({DravikPath(), "extract", "--password-file", (dir / "password").string(),
-                        backup.string(), out.string()});
+            RunDravikInProcess({"extract", "--password-file", (dir / "password").string(),
+                                backup.string(), out.string()});
         ASSERT_EQ(r.status, 0) << r.err;
 
         std::size_t expected = 0;

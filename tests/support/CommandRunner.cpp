@@ -79,20 +79,12 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
     posix_spawn_file_actions_adddup2(&actions, out.write, 1);
     posix_spawn_file_actions_adddup2(&actions, err.write, 2);
 
-    std::vector<char*> args;
-    for (const auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args = CStrings(argv);
 
     CommandResult result;
     pid_t pid = -1;
     const std::vector<std::string> environment = EnvironmentWith(changes);
-    std::vector<char*> settings;
-    for (const std::string& setting : environment) {
-        settings.push_back(const_cast<char*>(setting.c_str()));
-    }
-    settings.push_back(nullptr);
+    std::vector<char*> settings = CStrings(environment);
     // A session of its own: no controlling terminal to ask for a password,
     // whatever terminal the tests run from.
     posix_spawnattr_t attributes;

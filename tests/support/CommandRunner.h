@@ -40,6 +40,17 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// `words` as the array of C strings, ended by a null pointer, that exec and
+// posix_spawn take; it points into `words`.
+inline std::vector<char*> CStrings(const std::vector<std::string>& words) {
+    std::vector<char*> strings;
+    for (const std::string& word : words) {
+        strings.push_back(const_cast<char*>(word.c_str()));
+    }
+    strings.push_back(nullptr);
+    return strings;
+}
+
 // Whether a program can be found on PATH.
 bool HaveProgram(const std::string& name);
 

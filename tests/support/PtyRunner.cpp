@@ -13,6 +13,14 @@
 
 #include "CommandRunner.h"
 
+void ExecInChild(const std::vector<std::string>& argv,
+                 const std::vector<std::string>& environment) {
+    std::vector<char*> args = CStrings(argv);
+    std::vector<char*> settings = CStrings(environment);
+    execvpe(args[0], args.data(), settings.data());
+    _exit(127);
+}
+
 PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::string>& answers,
                    const std::optional<std::string>& piped) {
     PtyResult result;
@@ -31,18 +39,7 @@ PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::
             dup2(pipeEnds[0], STDIN_FILENO);
         }
         signal(SIGPIPE, SIG_DFL);
-        std::vector<char*> args;
-        for (const auto& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        std::vector<char*> settings;
-        for (const std::string& setting : environment) {
-            settings.push_back(const_cast<char*>(setting.c_str()));
-        }
-        settings.push_back(nullptr);
-        execvpe(args[0], args.data(), settings.data());
-        _exit(127);
+        ExecInChild(argv, environment);
     }
     std::thread feeder;
     if (piped) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/Output.h"
+#include "cli/StreamText.h"
 #include "platform/TextConvert.h"
 
 // The C library writes a console a byte at a time, and a console splits
@@ -22,7 +22,7 @@ HANDLE ConsoleOf(std::FILE* stream) {
 
 }  // namespace
 
-void WriteText(std::FILE* stream, std::string_view text) {
+void WriteStreamText(std::FILE* stream, std::string_view text) {
     const HANDLE console = ConsoleOf(stream);
     if (console == INVALID_HANDLE_VALUE) {
         std::fwrite(text.data(), 1, text.size(), stream);
@@ -40,8 +40,4 @@ void WriteText(std::FILE* stream, std::string_view text) {
         at += written;
         left -= written;
     }
-}
-
-void WriteLine(std::FILE* stream, std::string_view text) {
-    WriteText(stream, std::string(text) + "\n");
 }

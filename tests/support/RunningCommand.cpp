@@ -45,11 +45,7 @@ RunningCommand::RunningCommand(const std::vector<std::string>& argv) {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<char*> args;
-    for (const auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args = CStrings(argv);
     if (posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ) != 0) {
         pid = -1;
     }

@@ -18,3 +18,8 @@ struct PtyResult {
 // brings those bytes.
 PtyResult RunInPty(const std::vector<std::string>& argv, const std::vector<std::string>& answers,
                    const std::optional<std::string>& piped = std::nullopt);
+
+// In a child just forked (forkpty): becomes `argv`, run with `environment`
+// ("NAME=VALUE" each); ends with status 127 when it cannot.
+[[noreturn]] void ExecInChild(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& environment);
