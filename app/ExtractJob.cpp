@@ -63,8 +63,8 @@ std::optional<JobRequest> CheckFields(JobWindow& window, bool askToCreate) {
             return std::nullopt;
         }
         if (askToCreate &&
-            !window.AskYesNo(Translated(catalog, messages::kFolderMissing) + "\n" +
-                             request.folder + "\n\n" + Translated(catalog, messages::kCreateFolder))) {
+            !window.AskYesNo(Translated(catalog, messages::kFolderMissing) + "\n" + request.folder +
+                             "\n\n" + Translated(catalog, messages::kCreateFolder))) {
             return std::nullopt;
         }
         request.createFolder = true;

@@ -31,22 +31,19 @@ inline std::string DerivationText(const JobStatus& status,
     const std::int64_t rounds = status.rounds.load(std::memory_order_relaxed);
     const std::int64_t done = status.roundsDone.load(std::memory_order_relaxed);
     const std::int64_t percent = rounds > 0 ? std::min(done, rounds) * 100 / rounds : 0;
-    return FillIn(Translated(catalog, messages::kDerivingKey),
-                  {std::to_string(percent)});
+    return FillIn(Translated(catalog, messages::kDerivingKey), {std::to_string(percent)});
 }
 
 inline std::string RateText(const RateMeter::Reading& reading, const TextCatalog& catalog) {
     std::string text;
     if (reading.rate) {
-        text = FillIn(Translated(catalog, messages::kRate),
-                      {MebibyteFigure(*reading.rate)});
+        text = FillIn(Translated(catalog, messages::kRate), {MebibyteFigure(*reading.rate)});
     }
     if (reading.secondsLeft) {
-        const std::string left = FillIn(Translated(catalog, messages::kTimeLeft),
-                                        {ClockFigure(*reading.secondsLeft)});
-        text = text.empty() ? left
-                            : FillIn(Translated(catalog, messages::kStatusJoin),
-                                     {text, left});
+        const std::string left =
+            FillIn(Translated(catalog, messages::kTimeLeft), {ClockFigure(*reading.secondsLeft)});
+        text =
+            text.empty() ? left : FillIn(Translated(catalog, messages::kStatusJoin), {text, left});
     }
     return text;
 }

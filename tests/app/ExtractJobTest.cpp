@@ -17,8 +17,8 @@
 #include "TestFiles.h"
 #include "app/ExtractJob.h"
 #include "app/JobLog.h"
-#include "app/RunningJobs.h"
 #include "app/ProgressText.h"
+#include "app/RunningJobs.h"
 #include "engine/archive/OutcomeText.h"
 
 namespace {
@@ -99,7 +99,7 @@ protected:
     ExtractJobTest() { std::filesystem::create_directories(out); }
 
     std::string Backup(const std::vector<TarEntry>& entries,
-                          const BackupLayout& layout = BackupLayout()) {
+                       const BackupLayout& layout = BackupLayout()) {
         WriteFile(backupPath, BuildBackup(layout, BuildTar(TarFormat::Pax, entries)));
         return backupPath.string();
     }
@@ -163,8 +163,7 @@ TEST_F(ExtractJobTest, ValidationStopsAtTheFirstProblemAndNamesThePath) {
     } cases[] = {
         {"both empty", "", "", "box Choose the backup file"},
         {"no folder", backup, "", "box Choose the output folder"},
-        {"missing backup", missing, outText,
-         "box The backup file does not exist\n" + missing},
+        {"missing backup", missing, outText, "box The backup file does not exist\n" + missing},
         {"backup is a folder", outText, outText,
          "box This is a folder, not a backup file\n" + out.string()},
         {"folder is a file", backup, backup, "box The output folder is a file\n" + backupText},
@@ -222,8 +221,7 @@ TEST_F(ExtractJobTest, AMissingOutputFolderIsCreatedWhenTheUserSaysYes) {
         "ask The output folder does not exist\n" + deep.string() + "\n\nCreate it?";
 
     window->yesNo = {false};
-    EXPECT_EQ(Click(backup, deep.string()),
-              (std::vector<std::string>{"clear", question}));
+    EXPECT_EQ(Click(backup, deep.string()), (std::vector<std::string>{"clear", question}));
     EXPECT_FALSE(std::filesystem::exists(dir / "new"));
 
     window = std::make_shared<FakeWindow>();
@@ -280,8 +278,7 @@ TEST_F(ExtractJobTest, AMissingOutputFolderIsNotMadeForABackupThatDoesNotOpen) {
     for (const auto& c : cases) {
         window = std::make_shared<FakeWindow>();
         window->passwords = c.answers;
-        const auto events =
-            Click(Backup({TarEntry::File("a", "1")}, c.layout), missing.string());
+        const auto events = Click(Backup({TarEntry::File("a", "1")}, c.layout), missing.string());
         EXPECT_EQ(events.back(), "ended not opened") << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir / "missing")) << c.name;
     }

@@ -128,10 +128,10 @@ TEST(LogTrimmer, KeptLinesOutliveTheTrimmingOfWrittenOnes) {
             buffer.Push(LogLine(lines[i]));
         }
         pane.Apply(trimmer.Take(buffer));
-        mostWritten = std::max(
-            mostWritten, static_cast<std::size_t>(std::count_if(
-                             pane.lines.begin(), pane.lines.end(),
-                             [](const std::string& line) { return !IsKept(line); })));
+        mostWritten =
+            std::max(mostWritten, static_cast<std::size_t>(std::count_if(
+                                      pane.lines.begin(), pane.lines.end(),
+                                      [](const std::string& line) { return !IsKept(line); })));
     }
     EXPECT_GT(pane.clears, 10u);
     // At most the limit's worth (or the kept lines' worth, when more), or
@@ -155,8 +155,8 @@ TEST(LogTrimmer, ThePaneDoesNotDependOnHowManyLinesWaitAtATake) {
         LogTrimmer trimmer(30);
         Pane pane;
         for (std::size_t first = 0; first < lines.size(); first += count) {
-            const auto end = lines.begin() + static_cast<std::ptrdiff_t>(
-                                                  std::min(first + count, lines.size()));
+            const auto end =
+                lines.begin() + static_cast<std::ptrdiff_t>(std::min(first + count, lines.size()));
             pane.Apply(trimmer.Add(
                 std::vector<LogLine>(lines.begin() + static_cast<std::ptrdiff_t>(first), end)));
         }
