@@ -47,7 +47,7 @@ std::vector<std::string> Lines(const std::string& event) {
 }
 
 // The closing lines of a finished job: its last log event, which the job
-// appends after the pump has shown every entry's line.
+// appends after the window has shown every entry's line.
 std::vector<std::string> ClosingLines(const std::vector<std::string>& events) {
     for (auto event = events.rbegin(); event != events.rend(); ++event) {
         if (event->rfind("log ", 0) == 0) {
