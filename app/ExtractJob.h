@@ -10,8 +10,8 @@
 //               when it is encrypted), creates the output folder if it was
 //               missing, unpacks the backup with one line per file written
 //               and one per entry not written, with the reason, through the
-//               job's log (JobLog.h; those lines are never trimmed from the
-//               pane), stores its progress for the window to draw, and ends
+//               job's log (JobLog.h; the lines of entries not written are
+//               never trimmed from the pane), stores its progress for the window to draw, and ends
 //               with the folders that could not be made, the count line,
 //               what could not be written and why the run ended early, and
 //               JobEnded with the summary for the status; it stops when its
