@@ -58,10 +58,10 @@ std::vector<std::string> ClosingLines(const std::vector<std::string>& events) {
 }
 
 // A catalog with a few Chinese words, as the dialog's would give them.
-class ChineseWords : public TextCatalog {
+class ChineseCatalog : public TextCatalog {
 public:
     std::string Translate(const char* context, const char* english) const override {
-        static const std::map<std::pair<std::string, std::string>, std::string> words = {
+        static const std::map<std::pair<std::string, std::string>, std::string> texts = {
             {{"qelvor", "Backup opened"}, "打开备份文件成功"},
             {{"qelvor", "Extracting files..."}, "开始解压文件..."},
             {{"qelvor", "%n files written"}, "已写入 %n 个文件"},
@@ -75,8 +75,8 @@ public:
             {{"system error", "Not a directory"}, "不是目录"},
             {{"system error", "Is a directory"}, "是一个目录"},
         };
-        const auto found = words.find({context, english});
-        return found == words.end() ? english : found->second;
+        const auto found = texts.find({context, english});
+        return found == texts.end() ? english : found->second;
     }
     // Chinese has one form: the key's translation.
     std::string TranslatePlural(const char* context, const char*, const char* plural,
@@ -477,7 +477,7 @@ TEST_F(ExtractJobTest, AnEntryThatCannotBeWrittenIsNamedWithItsReasonAndNotCount
 
 // The job's words, its own and the engine's, come from the window's catalog.
 TEST_F(ExtractJobTest, TheLogSpeaksTheCatalogsLanguage) {
-    const ChineseWords chinese;
+    const ChineseCatalog chinese;
     window->catalog = &chinese;
     BlockWithAFolder(out, "b");
     const std::string backup = Backup(
