@@ -130,7 +130,7 @@ TEST(MoTextCatalog, TheEnginesWordsKeepTheirOwnContexts) {
     }
 }
 
-TEST(MoTextCatalog, WithoutACatalogueEverythingIsEnglish) {
+TEST(MoTextCatalog, WithoutACatalogEverythingIsEnglish) {
     const TempDir damaged;
     WriteFile(damaged / "qelvor_zh_CN.mo", "this is not a message catalogue");
     const struct {
