@@ -80,18 +80,18 @@ TEST(LogTrimmer, ManyLinesArriveWholeAndInOrder) {
     });
     // No limit: every line stays.
     LogTrimmer trimmer(SIZE_MAX);
+    const std::string expected = Lines(0, kLines);
     std::string all;
-    while (all.size() < Lines(0, kLines).size()) {
+    while (all.size() < expected.size()) {
         const LogUpdate update = trimmer.Take(buffer);
-        ASSERT_FALSE(update.clear);
+        EXPECT_FALSE(update.clear);
         all += update.text;
         if (update.empty()) {
             std::this_thread::yield();
         }
-        ASSERT_LE(all.size(), Lines(0, kLines).size());
     }
     job.join();
-    EXPECT_EQ(all, Lines(0, kLines));
+    EXPECT_EQ(all, expected);
     EXPECT_TRUE(trimmer.Take(buffer).empty());
 }
 
