@@ -25,7 +25,7 @@
 #include "app/DialogWindow.h"
 #include "app/ExtractJob.h"
 #include "app/ProgressText.h"
-#include "app/QtWideText.h"
+#include "app/QtString.h"
 #include "app/res/AppIcon.h"
 #include "dravik/Version.h"
 #include "engine/stream/PasswordTries.h"
@@ -125,7 +125,10 @@ CqelvorDlg::CqelvorDlg(QWidget* parent)
     logRepaint->setInterval(kLogRepaintMs);
     connect(logRepaint, &QTimer::timeout, this, [this] { logEdit->setUpdatesEnabled(true); });
     progressTimer->setInterval(kProgressMs);
-    connect(progressTimer, &QTimer::timeout, this, &CqelvorDlg::DrawProgress);
+    connect(progressTimer, &QTimer::timeout, this, [this] {
+        ShowWaitingLines();
+        DrawProgress();
+    });
 
     connect(extractButton, &QPushButton::clicked, this, &CqelvorDlg::OnExtract);
     connect(browseFileButton, &QPushButton::clicked, this, &CqelvorDlg::OnBrowseFile);
@@ -299,7 +302,7 @@ void CqelvorDlg::OnExtract() {
     // A folder named on the command line is made without asking, as dravik
     // would make it (once the backup has opened).
     const bool preset = !presetFolder.isEmpty() && folderEdit->text() == presetFolder;
-    ::OnExtract<QString>(window, !preset);
+    ::OnExtract(window, !preset);
 }
 
 void CqelvorDlg::JobStarted(std::shared_ptr<JobStatus> started) {
@@ -318,12 +321,27 @@ void CqelvorDlg::JobStarted(std::shared_ptr<JobStatus> started) {
     statusText->clear();
     statusText->setToolTip(QString());
     meter.emplace(status->backupSize.load(std::memory_order_relaxed));
+    trimmer.emplace();
     DrawProgress();
     progressTimer->start();
 }
 
+void CqelvorDlg::ShowWaitingLines() {
+    if (!status || !trimmer) {
+        return;
+    }
+    const LogUpdate update = trimmer->Take(status->log);
+    if (update.clear) {
+        logEdit->clear();
+    }
+    if (!update.text.empty()) {
+        AppendLog(QtFromUtf8(update.text));
+    }
+}
+
 void CqelvorDlg::JobEnded(const JobSummary& summary) {
     const JobEnd end = summary.end;
+    ShowWaitingLines();
     DrawProgress();
     progressTimer->stop();
     if (end == JobEnd::Extracted && !summary.problems) {
@@ -343,6 +361,7 @@ void CqelvorDlg::JobEnded(const JobSummary& summary) {
     statusIcon->setVisible(summary.problems);
     status.reset();
     meter.reset();
+    trimmer.reset();
     for (QWidget* control : std::initializer_list<QWidget*>{fileEdit, folderEdit, browseFileButton,
                                                             browseFolderButton}) {
         control->setEnabled(true);
@@ -376,9 +395,9 @@ void CqelvorDlg::DrawProgress() {
     if (meter) {
         const auto now = RateMeter::Clock::now();
         const RateMeter::Reading reading = meter->Sample(bytes, now);
-        std::string said = DerivationText(*status, now, window->Words());
+        std::string said = DerivationText(*status, now, window->Catalog());
         if (said.empty()) {
-            said = RateText(reading, window->Words());
+            said = RateText(reading, window->Catalog());
         }
         statusText->setText(QString::fromStdString(said));
     }

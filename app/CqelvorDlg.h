@@ -26,6 +26,7 @@
 
 #include "app/DialogLayout.h"
 #include "app/JobWindow.h"
+#include "app/LogTrimmer.h"
 #include "engine/RateMeter.h"
 
 class DialogWindow;
@@ -42,9 +43,12 @@ public:
     void Preset(const QString& backup, const QString& folder);
 
     // Appends text that holds its own "\r\n" line breaks at the end of the
-    // log pane and brings the last line into view (the job's log pump keeps
-    // the pane short).
+    // log pane and brings the last line into view (the pane keeps all of it).
     void AppendLog(const QString& text);
+    // Shows the lines waiting in the running job's log, kept short by
+    // LogTrimmer: on the progress timer, and before anything else the job
+    // shows.
+    void ShowWaitingLines();
 
     // A warning box owned by the dialog: caption "Notice", OK alone.
     void ShowWarning(const QString& text);
@@ -107,10 +111,11 @@ private:
     // While lines pour in, the log pane is repainted at most this often
     // instead of after every append.
     QTimer* const logRepaint;
-    // Draws the running job's figures.
+    // Draws the running job's figures and shows the lines of its log.
     QTimer* const progressTimer;
     std::shared_ptr<JobStatus> status;  // the running job's; null between jobs
     std::optional<RateMeter> meter;     // the running job's rate
+    std::optional<LogTrimmer> trimmer;  // what the pane shows of the running job's lines
     // Each control's place in the smallest window, and how it moves.
     std::vector<std::pair<QWidget*, std::pair<dialog::Box, dialog::Anchor>>> places;
     QSize smallest;

@@ -12,7 +12,8 @@ namespace dialog {
 // it is emptied; the lines of entries not written are shown again at once,
 // so that the pane never loses one.
 inline constexpr int kLogLimit = 20000;
-// How often lines waiting for the log pane are drawn, and the progress.
+// While lines pour into the log pane, how often it is repainted; how often
+// a job's progress is drawn and the lines waiting in its log are shown.
 inline constexpr int kLogRepaintMs = 40;
 inline constexpr int kProgressMs = 100;
 // The progress bar's range.

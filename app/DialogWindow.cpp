@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "app/CqelvorDlg.h"
+#include "app/QtString.h"
 
 DialogWindow::DialogWindow(CqelvorDlg& dialog) : dialog(&dialog) {}
 
@@ -26,33 +27,43 @@ void DialogWindow::OnUiThread(const Call& call) {
     QMetaObject::invokeMethod(app, guarded, Qt::BlockingQueuedConnection);
 }
 
-QString DialogWindow::FieldText(JobField field) {
+std::string DialogWindow::FieldText(JobField field) {
     QString text;
     OnUiThread([&](CqelvorDlg& dlg) { text = dlg.FieldText(field); });
-    return text;
+    return Utf8FromQt(text);
 }
 
 void DialogWindow::ClearLog() {
     OnUiThread([](CqelvorDlg& dlg) { dlg.logEdit->clear(); });
 }
 
-void DialogWindow::AppendLog(const QString& text) {
-    OnUiThread([&](CqelvorDlg& dlg) { dlg.AppendLog(text); });
+void DialogWindow::AppendLog(const std::string& text) {
+    const QString shown = QtFromUtf8(text);
+    OnUiThread([&](CqelvorDlg& dlg) {
+        dlg.ShowWaitingLines();
+        dlg.AppendLog(shown);
+    });
 }
 
-void DialogWindow::ShowWarning(const QString& text) {
-    OnUiThread([&](CqelvorDlg& dlg) { dlg.ShowWarning(text); });
+void DialogWindow::ShowWarning(const std::string& text) {
+    const QString shown = QtFromUtf8(text);
+    OnUiThread([&](CqelvorDlg& dlg) {
+        dlg.ShowWaitingLines();
+        dlg.ShowWarning(shown);
+    });
 }
 
-bool DialogWindow::AskYesNo(const QString& question) {
+bool DialogWindow::AskYesNo(const std::string& question) {
+    const QString shown = QtFromUtf8(question);
     bool yes = false;
-    OnUiThread([&](CqelvorDlg& dlg) { yes = dlg.AskYesNo(question, true); });
+    OnUiThread([&](CqelvorDlg& dlg) { yes = dlg.AskYesNo(shown, true); });
     return yes;
 }
 
-bool DialogWindow::AskPassword(const QString& prompt, std::string& password) {
+bool DialogWindow::AskPassword(const std::string& prompt, std::string& password) {
+    const QString shown = QtFromUtf8(prompt);
     bool given = false;
-    OnUiThread([&](CqelvorDlg& dlg) { given = dlg.AskPassword(prompt, password); });
+    OnUiThread([&](CqelvorDlg& dlg) { given = dlg.AskPassword(shown, password); });
     return given;
 }
 

@@ -1,20 +1,21 @@
 #pragma once
 
-// DialogWindow: the dialog as its jobs see it. A call from a job or pump
-// thread is carried out by the user-interface thread while the caller waits
-// (a blocking queued call); a call on the user-interface thread runs at once.
-// Once the dialog is gone every call does nothing (a question is answered
-// No, the password box Cancel), so a job that outlives its window never
-// touches it.
+// DialogWindow: the dialog as its jobs see it, the texts converted between
+// UTF-8 and QString here. A call from a job's thread is carried out by the
+// user-interface thread while the caller waits (a blocking queued call); a
+// call on the user-interface thread runs at once. Once the dialog is gone
+// every call does nothing (a question is answered No, the password box
+// Cancel), so a job that outlives its window never touches it.
 
-#include <QString>
+#include <memory>
+#include <string>
 
 #include "app/JobWindow.h"
 #include "app/QtTextCatalog.h"
 
 class CqelvorDlg;
 
-class DialogWindow : public JobWindow<QString> {
+class DialogWindow : public JobWindow {
 public:
     explicit DialogWindow(CqelvorDlg& dialog);
 
@@ -22,14 +23,14 @@ public:
     void Detach();
 
     // Any thread, at once.
-    const TextCatalog& Words() override { return words; }
+    const TextCatalog& Catalog() override { return catalog; }
 
-    QString FieldText(JobField field) override;
+    std::string FieldText(JobField field) override;
     void ClearLog() override;
-    void AppendLog(const QString& text) override;
-    void ShowWarning(const QString& text) override;
-    bool AskYesNo(const QString& question) override;
-    bool AskPassword(const QString& prompt, std::string& password) override;
+    void AppendLog(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
+    bool AskYesNo(const std::string& question) override;
+    bool AskPassword(const std::string& prompt, std::string& password) override;
     void JobStarted(std::shared_ptr<JobStatus> status) override;
     void JobEnded(const JobSummary& summary) override;
 
@@ -38,5 +39,5 @@ private:
     void OnUiThread(const Call& call);
 
     CqelvorDlg* dialog;  // read and written on the user-interface thread only
-    const QtTextCatalog words;
+    const QtTextCatalog catalog;
 };

@@ -4,7 +4,13 @@
 // through the window's catalog (context kContext) into the user's language;
 // a path or a number is added by the caller, on a line of its own or in
 // place of %1. A text with a count has a form for one and the key, the
-// form for many, with the count in place of %n.
+// form for many, with the count in place of %n. Translated gives one in the
+// user's language.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/TextCatalog.h"
 
 namespace messages {
 
@@ -77,3 +83,12 @@ inline constexpr char kTimeLeft[] = "%1 left";
 inline constexpr char kDerivingKey[] = "Deriving the key from the password... %1%";
 
 }  // namespace messages
+
+// One of the texts above in the language of `catalog`.
+inline std::string Translated(const TextCatalog& catalog, const char* english) {
+    return catalog.Translate(messages::kContext, english);
+}
+inline std::string Translated(const TextCatalog& catalog, const messages::Counted& text,
+                              std::int64_t count) {
+    return catalog.TranslatePlural(messages::kContext, text.one, text.many, count);
+}

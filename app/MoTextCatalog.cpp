@@ -34,6 +34,6 @@ std::string MoTextCatalog::TranslatePlural(const char* context, const char* sing
 }
 
 bool MoTextCatalog::SpeaksEnglish() const {
-    // The caption is translated in every catalogue the dialog ships.
+    // The caption is translated in every catalog the dialog ships.
     return Translate(messages::kContext, messages::kCaption) == messages::kCaption;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// MoTextCatalog: the dialog's words from a gettext catalogue (.mo) where Qt's
-// translator is not at hand (the Win32 dialog). One catalogue holds the
+// MoTextCatalog: the dialog's words from a gettext catalog (.mo) where Qt's
+// translator is not at hand (the Win32 dialog). One catalog holds the
 // dialog's texts (context "qelvor", from res/translations/qelvor_*.ts) and
 // the engine's words (their own contexts, from engine/po/*.po); a text it
 // lacks stays English.

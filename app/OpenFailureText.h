@@ -13,14 +13,14 @@
 
 // `emptyPassword`: the last password the user gave was empty.
 inline std::string OpenFailureText(const EngineError& error, const std::string& backup,
-                                   bool emptyPassword, const TextCatalog& words) {
+                                   bool emptyPassword, const TextCatalog& catalog) {
     const char* headline = messages::kOpenFailed;
     std::string reason;
     switch (error.Code()) {
         case EngineErrc::CannotOpen:
             headline = messages::kCannotRead;
             if (error.SystemError() != 0) {
-                reason = DescribeSystemError(error.SystemError(), words);
+                reason = DescribeSystemError(error.SystemError(), catalog);
             }
             break;
         case EngineErrc::NotABackup:
@@ -52,7 +52,7 @@ inline std::string OpenFailureText(const EngineError& error, const std::string& 
         case EngineErrc::Stopped:
             break;
     }
-    std::string text = words.Translate(messages::kContext, headline) + "\n" + backup;
+    std::string text = Translated(catalog, headline) + "\n" + backup;
     if (!reason.empty()) {
         text += "\n" + reason;
     }

@@ -10,7 +10,7 @@ std::string QtTextCatalog::Translate(const char* context, const char* english) c
     if (std::strcmp(context, messages::kContext) == 0) {
         return Tr(english).toStdString();
     }
-    // The engine's words come from its .po catalogue, which lconvert merges
+    // The engine's words come from its .po catalog, which lconvert merges
     // with each msgctxt as the disambiguating comment of the empty context.
     return QCoreApplication::translate("", english, context).toStdString();
 }
@@ -31,7 +31,7 @@ std::string QtTextCatalog::TranslatePlural(const char* context, const char* sing
 }
 
 bool QtTextCatalog::SpeaksEnglish() const {
-    // The caption is translated in every catalogue the dialog ships.
+    // The caption is translated in every catalog the dialog ships.
     return Tr(messages::kCaption) == QLatin1String(messages::kCaption);
 }
 

@@ -99,14 +99,14 @@ asan() {
     tree asan && suite build-asan -LE once
 }
 
-# The log queue, the job, the decoder thread, the writer lanes and the
+# The job's log, the job, the decoder thread, the writer lanes and the
 # write-behind of large files. Each program has a time limit, as each ctest
 # case has: one that hangs fails instead of holding up the run.
 tsan() {
     local bin=build-tsan/tests
     local limit=(timeout --kill-after=10 900)
-    tree tsan test_logqueue test_app_job test_stream test_archive test_platform &&
-        "${limit[@]}" "$bin/app/test_logqueue" --gtest_brief=1 &&
+    tree tsan test_app_log test_app_job test_stream test_archive test_platform &&
+        "${limit[@]}" "$bin/app/test_app_log" --gtest_brief=1 &&
         "${limit[@]}" "$bin/app/test_app_job" --gtest_brief=1 &&
         "${limit[@]}" "$bin/stream/test_stream" --gtest_brief=1 \
             --gtest_filter='*DecodeAhead*:*SameAsSerial*' &&

@@ -23,8 +23,8 @@ struct CoTaskFree {
     void operator()(wchar_t* text) const { CoTaskMemFree(text); }
 };
 
-std::wstring Tr(const TextCatalog& words, const char* english) {
-    return WideFromUtf8(words.Translate(messages::kContext, english));
+std::wstring Tr(const TextCatalog& catalog, const char* english) {
+    return WideFromUtf8(Translated(catalog, english));
 }
 
 // The folder a chooser opens at: the typed path's folder (the path itself
@@ -93,23 +93,23 @@ ComPtr<IFileOpenDialog> MakeDialog(const std::wstring& title, FILEOPENDIALOGOPTI
 
 }  // namespace
 
-std::wstring ChooseBackupFile(HWND owner, const std::wstring& typed, const TextCatalog& words) {
+std::wstring ChooseBackupFile(HWND owner, const std::wstring& typed, const TextCatalog& catalog) {
     const ComPtr<IFileOpenDialog> dialog =
-        MakeDialog(Tr(words, messages::kChooseBackup), FOS_FILEMUSTEXIST);
+        MakeDialog(Tr(catalog, messages::kChooseBackup), FOS_FILEMUSTEXIST);
     if (!dialog) {
         return std::wstring();
     }
-    const std::wstring backups = Tr(words, "Android backups (*.ab *.bak)");
-    const std::wstring all = Tr(words, "All files (*)");
+    const std::wstring backups = Tr(catalog, "Android backups (*.ab *.bak)");
+    const std::wstring all = Tr(catalog, "All files (*)");
     const COMDLG_FILTERSPEC filters[] = {{backups.c_str(), L"*.ab;*.bak"}, {all.c_str(), L"*.*"}};
     dialog->SetFileTypes(2, filters);
     dialog->SetFileTypeIndex(1);
     return Show(*dialog, owner, StartFolder(typed, false));
 }
 
-std::wstring ChooseFolder(HWND owner, const std::wstring& typed, const TextCatalog& words) {
+std::wstring ChooseFolder(HWND owner, const std::wstring& typed, const TextCatalog& catalog) {
     const ComPtr<IFileOpenDialog> dialog =
-        MakeDialog(Tr(words, "Choose a folder"), FOS_PICKFOLDERS);
+        MakeDialog(Tr(catalog, "Choose a folder"), FOS_PICKFOLDERS);
     if (!dialog) {
         return std::wstring();
     }

@@ -11,5 +11,5 @@
 
 #include "engine/TextCatalog.h"
 
-std::wstring ChooseBackupFile(HWND owner, const std::wstring& typed, const TextCatalog& words);
-std::wstring ChooseFolder(HWND owner, const std::wstring& typed, const TextCatalog& words);
+std::wstring ChooseBackupFile(HWND owner, const std::wstring& typed, const TextCatalog& catalog);
+std::wstring ChooseFolder(HWND owner, const std::wstring& typed, const TextCatalog& catalog);

@@ -795,8 +795,8 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(dir / "new" / "out" / "x"), "x");
     }
 
-    // The pane itself drops nothing: keeping it short is the job's log
-    // pump's work, which shows the lines of entries not written again.
+    // The pane itself drops nothing: keeping it short is LogTrimmer's work,
+    // which shows the lines of entries not written again.
     void LogPaneKeepsWhatItIsGiven() {
         CqelvorDlg dialog;
         dialog.logEdit->setPlainText(QString(30000, u'x'));

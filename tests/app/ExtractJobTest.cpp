@@ -16,7 +16,10 @@
 #include "TestData.h"
 #include "TestFiles.h"
 #include "app/ExtractJob.h"
+#include "app/JobLog.h"
 #include "app/ProgressText.h"
+#include "app/RunningJobs.h"
+#include "engine/archive/OutcomeText.h"
 
 namespace {
 
@@ -44,7 +47,7 @@ std::vector<std::string> Lines(const std::string& event) {
 }
 
 // The closing lines of a finished job: its last log event, which the job
-// appends after the pump has shown every entry's line.
+// appends after the window has shown every entry's line.
 std::vector<std::string> ClosingLines(const std::vector<std::string>& events) {
     for (auto event = events.rbegin(); event != events.rend(); ++event) {
         if (event->rfind("log ", 0) == 0) {
@@ -55,10 +58,10 @@ std::vector<std::string> ClosingLines(const std::vector<std::string>& events) {
 }
 
 // A catalog with a few Chinese words, as the dialog's would give them.
-class ChineseWords : public TextCatalog {
+class ChineseCatalog : public TextCatalog {
 public:
     std::string Translate(const char* context, const char* english) const override {
-        static const std::map<std::pair<std::string, std::string>, std::string> words = {
+        static const std::map<std::pair<std::string, std::string>, std::string> texts = {
             {{"qelvor", "Backup opened"}, "打开备份文件成功"},
             {{"qelvor", "Extracting files..."}, "开始解压文件..."},
             {{"qelvor", "%n files written"}, "已写入 %n 个文件"},
@@ -72,8 +75,8 @@ public:
             {{"system error", "Not a directory"}, "不是目录"},
             {{"system error", "Is a directory"}, "是一个目录"},
         };
-        const auto found = words.find({context, english});
-        return found == words.end() ? english : found->second;
+        const auto found = texts.find({context, english});
+        return found == texts.end() ? english : found->second;
     }
     // Chinese has one form: the key's translation.
     std::string TranslatePlural(const char* context, const char*, const char* plural,
@@ -95,10 +98,10 @@ class ExtractJobTest : public ::testing::Test {
 protected:
     ExtractJobTest() { std::filesystem::create_directories(out); }
 
-    std::u16string Backup(const std::vector<TarEntry>& entries,
-                          const BackupLayout& layout = BackupLayout()) {
+    std::string Backup(const std::vector<TarEntry>& entries,
+                       const BackupLayout& layout = BackupLayout()) {
         WriteFile(backupPath, BuildBackup(layout, BuildTar(TarFormat::Pax, entries)));
-        return Utf8ToUtf16(backupPath.string());
+        return backupPath.string();
     }
 
     // Waits for the job to end; once it has, its thread holds nothing of
@@ -109,10 +112,10 @@ protected:
     }
 
     // Clicks the extract button and waits for the job, if one started, to end.
-    std::vector<std::string> Click(std::u16string file, std::u16string folder) {
+    std::vector<std::string> Click(std::string file, std::string folder) {
         window->backupFile = std::move(file);
         window->outputFolder = std::move(folder);
-        OnExtract<std::u16string>(window);
+        OnExtract(window);
         WaitForJobs();
         return window->Events();
     }
@@ -133,7 +136,7 @@ protected:
     }
 
     // A backup large enough that a job on it can be stopped midway.
-    std::u16string LongBackup(int files = 64) {
+    std::string LongBackup(int files = 64) {
         std::vector<TarEntry> entries;
         for (int i = 0; i < files; ++i) {
             entries.push_back(TarEntry::File("f/" + std::to_string(i), RandomBytes(1 << 20, i)));
@@ -145,27 +148,26 @@ protected:
     std::filesystem::path backupPath = dir / "backup.ab";
     std::string backupText = backupPath.string();
     std::filesystem::path out = dir / "out";
-    std::u16string outText = Utf8ToUtf16(out.string());
+    std::string outText = out.string();
     std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
 };
 
 TEST_F(ExtractJobTest, ValidationStopsAtTheFirstProblemAndNamesThePath) {
-    const std::u16string backup = Backup({TarEntry::File("a", "1")});
+    const std::string backup = Backup({TarEntry::File("a", "1")});
     const std::string missing = (dir / "missing").string();
     const struct {
         const char* name;
-        std::u16string file;
-        std::u16string folder;
+        std::string file;
+        std::string folder;
         std::string box;
     } cases[] = {
-        {"both empty", u"", u"", "box Choose the backup file"},
-        {"no folder", backup, u"", "box Choose the output folder"},
-        {"missing backup", Utf8ToUtf16(missing), outText,
-         "box The backup file does not exist\n" + missing},
+        {"both empty", "", "", "box Choose the backup file"},
+        {"no folder", backup, "", "box Choose the output folder"},
+        {"missing backup", missing, outText, "box The backup file does not exist\n" + missing},
         {"backup is a folder", outText, outText,
          "box This is a folder, not a backup file\n" + out.string()},
         {"folder is a file", backup, backup, "box The output folder is a file\n" + backupText},
-        {"padded path", u" " + backup, outText,
+        {"padded path", " " + backup, outText,
          "box The backup file does not exist\n " + backupText},
     };
     for (const auto& c : cases) {
@@ -175,10 +177,10 @@ TEST_F(ExtractJobTest, ValidationStopsAtTheFirstProblemAndNamesThePath) {
 }
 
 TEST_F(ExtractJobTest, AGoodBackupLogsEveryEntryAndTheCount) {
-    const std::u16string backup =
+    const std::string backup =
         Backup({TarEntry::File("apps/a/_manifest", "m"), TarEntry::Dir("apps/a/f/"),
                 TarEntry::File("apps/a/f/one", "1"), TarEntry::File("apps/a/_manifest", "2")});
-    const auto events = Click(backup, outText + u"/");
+    const auto events = Click(backup, outText + "/");
     ASSERT_GE(events.size(), 6u);
     EXPECT_EQ(events[0], "clear");
     EXPECT_EQ(events[1], "started");
@@ -213,19 +215,18 @@ TEST_F(ExtractJobTest, AGoodBackupLogsEveryEntryAndTheCount) {
 // A missing output folder is offered for creation once, with its parents,
 // and created once the backup has opened; No leaves everything as it was.
 TEST_F(ExtractJobTest, AMissingOutputFolderIsCreatedWhenTheUserSaysYes) {
-    const std::u16string backup = Backup({TarEntry::File("x", "x")});
+    const std::string backup = Backup({TarEntry::File("x", "x")});
     const auto deep = dir / "new" / "deeper";
     const std::string question =
         "ask The output folder does not exist\n" + deep.string() + "\n\nCreate it?";
 
     window->yesNo = {false};
-    EXPECT_EQ(Click(backup, Utf8ToUtf16(deep.string())),
-              (std::vector<std::string>{"clear", question}));
+    EXPECT_EQ(Click(backup, deep.string()), (std::vector<std::string>{"clear", question}));
     EXPECT_FALSE(std::filesystem::exists(dir / "new"));
 
     window = std::make_shared<FakeWindow>();
     window->yesNo = {true};
-    const auto events = Click(backup, Utf8ToUtf16(deep.string()));
+    const auto events = Click(backup, deep.string());
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[1], question);
     EXPECT_EQ(events[2], "started");
@@ -237,7 +238,7 @@ TEST_F(ExtractJobTest, AMissingOutputFolderIsCreatedWhenTheUserSaysYes) {
     window = std::make_shared<FakeWindow>();
     const std::string under = (dir / "plain" / "sub").string();
     EXPECT_EQ(
-        Click(backup, Utf8ToUtf16(under)),
+        Click(backup, under),
         (std::vector<std::string>{
             "clear", "ask The output folder does not exist\n" + under + "\n\nCreate it?", "started",
             "box The output folder cannot be created\n" + under + "\nNot a directory",
@@ -246,8 +247,8 @@ TEST_F(ExtractJobTest, AMissingOutputFolderIsCreatedWhenTheUserSaysYes) {
     // A folder named on the command line is created without a question.
     window = std::make_shared<FakeWindow>();
     window->backupFile = backup;
-    window->outputFolder = Utf8ToUtf16((dir / "named").string());
-    OnExtract<std::u16string>(window, false);
+    window->outputFolder = (dir / "named").string();
+    OnExtract(window, false);
     WaitForJobs();
     EXPECT_EQ(window->Events().at(1), "started");
     EXPECT_EQ(ReadFile(dir / "named" / "x"), "x");
@@ -277,8 +278,7 @@ TEST_F(ExtractJobTest, AMissingOutputFolderIsNotMadeForABackupThatDoesNotOpen) {
     for (const auto& c : cases) {
         window = std::make_shared<FakeWindow>();
         window->passwords = c.answers;
-        const auto events =
-            Click(Backup({TarEntry::File("a", "1")}, c.layout), Utf8ToUtf16(missing.string()));
+        const auto events = Click(Backup({TarEntry::File("a", "1")}, c.layout), missing.string());
         EXPECT_EQ(events.back(), "ended not opened") << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir / "missing")) << c.name;
     }
@@ -309,7 +309,7 @@ TEST_F(ExtractJobTest, BackupsThatCannotBeOpenedSayWhy) {
     for (const auto& c : cases) {
         window = std::make_shared<FakeWindow>();
         window->passwords = {"secret"};
-        const std::u16string backup = Backup({TarEntry::File("a", "1")}, c.layout);
+        const std::string backup = Backup({TarEntry::File("a", "1")}, c.layout);
         const auto events = Click(backup, outText);
         ASSERT_GE(events.size(), 3u) << c.name;
         EXPECT_EQ(events[events.size() - 2], "box " + c.headline + "\n" + backupText) << c.name;
@@ -325,7 +325,7 @@ TEST_F(ExtractJobTest, BackupsThatCannotBeOpenedSayWhy) {
 TEST_F(ExtractJobTest, AJobThreadHasEndedOnceTheWaitForItReturns) {
     BackupLayout notBackup;
     notBackup.magicLine = "NOT A BACKUP";
-    const std::u16string backup = Backup({TarEntry::File("a", "1")}, notBackup);
+    const std::string backup = Backup({TarEntry::File("a", "1")}, notBackup);
     for (int i = 0; i < 200; ++i) {
         window = std::make_shared<FakeWindow>();
         const auto events = Click(backup, outText);
@@ -418,9 +418,9 @@ TEST_F(ExtractJobTest, CancelStopsALongKeyDerivationAtOnce) {
     layout.encryption = Encryption{};
     layout.encryption->roundsLine = "2147483647";
     window->backupFile = Backup({TarEntry::File("a", "1")}, layout);
-    window->outputFolder = Utf8ToUtf16((dir / "new").string());
+    window->outputFolder = (dir / "new").string();
     window->passwords = {"secret"};
-    OnExtract<std::u16string>(window);
+    OnExtract(window);
     // clear, the folder question, started, the password box.
     ASSERT_TRUE(window->WaitForEvents(4, std::chrono::seconds(30)));
     ASSERT_EQ(window->Events()[3].rfind("password ", 0), 0u) << window->Events()[3];
@@ -446,7 +446,7 @@ TEST_F(ExtractJobTest, CancelStopsALongKeyDerivationAtOnce) {
 }
 
 TEST_F(ExtractJobTest, ABackupWithoutFilesEndsWithCountZero) {
-    const std::u16string backup = Backup({TarEntry::Dir("apps/"), TarEntry::Dir("apps/a/")});
+    const std::string backup = Backup({TarEntry::Dir("apps/"), TarEntry::Dir("apps/a/")});
     EXPECT_EQ(Click(backup, outText),
               (std::vector<std::string>{"clear", "started", kOpened, kStarting, CountLine(0),
                                         "ended extracted"}));
@@ -461,7 +461,7 @@ void BlockWithAFolder(const std::filesystem::path& out, const std::string& name)
 
 TEST_F(ExtractJobTest, AnEntryThatCannotBeWrittenIsNamedWithItsReasonAndNotCounted) {
     BlockWithAFolder(out, "b");
-    const std::u16string backup = Backup(
+    const std::string backup = Backup(
         {TarEntry::File("a", "file"), TarEntry::File("b", "blocked"), TarEntry::File("c", "c")});
     const auto events = Click(backup, outText);
     EXPECT_EQ(EntryLines(events),
@@ -477,10 +477,10 @@ TEST_F(ExtractJobTest, AnEntryThatCannotBeWrittenIsNamedWithItsReasonAndNotCount
 
 // The job's words, its own and the engine's, come from the window's catalog.
 TEST_F(ExtractJobTest, TheLogSpeaksTheCatalogsLanguage) {
-    const ChineseWords chinese;
-    window->words = &chinese;
+    const ChineseCatalog chinese;
+    window->catalog = &chinese;
     BlockWithAFolder(out, "b");
-    const std::u16string backup = Backup(
+    const std::string backup = Backup(
         {TarEntry::File("a", "file"), TarEntry::File("b", "blocked"), TarEntry::File("c", "c")});
     const auto events = Click(backup, outText);
     ASSERT_GE(events.size(), 5u);
@@ -501,7 +501,7 @@ TEST_F(ExtractJobTest, ACutBackupSaysWhatWasNotWrittenAfterTheCount) {
         BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("a", "1"),
                                                   TarEntry::File("big", RandomBytes(300000, 5))}));
     WriteFile(backupPath, whole.substr(0, whole.size() - 100000));
-    const auto events = Click(Utf8ToUtf16(backupText), outText);
+    const auto events = Click(backupText, outText);
     // "a" written, "big" cut short (in the order their outcomes come).
     std::vector<std::string> lines = EntryLines(events);
     std::sort(lines.begin(), lines.end());
@@ -523,7 +523,7 @@ TEST_F(ExtractJobTest, ACutBackupSaysWhatWasNotWrittenAfterTheCount) {
 TEST_F(ExtractJobTest, TheStatusShowsProgressDuringTheJob) {
     window->backupFile = LongBackup(24);
     window->outputFolder = outText;
-    OnExtract<std::u16string>(window);
+    OnExtract(window);
     const std::shared_ptr<JobStatus> status = window->Status();
     ASSERT_NE(status, nullptr);
     std::vector<std::int64_t> seen;
@@ -554,7 +554,7 @@ TEST_F(ExtractJobTest, StoppingAJobEndsItCleanly) {
         window = std::make_shared<FakeWindow>();
         window->backupFile = LongBackup();
         window->outputFolder = outText;
-        OnExtract<std::u16string>(window);
+        OnExtract(window);
         const std::shared_ptr<JobStatus> status = window->Status();
         while (status->filesWritten.load() < 3 &&
                !WaitForRunningJobs(std::chrono::milliseconds(1))) {
@@ -617,8 +617,8 @@ TEST_F(ExtractJobTest, TheOutputFolderIsUsedAsNamed) {
 #endif
     const auto named = dir / "saved: now?";
     std::filesystem::create_directories(named);
-    const std::u16string backup = Backup({TarEntry::File("x", "x")});
-    const auto events = Click(backup, Utf8ToUtf16(named.string()));
+    const std::string backup = Backup({TarEntry::File("x", "x")});
+    const auto events = Click(backup, named.string());
     EXPECT_EQ(events[events.size() - 2], CountLine(1));
     EXPECT_EQ(ReadFile(named / "x"), "x");
 }
@@ -663,10 +663,6 @@ TEST_F(ExtractJobTest, AnEarlyFailureStaysInTheLogOfALongRun) {
     EXPECT_EQ(pane.back(), "1 entry could not be written (3001 written, 1 failed)");
 }
 
-using extract_job_detail::EndOfRun;
-using extract_job_detail::JobLog;
-using extract_job_detail::RunEnding;
-
 FPath Path(const char* utf8) {
     return FPath::FromUtf8(std::string_view(utf8));
 }
@@ -685,9 +681,8 @@ EntryOutcome Outcome(OutcomeKind kind, const char* path) {
 // and nothing for an entry that failed because a folder on its path could
 // not be made (that folder is counted, for one line at the end).
 TEST(JobLog, LogsWhatWasWrittenAndKeepsWhatWasNot) {
-    LogQueue<LogLine<std::u16string>> queue;
     JobStatus status;
-    JobLog<std::u16string> log(queue, status, EnglishText());
+    JobLog log(status, EnglishText());
 
     EntryOutcome renamed = Outcome(OutcomeKind::Renamed, "a_b (2).txt");
     renamed.wanted = Path("a_b.txt");
@@ -712,8 +707,10 @@ TEST(JobLog, LogsWhatWasWrittenAndKeepsWhatWasNot) {
         log.EntryEnded(outcome);
     }
     std::vector<std::pair<std::string, bool>> lines;
-    for (LogLine<std::u16string> line; queue.TryDequeue(line);) {
-        lines.emplace_back(Utf16ToUtf8(line.text), line.kept);
+    std::vector<LogLine> taken;
+    status.log.TakeAll(taken);
+    for (const LogLine& line : taken) {
+        lines.emplace_back(line.text, line.kept);
     }
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], (std::pair<std::string, bool>{"one", false}));

@@ -1,7 +1,10 @@
 #pragma once
 
 // A window that records every operation asked of it, in order, as text, and
-// answers its questions from lists the test fills in.
+// answers its questions from lists the test fills in. Like a dialog, it
+// shows the lines of a running job's log on a timer of its own (every
+// millisecond here) and before anything else the job shows, kept short by
+// LogTrimmer: a "clear" and a "log" event for each update.
 
 #include <chrono>
 #include <condition_variable>
@@ -9,33 +12,41 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/JobWindow.h"
-#include "platform/TextConvert.h"
+#include "app/LogTrimmer.h"
 
-class FakeWindow : public JobWindow<std::u16string> {
+class FakeWindow : public JobWindow {
 public:
-    std::u16string backupFile;
-    std::u16string outputFolder;
-    const TextCatalog* words = &EnglishText();
+    std::string backupFile;
+    std::string outputFolder;
+    const TextCatalog* catalog = &EnglishText();
     // Answers to AskYesNo in turn; Yes once they run out.
     std::deque<bool> yesNo;
     // Answers to AskPassword in turn (empty optional: Cancel); Cancel once
     // they run out.
     std::deque<std::optional<std::string>> passwords;
 
-    const TextCatalog& Words() override { return *words; }
-    std::u16string FieldText(JobField field) override {
+    const TextCatalog& Catalog() override { return *catalog; }
+    std::string FieldText(JobField field) override {
         return field == JobField::BackupFile ? backupFile : outputFolder;
     }
     void ClearLog() override { Record("clear"); }
-    void AppendLog(const std::u16string& text) override { Record("log " + Utf16ToUtf8(text)); }
-    void ShowWarning(const std::u16string& text) override { Record("box " + Utf16ToUtf8(text)); }
-    bool AskYesNo(const std::u16string& question) override {
+    void AppendLog(const std::string& text) override {
+        ShowWaitingLines();
+        Record("log " + text);
+    }
+    void ShowWarning(const std::string& text) override {
+        ShowWaitingLines();
+        Record("box " + text);
+    }
+    bool AskYesNo(const std::string& question) override {
         const std::lock_guard lock(mutex);
-        events.push_back("ask " + Utf16ToUtf8(question));
+        events.push_back("ask " + question);
         recorded.notify_all();
         const bool yes = yesNo.empty() || yesNo.front();
         if (!yesNo.empty()) {
@@ -43,9 +54,9 @@ public:
         }
         return yes;
     }
-    bool AskPassword(const std::u16string& prompt, std::string& password) override {
+    bool AskPassword(const std::string& prompt, std::string& password) override {
         const std::lock_guard lock(mutex);
-        events.push_back("password " + Utf16ToUtf8(prompt));
+        events.push_back("password " + prompt);
         recorded.notify_all();
         if (passwords.empty() || !passwords.front()) {
             passwords.clear();
@@ -56,12 +67,26 @@ public:
         return true;
     }
     void JobStarted(std::shared_ptr<JobStatus> started) override {
-        const std::lock_guard lock(mutex);
-        events.push_back("started");
-        recorded.notify_all();
-        status = std::move(started);
+        {
+            const std::lock_guard lock(mutex);
+            events.push_back("started");
+            recorded.notify_all();
+            status = std::move(started);
+            trimmer.emplace();
+        }
+        timer = std::jthread([this](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ShowWaitingLines();
+            }
+        });
     }
     void JobEnded(const JobSummary& summary) override {
+        timer.request_stop();
+        if (timer.joinable() && timer.get_id() != std::this_thread::get_id()) {
+            timer.join();
+        }
+        ShowWaitingLines();
         {
             const std::lock_guard lock(mutex);
             ended = summary;
@@ -97,9 +122,28 @@ private:
         recorded.notify_all();
     }
 
+    void ShowWaitingLines() {
+        const std::lock_guard lock(mutex);
+        if (!status || !trimmer) {
+            return;
+        }
+        const LogUpdate update = trimmer->Take(status->log);
+        if (update.clear) {
+            events.push_back("clear");
+        }
+        if (!update.text.empty()) {
+            events.push_back("log " + update.text);
+        }
+        if (!update.empty()) {
+            recorded.notify_all();
+        }
+    }
+
     std::mutex mutex;
     std::condition_variable recorded;
     std::vector<std::string> events;
     std::shared_ptr<JobStatus> status;
+    std::optional<LogTrimmer> trimmer;
     JobSummary ended;
+    std::jthread timer;  // last: stopped and joined before the rest goes
 };

@@ -1,6 +1,6 @@
-// The dialog's words from the gettext catalogue built for the Win32 dialog:
+// The dialog's words from the gettext catalog built for the Win32 dialog:
 // every text of the .ts under its context, the engine's words under theirs,
-// English for anything else and when there is no catalogue.
+// English for anything else and when there is no catalog.
 // (The paths are relative to the folder the test runs in.)
 
 #include <gtest/gtest.h>
@@ -45,13 +45,13 @@ std::vector<std::pair<std::string, std::string>> TsMessages() {
 }
 
 TEST(MoTextCatalog, EveryTextOfTheDialogsTranslationIsFoundUnderItsContext) {
-    const MoTextCatalog words = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
+    const MoTextCatalog catalog = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
     const auto messages = TsMessages();
     ASSERT_GT(messages.size(), 20u) << "the .ts was not read: " << kTsFile;
     for (const auto& [english, chinese] : messages) {
-        EXPECT_EQ(words.Translate(messages::kContext, english.c_str()), chinese) << english;
+        EXPECT_EQ(catalog.Translate(messages::kContext, english.c_str()), chinese) << english;
     }
-    EXPECT_FALSE(words.SpeaksEnglish());
+    EXPECT_FALSE(catalog.SpeaksEnglish());
 }
 
 // Each numerus message of the .ts (source with %n, its one Chinese form).
@@ -67,8 +67,8 @@ std::vector<std::pair<std::string, std::string>> TsCountedMessages() {
     return messages;
 }
 
-// A text with a count: the catalogue's one Chinese form with the count in
-// it, whatever the count; English without a catalogue has a form for one.
+// A text with a count: the catalog's one Chinese form with the count in
+// it, whatever the count; English without a catalog has a form for one.
 TEST(MoTextCatalog, TextsWithACountHaveTheirForms) {
     const MoTextCatalog chinese = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
     const auto counted = TsCountedMessages();
@@ -108,7 +108,7 @@ TEST(MoTextCatalog, ChineseTextsUseChinesePunctuation) {
 }
 
 TEST(MoTextCatalog, TheEnginesWordsKeepTheirOwnContexts) {
-    const MoTextCatalog words = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
+    const MoTextCatalog catalog = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
     const struct {
         const char* context;
         const char* english;
@@ -121,16 +121,16 @@ TEST(MoTextCatalog, TheEnginesWordsKeepTheirOwnContexts) {
         {"outcome", "file", "file"},
         {messages::kContext, "FIFO", "FIFO"},
         {"entry type", "Extract", "Extract"},
-        // Not in the catalogue at all.
+        // Not in the catalog at all.
         {messages::kContext, "No such text", "No such text"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(words.Translate(c.context, c.english), c.expected)
+        EXPECT_EQ(catalog.Translate(c.context, c.english), c.expected)
             << c.context << " / " << c.english;
     }
 }
 
-TEST(MoTextCatalog, WithoutACatalogueEverythingIsEnglish) {
+TEST(MoTextCatalog, WithoutACatalogEverythingIsEnglish) {
     const TempDir damaged;
     WriteFile(damaged / "qelvor_zh_CN.mo", "this is not a message catalogue");
     const struct {
@@ -142,10 +142,10 @@ TEST(MoTextCatalog, WithoutACatalogueEverythingIsEnglish) {
         {damaged.Path(), "zh_CN"},  // a damaged catalogue
     };
     for (const auto& c : cases) {
-        const MoTextCatalog words = MoTextCatalog::ForLanguage(c.folder, c.language);
-        EXPECT_EQ(words.Translate(messages::kContext, "Extract"), "Extract") << c.language;
-        EXPECT_EQ(words.Translate("entry type", "file"), "file") << c.language;
-        EXPECT_TRUE(words.SpeaksEnglish()) << c.language;
+        const MoTextCatalog catalog = MoTextCatalog::ForLanguage(c.folder, c.language);
+        EXPECT_EQ(catalog.Translate(messages::kContext, "Extract"), "Extract") << c.language;
+        EXPECT_EQ(catalog.Translate("entry type", "file"), "file") << c.language;
+        EXPECT_TRUE(catalog.SpeaksEnglish()) << c.language;
     }
 }
 

@@ -376,7 +376,10 @@ start_many() {
     [ "$(control_text "$title" 1002)" = "$(windows_path "$work/in/many.ab")" ] ||
         fail "the command line did not fill the backup field: \"$(control_text "$title" 1002)\""
     keys "$main" Return
-    extracting() { control_text "$title" 1010 | grep -q "开始解压文件"; }
+    # Under way once the log says so, or names a file of the backup: the
+    # window shows the lines of the files written every tenth of a second,
+    # and once they pass the pane's limit the line before them is trimmed.
+    extracting() { control_text "$title" 1010 | grep -q -e "开始解压文件" -e "apps/com.example.many/f/"; }
     wait_for 60 extracting || fail "the extraction of many files did not start"
 }
 question_gone() { ! x_window_shows "提示"; }
@@ -402,9 +405,8 @@ for _ in 1 2 3; do
     wait_for 5 not_cancel && break
 done
 stopped() { control_text "$title" 1010 | grep -q "已停止，停止前共解压文件"; }
-# The stop itself is at once, but the log shows every line queued before it
-# first, a batch of ten at a time: with thousands queued that takes 10 to 25 s
-# under Wine on a busy machine.
+# The stop itself is at once; the log shows the lines waiting before it first
+# (a generous wait for a busy machine).
 wait_for 90 stopped ||
     fail "Cancel did not stop the extraction (the button says \"$(control_text "$title" 1)\"): $(control_text "$title" 1010 | tail -n 3)"
 [ "$(control_text "$title" 1)" = "解压" ] || fail "the button is not Extract again after the stop"

@@ -1,4 +1,4 @@
-#include "app/win/MainDialog.h"
+#include "app/win/CqelvorDlg.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -12,10 +12,10 @@
 #include "app/Messages.h"
 #include "app/ProgressText.h"
 #include "app/win/Browse.h"
+#include "app/win/DialogWindow.h"
 #include "app/win/PasswordBox.h"
 #include "app/win/UiCalls.h"
 #include "app/win/WideString.h"
-#include "app/win/Win32Window.h"
 #include "app/win/resource.h"
 #include "dravik/Version.h"
 #include "platform/FileChecks.h"
@@ -66,31 +66,31 @@ constexpr COLORREF kPausedColour = RGB(0xC7, 0x8A, 0x00);
 
 }  // namespace
 
-MainDialog::MainDialog(HINSTANCE instance, const TextCatalog& words, const UiCalls& calls)
+CqelvorDlg::CqelvorDlg(HINSTANCE instance, const TextCatalog& catalog, const UiCalls& calls)
     : instance(instance),
-      words(words),
-      window(std::make_shared<Win32Window>(*this, calls, words)) {}
+      catalog(catalog),
+      window(std::make_shared<DialogWindow>(*this, calls, catalog)) {}
 
-MainDialog::~MainDialog() {
+CqelvorDlg::~CqelvorDlg() {
     window->Detach();
 }
 
-void MainDialog::Preset(const std::wstring& backup, const std::wstring& folder) {
+void CqelvorDlg::Preset(const std::wstring& backup, const std::wstring& folder) {
     presetBackup = backup;
     presetFolder = folder;
 }
 
-void MainDialog::Run() {
+void CqelvorDlg::Run() {
     DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_QELVOR), nullptr, Proc,
                     reinterpret_cast<LPARAM>(this));
     dialog = nullptr;
 }
 
-std::wstring MainDialog::Tr(const char* english) const {
-    return WideFromUtf8(words.Translate(messages::kContext, english));
+std::wstring CqelvorDlg::Tr(const char* english) const {
+    return WideFromUtf8(Translated(catalog, english));
 }
 
-std::wstring MainDialog::ItemText(int id) const {
+std::wstring CqelvorDlg::ItemText(int id) const {
     HWND const item = Item(id);
     const int length = GetWindowTextLengthW(item);
     std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
@@ -99,19 +99,19 @@ std::wstring MainDialog::ItemText(int id) const {
     return text;
 }
 
-INT_PTR CALLBACK MainDialog::Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK CqelvorDlg::Proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-        auto* self = reinterpret_cast<MainDialog*>(lparam);
+        auto* self = reinterpret_cast<CqelvorDlg*>(lparam);
         self->dialog = dialog;
         self->OnInit();
         return FALSE;  // the focus is set
     }
-    auto* self = reinterpret_cast<MainDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    auto* self = reinterpret_cast<CqelvorDlg*>(GetWindowLongPtrW(dialog, DWLP_USER));
     return self == nullptr ? FALSE : self->Handle(message, wparam, lparam);
 }
 
-INT_PTR MainDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CqelvorDlg::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(wparam) != BN_CLICKED) {
@@ -163,7 +163,7 @@ INT_PTR MainDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
-void MainDialog::OnInit() {
+void CqelvorDlg::OnInit() {
     SetWindowTextW(dialog, WideFromUtf8(version::kWindowTitle).c_str());
     const auto icon = [&](int metricX, int metricY) {
         return reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QELVOR),
@@ -180,8 +180,8 @@ void MainDialog::OnInit() {
     SetDlgItemTextW(dialog, IDC_BACKUP, presetBackup.c_str());
     SetDlgItemTextW(dialog, IDC_FOLDER, presetFolder.c_str());
 
-    // The log pane takes as much text as it is given (the job's log pump
-    // keeps it short).
+    // The log pane takes as much text as it is given (LogTrimmer keeps it
+    // short).
     SendMessageW(Item(IDC_LOG), EM_SETLIMITTEXT, 0, 0);
     NoteLayout();
     SendMessageW(Item(IDC_PROGRESS), PBM_SETRANGE32, 0, kProgressSteps);
@@ -189,7 +189,7 @@ void MainDialog::OnInit() {
     SetFocus(Item(IDC_BACKUP));
 }
 
-void MainDialog::NoteLayout() {
+void CqelvorDlg::NoteLayout() {
     RECT client{};
     GetClientRect(dialog, &client);
     smallestClient = {client.right - client.left, client.bottom - client.top};
@@ -207,7 +207,7 @@ void MainDialog::NoteLayout() {
     }
 }
 
-void MainDialog::PlaceControls(int width, int height) {
+void CqelvorDlg::PlaceControls(int width, int height) {
     if (places.empty()) {
         return;  // WM_SIZE before WM_INITDIALOG
     }
@@ -229,15 +229,15 @@ void MainDialog::PlaceControls(int width, int height) {
     InvalidateRect(dialog, nullptr, TRUE);
 }
 
-std::wstring MainDialog::FieldText(JobField field) const {
+std::wstring CqelvorDlg::FieldText(JobField field) const {
     return ItemText(field == JobField::BackupFile ? IDC_BACKUP : IDC_FOLDER);
 }
 
-void MainDialog::ClearLog() {
+void CqelvorDlg::ClearLog() {
     SetDlgItemTextW(dialog, IDC_LOG, L"");
 }
 
-void MainDialog::AppendLog(const std::wstring& text) {
+void CqelvorDlg::AppendLog(const std::wstring& text) {
     HWND const log = Item(IDC_LOG);
     // Appends come in bursts during an extraction; painting after each one
     // would take a core from the extraction. The pane is painted again when
@@ -253,22 +253,22 @@ void MainDialog::AppendLog(const std::wstring& text) {
     SendMessageW(log, EM_SCROLLCARET, 0, 0);
 }
 
-void MainDialog::ShowWarning(const std::wstring& text) {
+void CqelvorDlg::ShowWarning(const std::wstring& text) {
     MessageBoxW(dialog, text.c_str(), Tr(messages::kCaption).c_str(), MB_OK | MB_ICONWARNING);
 }
 
-bool MainDialog::AskYesNo(const std::wstring& question, bool yesByDefault) {
+bool CqelvorDlg::AskYesNo(const std::wstring& question, bool yesByDefault) {
     return MessageBoxW(dialog, question.c_str(), Tr(messages::kCaption).c_str(),
                        MB_YESNO | MB_ICONQUESTION |
                            (yesByDefault ? MB_DEFBUTTON1 : MB_DEFBUTTON2)) == IDYES;
 }
 
-bool MainDialog::AskPassword(const std::wstring& prompt, std::string& password) {
+bool CqelvorDlg::AskPassword(const std::wstring& prompt, std::string& password) {
     const PasswordBoxTexts texts{Tr(kPasswordTitle), prompt, Tr(kOk), Tr(kCancel)};
     return AskPasswordBox(instance, dialog, texts, password);
 }
 
-void MainDialog::OnExtract() {
+void CqelvorDlg::OnExtract() {
     if (status) {
         // Cancel: the job stops at the engine's next check and ends itself.
         status->stop.request_stop();
@@ -278,16 +278,16 @@ void MainDialog::OnExtract() {
     // A folder named on the command line is made without asking, as dravik
     // would make it (once the backup has opened).
     const bool preset = !presetFolder.empty() && ItemText(IDC_FOLDER) == presetFolder;
-    ::OnExtract<std::wstring>(window, !preset);
+    ::OnExtract(window, !preset);
 }
 
-void MainDialog::EnableFields(bool enable) {
+void CqelvorDlg::EnableFields(bool enable) {
     for (const int id : kFieldControls) {
         EnableWindow(Item(id), enable ? TRUE : FALSE);
     }
 }
 
-void MainDialog::JobStarted(std::shared_ptr<JobStatus> started) {
+void CqelvorDlg::JobStarted(std::shared_ptr<JobStatus> started) {
     status = std::move(started);
     jobFolder = ItemText(IDC_FOLDER);
     // The focus leaves the fields before they are disabled: onto the
@@ -305,12 +305,27 @@ void MainDialog::JobStarted(std::shared_ptr<JobStatus> started) {
     ShowWindow(Item(IDC_STATUS_ICON), SW_HIDE);
     SetDlgItemTextW(dialog, IDC_STATUS_TEXT, L"");
     meter.emplace(status->backupSize.load(std::memory_order_relaxed));
+    trimmer.emplace();
     DrawProgress();
     SetTimer(dialog, kProgressTimer, kProgressMs, nullptr);
 }
 
-void MainDialog::JobEnded(const JobSummary& summary) {
+void CqelvorDlg::ShowWaitingLines() {
+    if (!status || !trimmer) {
+        return;
+    }
+    const LogUpdate update = trimmer->Take(status->log);
+    if (update.clear) {
+        ClearLog();
+    }
+    if (!update.text.empty()) {
+        AppendLog(WideFromUtf8(update.text));
+    }
+}
+
+void CqelvorDlg::JobEnded(const JobSummary& summary) {
     const JobEnd end = summary.end;
+    ShowWaitingLines();
     DrawProgress();
     KillTimer(dialog, kProgressTimer);
     HWND const bar = Item(IDC_PROGRESS);
@@ -342,6 +357,7 @@ void MainDialog::JobEnded(const JobSummary& summary) {
     ShowWindow(icon, summary.problems ? SW_SHOW : SW_HIDE);
     status.reset();
     meter.reset();
+    trimmer.reset();
     EnableFields(true);
     SetDlgItemTextW(dialog, IDOK, Tr(kExtract).c_str());
     EnableWindow(Item(IDOK), TRUE);
@@ -359,7 +375,7 @@ void MainDialog::JobEnded(const JobSummary& summary) {
     }
 }
 
-void MainDialog::DrawProgress() {
+void CqelvorDlg::DrawProgress() {
     if (!status) {
         return;
     }
@@ -373,21 +389,22 @@ void MainDialog::DrawProgress() {
     }
     const std::string line =
         std::to_string(step / 10) + "%  " +
-        words.TranslatePlural(messages::kContext, kFilesWritten.one, kFilesWritten.many, files);
+        catalog.TranslatePlural(messages::kContext, kFilesWritten.one, kFilesWritten.many, files);
     SetDlgItemTextW(dialog, IDC_PROGRESS_TEXT, WideFromUtf8(line).c_str());
     if (meter) {
         const auto now = RateMeter::Clock::now();
         const RateMeter::Reading reading = meter->Sample(bytes, now);
-        std::string said = DerivationText(*status, now, words);
+        std::string said = DerivationText(*status, now, catalog);
         if (said.empty()) {
-            said = RateText(reading, words);
+            said = RateText(reading, catalog);
         }
         SetDlgItemTextW(dialog, IDC_STATUS_TEXT, WideFromUtf8(said).c_str());
     }
 }
 
-void MainDialog::OnTimer(UINT_PTR timer) {
+void CqelvorDlg::OnTimer(UINT_PTR timer) {
     if (timer == kProgressTimer) {
+        ShowWaitingLines();
         DrawProgress();
         return;
     }
@@ -401,7 +418,7 @@ void MainDialog::OnTimer(UINT_PTR timer) {
     }
 }
 
-void MainDialog::OnClose() {
+void CqelvorDlg::OnClose() {
     if (!status) {
         EndDialog(dialog, IDCANCEL);
         return;
@@ -418,7 +435,7 @@ void MainDialog::OnClose() {
     ShowStopping();
 }
 
-void MainDialog::ShowStopping() {
+void CqelvorDlg::ShowStopping() {
     SetDlgItemTextW(dialog, IDOK, Tr(kStopping).c_str());
     // The button is disabled until the job has ended: the keyboard moves on
     // to the log pane, or Escape and Enter would reach no control.
@@ -428,21 +445,21 @@ void MainDialog::ShowStopping() {
     EnableWindow(Item(IDOK), FALSE);
 }
 
-void MainDialog::OnBrowseBackup() {
-    if (const std::wstring chosen = ChooseBackupFile(dialog, ItemText(IDC_BACKUP), words);
+void CqelvorDlg::OnBrowseBackup() {
+    if (const std::wstring chosen = ChooseBackupFile(dialog, ItemText(IDC_BACKUP), catalog);
         !chosen.empty()) {
         SetDlgItemTextW(dialog, IDC_BACKUP, chosen.c_str());
     }
 }
 
-void MainDialog::OnBrowseFolder() {
-    if (const std::wstring chosen = ChooseFolder(dialog, ItemText(IDC_FOLDER), words);
+void CqelvorDlg::OnBrowseFolder() {
+    if (const std::wstring chosen = ChooseFolder(dialog, ItemText(IDC_FOLDER), catalog);
         !chosen.empty()) {
         SetDlgItemTextW(dialog, IDC_FOLDER, chosen.c_str());
     }
 }
 
-void MainDialog::OnOpenFolder() {
+void CqelvorDlg::OnOpenFolder() {
     // Only ever a folder, opened as one: a path that has turned into a file
     // or a program since the run is not started.
     if (!IsFolder(Utf8FromWide(jobFolder))) {
@@ -459,7 +476,7 @@ void MainDialog::OnOpenFolder() {
     ShellExecuteExW(&open);
 }
 
-void MainDialog::OnDrop(HDROP drop) {
+void CqelvorDlg::OnDrop(HDROP drop) {
     if (!status) {
         const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
         if (length > 0) {

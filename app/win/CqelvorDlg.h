@@ -1,6 +1,7 @@
 #pragma once
 
-// MainDialog: the Dravik dialog as a Win32 dialog box. Two path fields with
+// CqelvorDlg: the Dravik dialog as a Win32 dialog box (the Qt dialog of
+// app/CqelvorDlg.h, written against Win32 alone). Two path fields with
 // browse buttons, the extract button (the default button: Enter in a field
 // starts the extraction; during a job it is Cancel), a progress bar with the
 // share read and the files written, an "Open folder" button after a run, a
@@ -25,18 +26,19 @@
 
 #include "app/DialogLayout.h"
 #include "app/JobWindow.h"
+#include "app/LogTrimmer.h"
 #include "engine/RateMeter.h"
 #include "engine/TextCatalog.h"
 
 class UiCalls;
-class Win32Window;
+class DialogWindow;
 
-class MainDialog {
+class CqelvorDlg {
 public:
-    MainDialog(HINSTANCE instance, const TextCatalog& words, const UiCalls& calls);
-    ~MainDialog();
-    MainDialog(const MainDialog&) = delete;
-    MainDialog& operator=(const MainDialog&) = delete;
+    CqelvorDlg(HINSTANCE instance, const TextCatalog& catalog, const UiCalls& calls);
+    ~CqelvorDlg();
+    CqelvorDlg(const CqelvorDlg&) = delete;
+    CqelvorDlg& operator=(const CqelvorDlg&) = delete;
 
     // The fields as `qelvor FILE [FOLDER]` gives them. A folder given here
     // is created without asking when the extraction starts.
@@ -49,9 +51,12 @@ public:
     std::wstring FieldText(JobField field) const;
     void ClearLog();
     // Appends text that holds its own "\r\n" line breaks at the end of the
-    // log pane and brings the last line into view (the job's log pump keeps
-    // the pane short).
+    // log pane and brings the last line into view (the pane keeps all of it).
     void AppendLog(const std::wstring& text);
+    // Shows the lines waiting in the running job's log, kept short by
+    // LogTrimmer: on the progress timer, and before anything else the job
+    // shows.
+    void ShowWaitingLines();
     // A warning box: caption "Notice", OK alone.
     void ShowWarning(const std::wstring& text);
     // A question box: Yes and No, one of them the default (Enter).
@@ -85,16 +90,17 @@ private:
     std::wstring ItemText(int id) const;
 
     const HINSTANCE instance;
-    const TextCatalog& words;
-    std::shared_ptr<Win32Window> window;
+    const TextCatalog& catalog;
+    std::shared_ptr<DialogWindow> window;
     HWND dialog = nullptr;
     std::shared_ptr<JobStatus> status;  // the running job's; null between jobs
     std::wstring jobFolder;             // the output folder of the last job
     std::wstring presetBackup;
     std::wstring presetFolder;  // the folder given on the command line
     bool closeWhenStopped = false;
-    bool logPainting = true;         // false while a burst of lines is appended
-    std::optional<RateMeter> meter;  // the running job's rate
+    bool logPainting = true;            // false while a burst of lines is appended
+    std::optional<RateMeter> meter;     // the running job's rate
+    std::optional<LogTrimmer> trimmer;  // what the pane shows of the running job's lines
     std::vector<std::pair<int, std::pair<dialog::Box, dialog::Anchor>>> places;
     SIZE smallestClient{};  // the client area of the smallest window
     SIZE smallestWindow{};  // the whole window at its smallest
