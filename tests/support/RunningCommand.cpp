@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,9 @@ RunningCommand::RunningCommand(const std::vector<std::string>& argv) {
     close(in[0]);
     close(outPipe[1]);
     close(errPipe[1]);
+    if (pid > 0) {
+        process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    }
     input = in[1];
     outRead = outPipe[0];
     errRead = errPipe[0];
@@ -73,6 +77,7 @@ RunningCommand::~RunningCommand() {
     }
     CloseFd(outRead);
     CloseFd(errRead);
+    CloseFd(process);
 }
 
 void RunningCommand::Collect() {
@@ -99,13 +104,12 @@ void RunningCommand::Collect() {
                 const std::lock_guard<std::mutex> lock(outputMutex);
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
             }
+            grew.notify_all();
         }
     }
-}
-
-std::string RunningCommand::Out() {
     const std::lock_guard<std::mutex> lock(outputMutex);
-    return out;
+    collected = true;
+    grew.notify_all();
 }
 
 bool RunningCommand::Feed(const std::string& bytes) {
@@ -133,15 +137,20 @@ void RunningCommand::Signal(int signal) {
     }
 }
 
+bool RunningCommand::WaitFor(const std::string& stream, const std::string& text,
+                             std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(outputMutex);
+    return grew.wait_for(lock, timeout, [&] {
+        return stream.find(text) != std::string::npos || collected;
+    }) && stream.find(text) != std::string::npos;
+}
+
 bool RunningCommand::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
-    const auto giveUp = std::chrono::steady_clock::now() + timeout;
-    while (Out().find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return WaitFor(out, text, timeout);
+}
+
+bool RunningCommand::WaitForError(const std::string& text, std::chrono::milliseconds timeout) {
+    return WaitFor(err, text, timeout);
 }
 
 CommandResult RunningCommand::Wait(std::chrono::seconds timeout, Input input) {
@@ -152,16 +161,17 @@ CommandResult RunningCommand::Wait(std::chrono::seconds timeout, Input input) {
     if (pid <= 0) {
         return result;
     }
-    const auto giveUp = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pollfd end{process, POLLIN, 0};
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
+    int ready = 0;
+    do {
+        ready = poll(&end, 1, static_cast<int>(milliseconds.count()));
+    } while (ready < 0 && errno == EINTR);
+    if (ready != 1) {
+        kill(pid, SIGKILL);  // still running when the time is up
     }
+    int status = 0;
+    waitpid(pid, &status, 0);
     pid = -1;
     CloseInput();
     collector.join();

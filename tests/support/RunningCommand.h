@@ -2,11 +2,14 @@
 
 // A program started in a session of its own (no controlling terminal), its
 // standard input a pipe that the test feeds while it runs, its output
-// collected: for backups piped into dravik, and signals sent part way.
+// collected as it comes: for backups piped into dravik, and signals sent
+// part way. Every wait blocks until something happens or its time is up
+// (the output on a condition variable, the end on a process descriptor).
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,8 +31,9 @@ public:
     bool Feed(const std::string& bytes);
     void CloseInput();
     void Signal(int signal);
-    // Whether standard output holds `text` within `timeout`.
+    // Whether standard output (error) holds `text` within `timeout`.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+    bool WaitForError(const std::string& text, std::chrono::milliseconds timeout);
 
     enum class Input { Close, KeepOpen };
     // Closes the input (or, with KeepOpen, leaves it open until the program
@@ -41,15 +45,19 @@ public:
 
 private:
     void Collect();
-    std::string Out();
+    bool WaitFor(const std::string& stream, const std::string& text,
+                 std::chrono::milliseconds timeout);
 
     pid_t pid = -1;
+    int process = -1;  // the pidfd, readable once the program has ended
     int input = -1;
     int outRead = -1;
     int errRead = -1;
     std::string out;
     std::string err;
-    std::mutex outputMutex;  // over `out` and `err` while the collector runs
+    std::mutex outputMutex;  // over `out`, `err` and `collected` while the collector runs
+    std::condition_variable grew;
+    bool collected = false;  // both streams ended
     std::thread collector;
 };
 
