@@ -327,7 +327,7 @@ JobSummary RunJob(const Text& file, const Text& folder, bool createFolder, JobWi
         return notOpened;
     }
 
-    if (backup->Header().encrypted) {
+    if (backup->Header().Encrypted()) {
         line(Say(words, messages::kPasswordAccepted));
     }
     line(Say(words, messages::kOpened));

@@ -11,84 +11,35 @@
 #include "cli/JsonLines.h"
 #include "cli/OpenBackup.h"
 #include "cli/Output.h"
+#include "engine/EngineError.h"
 #include "engine/TextCatalog.h"
 #include "engine/archive/OutcomeText.h"
-#include "engine/stream/BackupInfo.h"
+#include "engine/stream/BackupHeader.h"
 
 namespace {
 
-// A header line as text for the terminal: up to its carriage return, with
-// anything unprintable shown as "?".
-std::string Printable(const std::string& line) {
-    std::string text;
-    for (const char c : line) {
-        if (c == '\r') {
-            break;
-        }
-        text.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
-    }
-    return text;
-}
-
-// The app a MIUI wrapper names.
-std::optional<BackupFacts::Wrapper> WrapperOf(const HeaderFields& fields) {
-    if (!fields.wrapper) {
-        return std::nullopt;
-    }
-    return BackupFacts::Wrapper{fields.wrapper->package, fields.wrapper->name};
-}
-
-BackupFacts FactsOf(const std::string& path, const BackupInfo& info) {
-    BackupFacts facts;
-    facts.path = path;
-    facts.version = Printable(std::string(1, info.fields.version));
-    facts.compressed = info.fields.compressed;
-    facts.encryption = info.fields.Aes256()        ? "AES-256"
-                       : info.fields.Unencrypted() ? "none"
-                                                   : Printable(info.fields.encryption);
-    facts.rounds = info.rounds;
-    facts.wrapper = WrapperOf(info.fields);
-    return facts;
-}
-
-// The facts an opened backup's header gives, with what the password found.
-BackupFacts FactsOf(const std::string& path, const BackupHeader& header) {
-    BackupFacts facts;
-    facts.path = path;
-    facts.version = Printable(std::string(1, header.version));
-    facts.compressed = header.compressed;
-    facts.encryption = header.encrypted ? "AES-256" : "none";
-    facts.rounds = header.rounds;
-    if (header.wrapper) {
-        facts.wrapper = BackupFacts::Wrapper{header.wrapper->package, header.wrapper->name};
-    }
-    if (header.passwordAccepted) {
-        facts.keyChecksum = header.checksumForm == ChecksumForm::Raw ? "raw" : "utf8";
-    }
-    return facts;
-}
-
-void PrintFacts(const BackupFacts& facts, bool verbose) {
+void PrintFacts(const BackupHeader& header, bool verbose) {
     const auto line = [](const char* text, const std::string& value) {
         WriteLine(stdout, FillIn(text, {value}));
     };
-    if (facts.wrapper) {
+    if (header.wrapper) {
         line(Tr("wrapper: %1"), "MIUI BACKUP");
-        if (!facts.wrapper->package.empty()) {
-            line(Tr("package: %1"), Printable(facts.wrapper->package));
+        if (!header.wrapper->package.empty()) {
+            line(Tr("package: %1"), PrintableLine(header.wrapper->package));
         }
-        if (!facts.wrapper->name.empty()) {
-            line(Tr("name: %1"), Printable(facts.wrapper->name));
+        if (!header.wrapper->name.empty()) {
+            line(Tr("name: %1"), PrintableLine(header.wrapper->name));
         }
     }
-    line(Tr("version: %1"), facts.version);
-    line(Tr("compressed: %1"), facts.compressed ? Tr("yes") : Tr("no"));
-    line(Tr("encryption: %1"), facts.encryption == "none" ? Tr("none") : facts.encryption);
-    if (facts.rounds) {
-        line(Tr("iterations: %1"), std::to_string(*facts.rounds));
+    line(Tr("version: %1"), PrintableLine(std::string(1, header.version)));
+    line(Tr("compressed: %1"), header.compressed ? Tr("yes") : Tr("no"));
+    const std::string encryption = EncryptionName(header);
+    line(Tr("encryption: %1"), encryption == "none" ? Tr("none") : encryption);
+    if (header.rounds) {
+        line(Tr("iterations: %1"), std::to_string(*header.rounds));
     }
-    if (verbose && facts.keyChecksum) {
-        line(Tr("key checksum: %1"), *facts.keyChecksum == "raw"
+    if (verbose && header.passwordAccepted) {
+        line(Tr("key checksum: %1"), KeyChecksumName(header) == "raw"
                                          ? Tr("of the key's bytes as they are (before Android 4.4)")
                                          : Tr("of the key as UTF-8 text (Android 4.4 and later)"));
     }
@@ -96,33 +47,35 @@ void PrintFacts(const BackupFacts& facts, bool verbose) {
 
 // What the header of `path` says, or why it cannot be told (said on standard
 // error).
-std::optional<BackupFacts> Inspect(const std::string& path) {
+std::optional<BackupHeader> Inspect(const std::string& path) {
     const std::unique_ptr<DescriptorStream> input = OpenBackupInput(path);
     if (!input) {
         return std::nullopt;
     }
-    const BackupInfo info = InspectBackup(*input);
-    if (input->bad()) {
-        Fail(FillIn(Tr("cannot read %1: %2"),
-                    {path, DescribeSystemError(input->Error(), DravikText())}));
-        return std::nullopt;
-    }
-    if (!info.fields.isBackup) {
-        Fail(FillIn(Tr("%1 is not an Android backup"), {path}));
+    BackupHeader header;
+    try {
+        header = ReadBackupHeader(*input);
+    } catch (const EngineError& error) {
+        if (error.Code() == EngineErrc::NotABackup) {
+            Fail(FillIn(Tr("%1 is not an Android backup"), {path}));
+        } else {
+            Fail(FillIn(Tr("cannot read %1: %2"),
+                        {path, DescribeSystemError(input->Error(), DravikText())}));
+        }
         return std::nullopt;
     }
     // The file ended before the encryption line: there is no header to tell.
-    if (input->eof() && info.fields.encryption.empty()) {
+    if (input->eof() && header.encryption.empty()) {
         Fail(FillIn(Tr("%1 ends inside its header"), {path}));
         return std::nullopt;
     }
-    return FactsOf(path, info);
+    return header;
 }
 
 // The same, the backup opened with the password the command line gives, so
 // that the password is checked (said on standard error when it fails).
-std::optional<BackupFacts> Unlock(const std::string& path, const CommandOptions& options,
-                                  int& status) {
+std::optional<BackupHeader> Unlock(const std::string& path, const CommandOptions& options,
+                                   int& status) {
     CommandOptions opening = options;
     opening.backup = path;
     opening.verbose = false;  // the facts go to standard output instead
@@ -131,7 +84,7 @@ std::optional<BackupFacts> Unlock(const std::string& path, const CommandOptions&
     if (!backup) {
         return std::nullopt;
     }
-    return FactsOf(path, backup->Header());
+    return backup->Header();
 }
 
 }  // namespace
@@ -165,24 +118,24 @@ int InfoCommand::Run() {
     for (const std::string& path : options.backups) {
         std::fflush(stdout);
         int opened = kExitOk;
-        const std::optional<BackupFacts> facts =
+        const std::optional<BackupHeader> header =
             options.passwordFile ? Unlock(path, options, opened) : Inspect(path);
-        if (!facts && opened > 128) {
+        if (!header && opened > 128) {
             return opened;  // a signal stopped the run
         }
-        if (!facts) {
+        if (!header) {
             status = opened == kExitUsage ? kExitUsage : kExitNotOpened;
             continue;
         }
         if (options.json) {
-            WriteLine(stdout, BackupJson(*facts));
+            WriteLine(stdout, BackupJson(path, *header));
             continue;
         }
         if (several) {
             WriteLine(stdout, (first ? "" : "\n") + path + ":");
         }
         first = false;
-        PrintFacts(*facts, options.verbose);
+        PrintFacts(*header, options.verbose);
     }
     std::fflush(stdout);
     return status;

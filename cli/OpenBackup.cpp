@@ -114,7 +114,7 @@ void ShowHeader(const BackupHeader& header) {
     const std::string version(1, header.version);
     Fail(FillIn(Tr("version %1, %2, %3"),
                 {version, header.compressed ? Tr("compressed") : Tr("not compressed"),
-                 header.encrypted ? Tr("encrypted with AES-256, password accepted")
+                 header.Encrypted() ? Tr("encrypted with AES-256, password accepted")
                                   : Tr("not encrypted")}));
 }
 

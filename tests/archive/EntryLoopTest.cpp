@@ -127,7 +127,7 @@ TEST_F(ExtractorFixture, TheHeaderFactsAreFieldsNotLines) {
     ASSERT_TRUE(OpenTar({TarEntry::File("a", "1")}));
     EXPECT_EQ(backup->Header().version, '5');
     EXPECT_TRUE(backup->Header().compressed);
-    EXPECT_FALSE(backup->Header().encrypted);
+    EXPECT_FALSE(backup->Header().Encrypted());
 }
 
 TEST_F(ExtractorFixture, ADamagedHeaderIsRetriedOnce) {

@@ -55,13 +55,13 @@ TEST(BackupPayload, TheHeaderSaysWhatTheFrontEndShows) {
     const Answers answers{{"guess", "secret"}};
     const auto payload = OpenBytes(dir, BuildBackup(layout, "tar bytes"), answers.Provider());
     const BackupHeader& h = payload->Header();
-    EXPECT_TRUE(h.wrapped);
+    EXPECT_TRUE(h.wrapper.has_value());
     ASSERT_TRUE(h.wrapper);
     EXPECT_EQ(h.wrapper->package, "com.example");
     EXPECT_EQ(h.wrapper->name, "Example");
     EXPECT_EQ(h.version, '4');
     EXPECT_TRUE(h.compressed);
-    EXPECT_TRUE(h.encrypted);
+    EXPECT_TRUE(h.Encrypted());
     EXPECT_EQ(h.rounds, 10);
     EXPECT_EQ(h.wrongPasswords, 1);
     EXPECT_TRUE(h.passwordAccepted);
@@ -75,7 +75,7 @@ TEST(BackupPayload, AnUnencryptedBackupAsksForNoPassword) {
     TempDir dir;
     const Answers answers;
     const auto payload = OpenBytes(dir, BuildBackup(layout, "tar"), answers.Provider());
-    EXPECT_FALSE(payload->Header().encrypted);
+    EXPECT_FALSE(payload->Header().Encrypted());
     EXPECT_FALSE(payload->Header().compressed);
     EXPECT_FALSE(payload->Header().rounds);
     EXPECT_EQ(*answers.asked, 0u);

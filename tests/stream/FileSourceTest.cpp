@@ -9,6 +9,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "FailingStream.h"
 #include "FakeBlocks.h"
 #include "TestData.h"
 #include "TestFiles.h"
@@ -35,30 +36,6 @@ TEST(FileSource, AGivenStartPositionCountsInstead) {
     FileSource source(std::make_unique<std::istringstream>("abc"), 2, 100);
     EXPECT_EQ(Drain(source).positions, (std::vector<std::int64_t>{102, 103, 103}));
 }
-
-// A stream buffer that gives `good` bytes, then fails as a disk does.
-class FailingBuffer : public std::streambuf {
-public:
-    explicit FailingBuffer(std::string good) : good(std::move(good)) {
-        setg(this->good.data(), this->good.data(), this->good.data() + this->good.size());
-    }
-
-protected:
-    int_type underflow() override {
-        errno = EIO;
-        throw std::ios_base::failure("the disk failed");
-    }
-
-private:
-    std::string good;
-};
-
-struct FailingStream : std::istream {
-    explicit FailingStream(std::string good) : std::istream(nullptr), buffer(std::move(good)) {
-        rdbuf(&buffer);
-    }
-    FailingBuffer buffer;
-};
 
 TEST(FileSource, AReadErrorComesAfterTheBytesBeforeIt) {
     // (A chunk that the failure cuts short is lost inside istream::read.)
