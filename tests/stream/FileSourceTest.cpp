@@ -55,7 +55,7 @@ TEST(FileSource, AFolderOpenedAsAFileIsAReadErrorWithItsErrno) {
     if (!input->is_open()) {
         GTEST_SKIP() << "this library refuses to open a folder";
     }
-    FileSource source(std::move(input));
+    FileSource source(std::move(input), kMiB);
     try {
         source.ReadBlock();
         FAIL() << "a folder read as a backup";
