@@ -249,8 +249,8 @@ inline std::string TotalsText(const ExtractTotals& totals) {
 // ends.
 class CheckingSink : public ExtractSink {
 public:
-    void EntryStarted(const FPath& path, std::int64_t) override {
-        Check(path);
+    void EntryStarting(const EntryInfo& entry) override {
+        Check(entry.path);
         ++started;
     }
     void EntryEnded(const EntryOutcome& outcome) override {

@@ -211,17 +211,7 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
 }
 
 bool ArchiveExtractor::PassesFilters(FPath& path) const {
-    if (options.pathFilter) {
-        return options.pathFilter(path);
-    }
-    if (options.nameFilter) {
-        std::string text = path.Utf8();
-        if (!options.nameFilter(text)) {
-            return false;
-        }
-        path = FPath::FromUtf8(text);
-    }
-    return true;
+    return !options.pathFilter || options.pathFilter(path);
 }
 
 bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {

@@ -170,9 +170,9 @@ TEST_F(ExtractorFixture, AHardLinksCopyEndsAsItsSourceOrTheStopSays) {
     class BeforeTheLink : public RecordingSink {
     public:
         explicit BeforeTheLink(std::function<void()> before) : before(std::move(before)) {}
-        void EntryStarted(const FPath& path, std::int64_t size) override {
-            RecordingSink::EntryStarted(path, size);
-            if (path.Utf8() == "link") {
+        void EntryStarting(const EntryInfo& entry) override {
+            RecordingSink::EntryStarting(entry);
+            if (entry.path.Utf8() == "link") {
                 before();
             }
         }

@@ -252,7 +252,6 @@ TEST_F(ExtractorFixture, Utf8NamesComeOutAlikeInPaxRecordsAndUstarHeaders) {
 TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {
     ASSERT_TRUE(OpenTar({TarEntry::File("keep", "1"), TarEntry::File("skip", "2"),
                          TarEntry::File("escape", "3"), TarEntry::File("rename", "4")}));
-    options.nameFilter = [](std::string&) { return false; };  // never consulted
     options.pathFilter = [](FPath& path) {
         if (path.Utf8() == "skip") {
             return false;
@@ -272,15 +271,16 @@ TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {
     EXPECT_FALSE(std::filesystem::exists(dir / "outside"));
 }
 
-TEST_F(ExtractorFixture, NameFilterSeesUtf8AndItsResultIsSanitised) {
+TEST_F(ExtractorFixture, PathFilterSeesUtf8AndItsResultIsSanitised) {
     if (!TarWriterCanStore("\xC3\xA9")) {
         GTEST_SKIP() << DRAVIK_TAR_WRITER_LIMIT;
     }
     ASSERT_TRUE(OpenTar({TarEntry::File("数据", "1"), TarEntry::File("drop", "2")}));
     std::vector<std::string> seen;
-    options.nameFilter = [&seen](std::string& text) {
-        seen.push_back(text);
-        text = "new:" + text;
+    options.pathFilter = [&seen](FPath& path) {
+        seen.push_back(path.Utf8());
+        const std::string text = "new:" + path.Utf8();
+        path = FPath::FromUtf8(text);
         return text != "new:drop";
     };
     EXPECT_EQ(Extract(), 1);
