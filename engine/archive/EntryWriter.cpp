@@ -29,11 +29,11 @@ FPath WithoutTrailingSlashes(const FPath& path) {
 
 }  // namespace
 
-EntryWriter::EntryWriter(FPath outDir, const ExtractOptions& options, std::stop_token stop)
-    : outDir(std::move(outDir)),
+EntryWriter::EntryWriter(FPath outFolder, const ExtractOptions& options, std::stop_token stop)
+    : outFolder(std::move(outFolder)),
       options(options),
       stop(std::move(stop)),
-      tree(this->outDir.Utf8()) {
+      tree(this->outFolder.Utf8()) {
     if (options.writerThreads > 0) {
         try {
             lanes = std::make_unique<WriterLanes>(options.writerThreads, tree.Root(), ended);
@@ -48,7 +48,7 @@ EntryWriter::~EntryWriter() {
 }
 
 FPath EntryWriter::Full(const FPath& relative) const {
-    FPath full = outDir;
+    FPath full = outFolder;
     full.Append(relative);
     return full;
 }

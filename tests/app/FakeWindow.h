@@ -19,7 +19,7 @@ class FakeWindow : public JobWindow<std::u16string> {
 public:
     std::u16string backupFile;
     std::u16string outputFolder;
-    const TextCatalog* words = &EnglishText();
+    const TextCatalog* words = &EnglishCatalog();
     // Answers to AskYesNo in turn; Yes once they run out.
     std::deque<bool> yesNo;
     // Answers to AskPassword in turn (empty optional: Cancel); Cancel once

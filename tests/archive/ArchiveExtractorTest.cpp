@@ -87,7 +87,7 @@ TEST_F(ExtractorFixture, OnlyRegularFilesAreWrittenAndEveryOtherTypeIsSkippedByN
     EXPECT_TRUE(totals.Whole());
 }
 
-TEST_F(ExtractorFixture, DirectoriesAreCreatedAndCountedWhenAsked) {
+TEST_F(ExtractorFixture, FolderEntriesAreMadeAndCountedWhenAsked) {
     options.extractDirectories = true;
     ASSERT_TRUE(OpenTar({TarEntry::File("a/f", "1"), TarEntry::Dir("a/"), TarEntry::Dir("b/c/")}));
     EXPECT_EQ(Extract(), 3);
