@@ -35,9 +35,8 @@ EntryWriter::EntryWriter(FPath outFolder, const ExtractOptions& options, std::st
       stop(std::move(stop)),
       tree(this->outFolder.Utf8()) {
     if (options.writerThreads > 0) {
-        try {
-            lanes = std::make_unique<WriterLanes>(options.writerThreads, tree.Root(), ended);
-        } catch (const std::system_error&) {
+        lanes = std::make_unique<WriterLanes>(tree.Root(), ended);
+        if (lanes->Start(options.writerThreads)) {
             lanes.reset();  // no threads to be had: this thread writes everything
         }
     }

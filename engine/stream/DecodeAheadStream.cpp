@@ -1,20 +1,14 @@
 #include "engine/stream/DecodeAheadStream.h"
 
-#include <system_error>
 #include <utility>
 
 #include "platform/WorkerThread.h"
 
 DecodeAheadStream::DecodeAheadStream(BlockStream& below, Limits limits)
     : below(below), limits(limits) {
-    try {
-        worker = std::thread([this] {
-            KeepSignalsFromThisThread();
-            Run();
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the reader's thread reads below.
-    }
+    // When the system has no thread to give, `worker` stays empty and the
+    // reader's thread reads below.
+    StartWorkerThread(worker, [this] { Run(); });
 }
 
 DecodeAheadStream::~DecodeAheadStream() {
