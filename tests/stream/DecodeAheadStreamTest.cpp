@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "BackupBuilder.h"
+#include "DamagedBackup.h"
 #include "FakeBlocks.h"
 #include "SameBytes.h"
 #include "TestData.h"
@@ -215,18 +216,9 @@ class SameAsSerial : public ::testing::TestWithParam<SameCase> {};
 
 TEST_P(SameAsSerial, BlocksPositionsAndErrorsMatch) {
     const SameCase& c = GetParam();
-    BackupLayout layout;
-    layout.compression = c.compression;
-    if (c.encrypted) {
-        layout.encryption = Encryption{};
-        layout.encryption->rounds = 10;
-    }
-    layout.trailing = RandomBytes(c.trailing, 9);
+    const BackupLayout layout = PayloadLayout(c.compression, c.encrypted, c.trailing);
     std::string backup = BuildBackup(layout, CompressibleText(3 * kMiB) + RandomBytes(kMiB / 2, 3));
-    backup.resize(backup.size() - c.cutFromEnd);
-    if (c.flipAt != 0) {
-        backup[backup.size() - c.flipAt] ^= 0x20;
-    }
+    Damage(backup, c.cutFromEnd, c.flipAt);
     TempDir dir;
     const std::string path = (dir / "backup.ab").string();
     WriteFile(path, backup);
