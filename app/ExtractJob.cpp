@@ -195,7 +195,7 @@ JobSummary RunJob(const JobRequest& request, JobWindow& window, JobStatus& statu
         return notOpened;
     }
 
-    if (backup->Header().encrypted) {
+    if (backup->Header().Encrypted()) {
         line(Translated(catalog, messages::kPasswordAccepted));
     }
     line(Translated(catalog, messages::kOpened));

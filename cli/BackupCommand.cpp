@@ -46,7 +46,7 @@ std::string HeaderLine(const BackupHeader& header) {
     return FillIn(
         Tr("version %1, %2, %3"),
         {version, header.compressed ? Tr("compressed") : Tr("not compressed"),
-         header.encrypted ? Tr("encrypted with AES-256, password accepted") : Tr("not encrypted")});
+         header.Encrypted() ? Tr("encrypted with AES-256, password accepted") : Tr("not encrypted")});
 }
 
 int StoppedStatus(const SignalStop& stop) {

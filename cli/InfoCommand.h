@@ -4,7 +4,7 @@
 // one JSON object a backup). Needs no password.
 
 #include "cli/BackupCommand.h"
-#include "cli/JsonLines.h"
+#include "engine/stream/BackupHeader.h"
 
 class InfoCommand : public BackupCommand {
 public:
@@ -19,8 +19,8 @@ protected:
     int Step(ABExtractor& backup, const Reading& reading) override;
 
 private:
-    // One backup's facts on standard output.
-    void Show(const BackupFacts& facts, const Output& output);
+    // What the header of the backup at `path` says, on standard output.
+    void Show(const std::string& path, const BackupHeader& header, const Output& output);
 
     bool shown = false;  // a backup's facts were shown
 };

@@ -105,20 +105,45 @@ std::string AppJson(const std::string& app, bool clone, bool shared, std::int64_
     return Line(object);
 }
 
-std::string BackupJson(const BackupFacts& facts) {
+std::string BackupJson(const std::string& path, const BackupHeader& header) {
     Json object;
-    object["path"] = facts.path;
-    const bool digits = !facts.version.empty() && facts.version.size() < 10 &&
-                        facts.version.find_first_not_of("0123456789") == std::string::npos;
-    object["version"] = digits ? Json(std::stol(facts.version)) : Json(facts.version);
-    object["compressed"] = facts.compressed;
-    object["encryption"] = facts.encryption;
-    object["rounds"] = facts.rounds ? Json(*facts.rounds) : Json(nullptr);
+    object["path"] = path;
+    const std::string version = PrintableLine(std::string(1, header.version));
+    const bool digits = !version.empty() && version.size() < 10 &&
+                        version.find_first_not_of("0123456789") == std::string::npos;
+    object["version"] = digits ? Json(std::stol(version)) : Json(version);
+    object["compressed"] = header.compressed;
+    object["encryption"] = EncryptionName(header);
+    object["rounds"] = header.rounds ? Json(*header.rounds) : Json(nullptr);
     object["wrapper"] =
-        facts.wrapper ? Json{{"package", facts.wrapper->package}, {"name", facts.wrapper->name}}
-                      : Json(nullptr);
-    if (facts.keyChecksum) {
-        object["key_checksum"] = *facts.keyChecksum;
+        header.wrapper ? Json{{"package", header.wrapper->package}, {"name", header.wrapper->name}}
+                       : Json(nullptr);
+    if (header.passwordAccepted) {
+        object["key_checksum"] = KeyChecksumName(header);
     }
     return Line(object);
+}
+
+std::string PrintableLine(const std::string& line) {
+    std::string text;
+    for (const char c : line) {
+        if (c == '\r') {
+            break;
+        }
+        text.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
+    }
+    return text;
+}
+
+std::string EncryptionName(const BackupHeader& header) {
+    return header.Encrypted()     ? "AES-256"
+           : header.Unencrypted() ? "none"
+                                  : PrintableLine(header.encryption);
+}
+
+std::string KeyChecksumName(const BackupHeader& header) {
+    if (!header.passwordAccepted) {
+        return {};
+    }
+    return header.checksumForm == ChecksumForm::Raw ? "raw" : "utf8";
 }

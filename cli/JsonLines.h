@@ -13,29 +13,26 @@
 #include <string>
 
 #include "engine/archive/ExtractSink.h"
-
-struct BackupFacts {
-    std::string path;
-    std::string version;  // as the header spells it
-    bool compressed = false;
-    std::string encryption;  // "none", "AES-256", or what the header names
-    std::optional<long> rounds;
-    struct Wrapper {
-        std::string package;
-        std::string name;
-    };
-    std::optional<Wrapper> wrapper;
-    // Once a password unlocked the backup: the text of the master key its
-    // checksum matched ("utf8" or "raw").
-    std::optional<std::string> keyChecksum;
-};
+#include "engine/stream/BackupHeader.h"
 
 std::string EntryJson(const EntryInfo& entry);
 // One line of `list --apps --json`: an app (or its clone), or the shared
 // storage when `app` is empty and `shared` is set.
 std::string AppJson(const std::string& app, bool clone, bool shared, std::int64_t files,
                     std::int64_t bytes);
-std::string BackupJson(const BackupFacts& facts);
+// One line of `info --json`: the header of the backup at `path`, and, once a
+// password unlocked it, the text of the master key its checksum matched
+// ("key_checksum": "utf8" or "raw").
+std::string BackupJson(const std::string& path, const BackupHeader& header);
+
+// A header line as text for the terminal: up to its carriage return, with
+// anything unprintable shown as "?".
+std::string PrintableLine(const std::string& line);
+// The encryption a header names: "AES-256", "none", or its line as text.
+std::string EncryptionName(const BackupHeader& header);
+// The text of the master key the checksum matched: "utf8" or "raw"; empty
+// until a password unlocked the backup.
+std::string KeyChecksumName(const BackupHeader& header);
 
 // "2024-05-01T12:00:00Z" for seconds since 1970 (UTC).
 std::string IsoTime(std::int64_t seconds);

@@ -26,7 +26,7 @@ std::string WithCount(std::string_view text, std::int64_t count) {
     return out;
 }
 
-const TextCatalog& EnglishText() {
+const TextCatalog& EnglishCatalog() {
     static const TextCatalog english;
     return english;
 }

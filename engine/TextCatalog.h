@@ -33,7 +33,7 @@ public:
 };
 
 // The catalog that leaves every text in English.
-const TextCatalog& EnglishText();
+const TextCatalog& EnglishCatalog();
 
 // `text` with each "%n" replaced by `count`.
 std::string WithCount(std::string_view text, std::int64_t count);

@@ -22,8 +22,9 @@
 #include <string>
 #include <system_error>
 
+#include "engine/EngineError.h"
 #include "engine/archive/ExtractSink.h"
-#include "engine/stream/BackupInfo.h"
+#include "engine/stream/BackupHeader.h"
 #include "engine/stream/KeyUnwrap.h"
 
 namespace fuzzsupport {
@@ -212,8 +213,12 @@ inline PasswordProvider OneTimePassword() {
 // lines exactly as the key unwrapping takes it. Backups that are not encrypted
 // need no password, so any answer will do for them.
 inline bool PasswordIsAffordable(std::istream& input) {
-    const BackupInfo info = InspectBackup(input);
-    return !info.rounds || *info.rounds <= kMaxRounds;
+    try {
+        const BackupHeader header = ReadBackupHeader(input);
+        return !header.rounds || *header.rounds <= kMaxRounds;
+    } catch (const EngineError&) {
+        return true;  // no key lines: nothing to derive
+    }
 }
 
 inline bool PasswordIsAffordable(const std::filesystem::path& path) {
@@ -244,8 +249,8 @@ inline std::string TotalsText(const ExtractTotals& totals) {
 // ends.
 class CheckingSink : public ExtractSink {
 public:
-    void EntryStarted(const FPath& path, std::int64_t) override {
-        Check(path);
+    void EntryStarting(const EntryInfo& entry) override {
+        Check(entry.path);
         ++started;
     }
     void EntryEnded(const EntryOutcome& outcome) override {

@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    if (payload->Header().encrypted && asked == 0) {
+    if (payload->Header().Encrypted() && asked == 0) {
         Fail("an encrypted backup opened without a password");
     }
     try {

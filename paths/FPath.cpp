@@ -50,13 +50,13 @@ bool IsForbidden(char16_t unit) {
 // rules restricted to drive prefixes: "X:" (X not a separator) is a root name,
 // and the run of separators after it, if any, is the root directory.
 struct Layout {
-    std::size_t rootNameEnd = 0;  // 0 or 2
-    std::size_t rootDirEnd = 0;   // end of the root directory's separators
+    std::size_t rootNameEnd = 0;        // 0 or 2
+    std::size_t rootSeparatorsEnd = 0;  // end of the separators after the root name
     std::size_t size = 0;
 
     bool HasRootName() const { return rootNameEnd > 0; }
-    bool HasRootDirectory() const { return rootDirEnd > rootNameEnd; }
-    bool HasRelativePart() const { return rootDirEnd < size; }
+    bool HasRootSeparators() const { return rootSeparatorsEnd > rootNameEnd; }
+    bool HasRelativePart() const { return rootSeparatorsEnd < size; }
 };
 
 Layout Analyse(View text) {
@@ -69,7 +69,7 @@ Layout Analyse(View text) {
     while (end < text.size() && IsSeparator(text[end])) {
         ++end;
     }
-    layout.rootDirEnd = end;
+    layout.rootSeparatorsEnd = end;
     return layout;
 }
 
@@ -97,16 +97,16 @@ public:
     bool Next(View& element) {
         switch (stage) {
             case Stage::RootName:
-                stage = Stage::RootDirectory;
+                stage = Stage::RootSeparators;
                 if (layout.HasRootName()) {
                     element = text.substr(0, layout.rootNameEnd);
                     return true;
                 }
                 [[fallthrough]];
-            case Stage::RootDirectory:
+            case Stage::RootSeparators:
                 stage = Stage::Names;
-                pos = layout.rootDirEnd;
-                if (layout.HasRootDirectory()) {
+                pos = layout.rootSeparatorsEnd;
+                if (layout.HasRootSeparators()) {
                     element = u"/";
                     return true;
                 }
@@ -137,7 +137,7 @@ public:
     }
 
 private:
-    enum class Stage { RootName, RootDirectory, Names, Done };
+    enum class Stage { RootName, RootSeparators, Names, Done };
 
     View text;
     Layout layout;
@@ -252,7 +252,7 @@ FPath FPath::Parent() const {
     while (end > layout.rootNameEnd && IsSeparator(view[end - 1])) {
         --end;
     }
-    if (end == layout.rootNameEnd && layout.HasRootDirectory()) {
+    if (end == layout.rootNameEnd && layout.HasRootSeparators()) {
         ++end;  // keep the root directory, as a single separator
     }
     return FPath(view.substr(0, end));
@@ -292,12 +292,12 @@ bool FPath::HasParentElement() const {
     return false;
 }
 
-bool FPath::IsDirectory() const {
-    return IsFolder(Utf8());
+bool FPath::IsFolder() const {
+    return ::IsFolder(Utf8());
 }
 
-std::error_code FPath::CreateDirectories() const {
-    return CreateFolders(Utf8());
+std::error_code FPath::CreateFolders() const {
+    return ::CreateFolders(Utf8());
 }
 
 std::string FPath::Utf8() const {

@@ -43,8 +43,8 @@ public:
     bool HasParentElement() const;
 
     // File-system queries; neither raises.
-    bool IsDirectory() const;
-    std::error_code CreateDirectories() const;
+    bool IsFolder() const;
+    std::error_code CreateFolders() const;
 
     // Text access
     bool empty() const { return text.empty(); }

@@ -1,6 +1,6 @@
 #pragma once
 
-// MessageCatalog: the translations of a compiled GNU message catalogue (.mo),
+// MessageCatalog: the translations of a compiled GNU message catalog (.mo),
 // read without gettext, for the systems that have none.
 //
 //   const auto catalog = MessageCatalog::Load(folder / L"dravik.mo");
@@ -22,7 +22,7 @@
 
 class MessageCatalog {
 public:
-    // Files larger than this are not taken for a catalogue.
+    // Files larger than this are not taken for a catalog.
     static constexpr std::uintmax_t kMaxFileSize = std::uintmax_t{64} << 20;
 
     // Reads a .mo file; std::nullopt when it is missing or malformed. On
@@ -33,7 +33,7 @@ public:
     static std::optional<MessageCatalog> Parse(std::vector<char> bytes);
 
     // The translation of `english` in `context` ("" = no context), or
-    // nullptr. Valid while the catalogue lives.
+    // nullptr. Valid while the catalog lives.
     const char* Find(std::string_view context, std::string_view english) const;
 
 private:

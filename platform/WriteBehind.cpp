@@ -20,15 +20,7 @@ bool WriteBehind::Start() {
     if (worker.joinable()) {
         return true;
     }
-    try {
-        worker = std::thread([this] {
-            KeepSignalsFromThisThread();
-            Run();
-        });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    return !StartWorkerThread(worker, [this] { Run(); });
 }
 
 void WriteBehind::Submit(Write write) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "BackupHeader.h"
+#include "HeaderLength.h"
 #include "RunFolder.h"
 
 namespace fs = std::filesystem;

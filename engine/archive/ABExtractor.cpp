@@ -37,11 +37,11 @@ BlockStream& ABExtractor::TakePayload() {
     return payload->Blocks();
 }
 
-ExtractTotals ABExtractor::Extract(const FPath& outDir, const ExtractOptions& options,
+ExtractTotals ABExtractor::Extract(const FPath& outFolder, const ExtractOptions& options,
                                    ExtractSink& sink, std::stop_token stop) {
     ArchiveExtractor archive(TakePayload(), options);
     const std::stop_callback interrupt(stop, [this] { payload->Interrupt(); });
-    return Finish([&] { return archive.Extract(outDir, sink, stop); });
+    return Finish([&] { return archive.Extract(outFolder, sink, stop); });
 }
 
 ExtractTotals ABExtractor::List(const ExtractOptions& options, ExtractSink& sink,

@@ -5,7 +5,7 @@
 //
 //   ABExtractor backup = ABExtractor::Open(path, passwords);  // throws EngineError
 //   backup.Header();                                          // what the header says
-//   ExtractTotals totals = backup.Extract(outDir, options, sink, stop);
+//   ExtractTotals totals = backup.Extract(outFolder, options, sink, stop);
 //
 // Open reads the header, the wrapper and the key before any archive object
 // exists, so a backup that cannot be opened is known at once. Extract (or
@@ -46,13 +46,13 @@ public:
     // while Extract or List runs (progress on a slow pipe).
     std::int64_t BytesRead() const;
 
-    // Unpacks every entry under `outDir` (an existing folder), telling each
+    // Unpacks every entry under `outFolder` (an existing folder), telling each
     // outcome to `sink`. A stop request also ends a read that waits on a
     // silent pipe (see BackupPayload::Interrupt); what it cuts short is
     // reported as stopped, never as damage. Throws EngineError when the
     // payload holds no archive (NoArchive, also when nothing follows the
     // header), or when the payload was read already.
-    ExtractTotals Extract(const FPath& outDir, const ExtractOptions& options, ExtractSink& sink,
+    ExtractTotals Extract(const FPath& outFolder, const ExtractOptions& options, ExtractSink& sink,
                           std::stop_token stop = {});
     // Tells every entry as Extract would, writing nothing.
     ExtractTotals List(const ExtractOptions& options, ExtractSink& sink, std::stop_token stop = {});

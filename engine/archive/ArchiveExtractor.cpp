@@ -66,16 +66,16 @@ ArchiveExtractor::ArchiveExtractor(BlockStream& blocks, const ExtractOptions& op
 
 ArchiveExtractor::~ArchiveExtractor() = default;
 
-ExtractTotals ArchiveExtractor::Extract(const FPath& outDir, ExtractSink& sink,
+ExtractTotals ArchiveExtractor::Extract(const FPath& outFolder, ExtractSink& sink,
                                         std::stop_token stop) {
-    return Run(outDir, sink, std::move(stop));
+    return Run(outFolder, sink, std::move(stop));
 }
 
 ExtractTotals ArchiveExtractor::List(ExtractSink& sink, std::stop_token stop) {
     return Run(FPath(), sink, std::move(stop));
 }
 
-ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
+ExtractTotals ArchiveExtractor::Run(const FPath& outFolder, ExtractSink& runSink,
                                     std::stop_token stop) {
     // Names in pax headers are UTF-8 and the library converts them to the
     // thread's locale; under a UTF-8 locale nothing can fail to convert.
@@ -89,7 +89,7 @@ ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
     waiting.clear();
     cloneStart.reset();
     nextEntry = 0;
-    nextTold = 0;
+    nextReported = 0;
     writer.reset();
     reader.emplace(blocks, stop,
                    [this](std::int64_t position) { sink->Progress(position, totals); });
@@ -99,14 +99,14 @@ ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
         reader.reset();
         return totals;
     }
-    names.emplace(outDir);
+    names.emplace(outFolder);
     clones.emplace(options.separateClones);
-    if (!outDir.empty()) {
-        writer.emplace(outDir, options, stop);
+    if (!outFolder.empty()) {
+        writer.emplace(outFolder, options, stop);
     }
 
     for (;;) {
-        TellEnded();
+        ReportFinishedWrites();
         if (stop.stop_requested()) {
             EndWith(EndReason::Stopped);
             break;
@@ -144,10 +144,10 @@ ExtractTotals ArchiveExtractor::Run(const FPath& outDir, ExtractSink& runSink,
     }
     if (writer) {
         writer->Drain();
-        TellEnded();
+        ReportFinishedWrites();
         writer.reset();
     }
-    TellWaiting();
+    ReportAllWaiting();
     reader.reset();
     return totals;
 }
@@ -165,7 +165,7 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     outcome.size = archive_entry_size(entry);
     outcome.detail = reader->HeaderWarning();
     if (outcome.type == EntryType::Folder && !options.extractDirectories) {
-        return Tell(Skipped(std::move(outcome), SkipReason::Folder));
+        return ReportInOrder(Skipped(std::move(outcome), SkipReason::Folder));
     }
     FPath path = EntryPath(narrow, wide, options.utf8Names);
     if (outcome.type == EntryType::Folder && !path.empty()) {
@@ -174,17 +174,17 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     // No entry is ever written outside the output folder: the path is
     // checked before and after the hooks.
     if (const SkipReason unusable = Unusable(path); unusable != SkipReason::None) {
-        return Tell(Skipped(std::move(outcome), unusable));
+        return ReportInOrder(Skipped(std::move(outcome), unusable));
     }
     if (clones->Place(path, outcome.type == EntryType::File)) {
         // Told in its place among the outcomes, before the manifest's own.
         cloneStart.emplace(outcome.entry, path);
     }
     if (!PassesFilters(path)) {
-        return Tell(Skipped(std::move(outcome), SkipReason::Filtered));
+        return ReportInOrder(Skipped(std::move(outcome), SkipReason::Filtered));
     }
     if (const SkipReason unusable = Unusable(path); unusable != SkipReason::None) {
-        return Tell(Skipped(std::move(outcome), unusable));
+        return ReportInOrder(Skipped(std::move(outcome), unusable));
     }
     if (options.utf8Names && !IsUtf8(outcome.name)) {
         // Bytes that are not UTF-8 are written as U+FFFD: the name changed.
@@ -204,24 +204,14 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
             if (writer) {
                 return writer->MakeFolder(std::move(outcome));
             }
-            return Tell(std::move(outcome));
+            return ReportInOrder(std::move(outcome));
         default:
-            return Tell(Skipped(std::move(outcome), SkipReason::NotRegular));
+            return ReportInOrder(Skipped(std::move(outcome), SkipReason::NotRegular));
     }
 }
 
 bool ArchiveExtractor::PassesFilters(FPath& path) const {
-    if (options.pathFilter) {
-        return options.pathFilter(path);
-    }
-    if (options.nameFilter) {
-        std::string text = path.Utf8();
-        if (!options.nameFilter(text)) {
-            return false;
-        }
-        path = FPath::FromUtf8(text);
-    }
-    return true;
+    return !options.pathFilter || options.pathFilter(path);
 }
 
 bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
@@ -230,7 +220,7 @@ bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
         names->Take(outcome.path, EntryNameKey(outcome.name), outcome.entry, [this] {
             if (writer) {
                 writer->Drain();
-                TellEnded();
+                ReportFinishedWrites();
             }
         });
     if (claim == OutputNames::Claim::Renamed) {
@@ -246,7 +236,7 @@ bool ArchiveExtractor::ClaimPath(EntryOutcome& outcome) {
                                                             : writer->Exists(outcome.path));
     if (keep) {
         names->SetKept(outcome.path);
-        Tell(Skipped(std::move(outcome), SkipReason::ExistingKept));
+        ReportInOrder(Skipped(std::move(outcome), SkipReason::ExistingKept));
         return false;
     }
     return true;
@@ -258,7 +248,7 @@ bool ArchiveExtractor::StartWrite(EntryOutcome& outcome, std::int64_t modified) 
     }
     sink->EntryStarting({outcome.path, outcome.name, outcome.type, outcome.size, modified});
     if (!writer) {
-        Tell(std::move(outcome));  // a listing: it would be written
+        ReportInOrder(std::move(outcome));  // a listing: it would be written
         return false;
     }
     return true;
@@ -280,18 +270,18 @@ void ArchiveExtractor::HandleHardLink(EntryOutcome& outcome, struct archive_entr
     clones->PlaceEarlier(target);
     if (writer) {
         writer->Drain();
-        TellEnded();
+        ReportFinishedWrites();
     }
     if (target.empty() || target.HasParentElement() ||
         !names->Wrote(target, EntryNameKey(NameOf(narrowTarget, wideTarget)))) {
-        return Tell(Skipped(std::move(outcome), SkipReason::LinkTarget));
+        return ReportInOrder(Skipped(std::move(outcome), SkipReason::LinkTarget));
     }
     if (StartWrite(outcome, archive_entry_mtime(entry))) {
         writer->CopyFile(target, std::move(outcome), TimesOf(entry));
     }
 }
 
-void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
+void ArchiveExtractor::ReportInOrder(EntryOutcome&& outcome) {
     // A path given out counts as written until its entry's outcome says
     // otherwise (unless a later entry has had the path since).
     const bool givenPath =
@@ -300,20 +290,20 @@ void ArchiveExtractor::Tell(EntryOutcome&& outcome) {
         (outcome.type == EntryType::File || outcome.type == EntryType::HardLink)) {
         names->SetWritten(outcome.path, false, outcome.entry);
     }
-    if (outcome.entry != nextTold) {
+    if (outcome.entry != nextReported) {
         waiting.emplace(outcome.entry, std::move(outcome));
         return;
     }
     Report(outcome);
-    ++nextTold;
-    for (auto next = waiting.begin(); next != waiting.end() && next->first == nextTold;
+    ++nextReported;
+    for (auto next = waiting.begin(); next != waiting.end() && next->first == nextReported;
          next = waiting.erase(next)) {
         Report(next->second);
-        ++nextTold;
+        ++nextReported;
     }
 }
 
-void ArchiveExtractor::TellWaiting() {
+void ArchiveExtractor::ReportAllWaiting() {
     for (const auto& [place, outcome] : waiting) {
         Report(outcome);
     }
@@ -350,13 +340,13 @@ void ArchiveExtractor::Report(const EntryOutcome& outcome) {
     sink->EntryEnded(outcome);
 }
 
-void ArchiveExtractor::TellEnded() {
+void ArchiveExtractor::ReportFinishedWrites() {
     if (!writer) {
         return;
     }
     writer->TakeEnded(endedOutcomes);
     for (EntryOutcome& outcome : endedOutcomes) {
-        Tell(std::move(outcome));
+        ReportInOrder(std::move(outcome));
     }
     endedOutcomes.clear();
 }

@@ -48,16 +48,16 @@ public:
     ArchiveExtractor(const ArchiveExtractor&) = delete;
     ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
 
-    // Writes the entries under `outDir` (an existing folder). Throws
+    // Writes the entries under `outFolder` (an existing folder). Throws
     // EngineError when no archive can be recognised in the stream; every
     // later failure is an outcome or the end reason in the totals.
-    ExtractTotals Extract(const FPath& outDir, ExtractSink& sink, std::stop_token stop = {});
+    ExtractTotals Extract(const FPath& outFolder, ExtractSink& sink, std::stop_token stop = {});
     // Reads the entries and tells each one as Extract would, writing nothing:
     // the files it would write end as Written (or Renamed).
     ExtractTotals List(ExtractSink& sink, std::stop_token stop = {});
 
 private:
-    ExtractTotals Run(const FPath& outDir, ExtractSink& sink, std::stop_token stop);
+    ExtractTotals Run(const FPath& outFolder, ExtractSink& sink, std::stop_token stop);
     // One entry, from its header to its outcome (or its hand-over to a writer).
     void Handle(struct archive_entry* entry);
     // The caller's hooks; false when one leaves the entry out.
@@ -69,15 +69,17 @@ private:
     bool StartWrite(EntryOutcome& outcome, std::int64_t modified);
     void HandleFile(EntryOutcome& outcome, struct archive_entry* entry);
     void HandleHardLink(EntryOutcome& outcome, struct archive_entry* entry);
-    // Takes `outcome` as known: told now, or once the outcomes of the
-    // entries before it are. For outcomes of the entry writer, see TellEnded.
-    void Tell(EntryOutcome&& outcome);
+    // Takes `outcome` as known: reported now, or once the outcomes of the
+    // entries before it are. For outcomes of the entry writer, see
+    // ReportFinishedWrites.
+    void ReportInOrder(EntryOutcome&& outcome);
     // Counts `outcome` and tells it to the sink.
     void Report(const EntryOutcome& outcome);
-    // Tells the outcomes that the entry writer has finished since last time.
-    void TellEnded();
-    // Tells every outcome still waiting, gaps or not (the run has ended).
-    void TellWaiting();
+    // Reports the outcomes of the writes the entry writer has finished since
+    // last time.
+    void ReportFinishedWrites();
+    // Reports every outcome still waiting, gaps or not (the run has ended).
+    void ReportAllWaiting();
     void EndWith(EndReason reason);
 
     BlockStream& blocks;
@@ -91,8 +93,8 @@ private:
     std::optional<CloneSeparator> clones;
     ExtractTotals totals;
     std::vector<EntryOutcome> endedOutcomes;
-    std::int64_t nextEntry = 0;  // the place of the next entry read
-    std::int64_t nextTold = 0;   // the place of the next outcome to tell
+    std::int64_t nextEntry = 0;     // the place of the next entry read
+    std::int64_t nextReported = 0;  // the place of the next outcome to report
     // Outcomes known before those of earlier entries, by place.
     std::map<std::int64_t, EntryOutcome> waiting;
     // Where the clone section begins (the entry's place and path), until told.

@@ -86,9 +86,6 @@ public:
     // Why the reader stopped, in plain words (never the library's own texts).
     std::string ErrorText() const;
 
-    // How far into the backup file the blocks taken so far reach.
-    std::int64_t Position() const { return position; }
-
 private:
     static la_ssize_t Read(struct archive*, void* client, const void** block);
     // Keeps the end of the last block before the next one is read.

@@ -29,15 +29,14 @@ FPath WithoutTrailingSlashes(const FPath& path) {
 
 }  // namespace
 
-EntryWriter::EntryWriter(FPath outDir, const ExtractOptions& options, std::stop_token stop)
-    : outDir(std::move(outDir)),
+EntryWriter::EntryWriter(FPath outFolder, const ExtractOptions& options, std::stop_token stop)
+    : outFolder(std::move(outFolder)),
       options(options),
       stop(std::move(stop)),
-      tree(this->outDir.Utf8()) {
+      tree(this->outFolder.Utf8()) {
     if (options.writerThreads > 0) {
-        try {
-            lanes = std::make_unique<WriterLanes>(options.writerThreads, tree.Root(), ended);
-        } catch (const std::system_error&) {
+        lanes = std::make_unique<WriterLanes>(tree.Root(), ended);
+        if (lanes->Start(options.writerThreads)) {
             lanes.reset();  // no threads to be had: this thread writes everything
         }
     }
@@ -48,7 +47,7 @@ EntryWriter::~EntryWriter() {
 }
 
 FPath EntryWriter::Full(const FPath& relative) const {
-    FPath full = outDir;
+    FPath full = outFolder;
     full.Append(relative);
     return full;
 }

@@ -52,7 +52,7 @@ struct EntryTimes {
 
 class EntryWriter {
 public:
-    EntryWriter(FPath outDir, const ExtractOptions& options, std::stop_token stop);
+    EntryWriter(FPath outFolder, const ExtractOptions& options, std::stop_token stop);
     // Waits for every file handed over.
     ~EntryWriter();
     EntryWriter(const EntryWriter&) = delete;
@@ -101,7 +101,7 @@ private:
     void NoteCut(const ArchiveReader& reader, EntryOutcome& outcome) const;
     void End(EntryOutcome&& outcome) { ended.Push(std::move(outcome)); }
 
-    const FPath outDir;
+    const FPath outFolder;
     const ExtractOptions& options;
     std::stop_token stop;
     OutcomeQueue ended;

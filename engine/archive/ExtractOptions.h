@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "paths/FPath.h"
 
@@ -29,13 +28,11 @@ struct ExtractOptions {
     // the page cache; 0: never. The files are the same.
     std::int64_t directWriteFrom = 1024 * 1024;
 
-    // Per-entry hooks over an entry's relative path (after a cloned app's
+    // A per-entry hook over an entry's relative path (after a cloned app's
     // entries are moved under "clone/"): true keeps the entry, with the path
-    // as the hook left it; false skips it. `nameFilter` sees the path as
-    // UTF-8 text, whose result is sanitised again, and is asked only when
-    // there is no `pathFilter`. No hook can lead out of the output folder.
+    // as the hook left it; false skips it. It cannot lead out of the output
+    // folder.
     std::function<bool(FPath&)> pathFilter;
-    std::function<bool(std::string&)> nameFilter;
 
     static std::size_t DefaultWriterThreads();
 };

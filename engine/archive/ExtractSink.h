@@ -24,12 +24,9 @@ class ExtractSink {
 public:
     virtual ~ExtractSink() = default;
 
-    // An entry that will be written, before it is (or, when only listing,
-    // instead). By default it is told as EntryStarted.
-    virtual void EntryStarting(const EntryInfo& entry) { EntryStarted(entry.path, entry.size); }
-    // An entry's final relative path, before it is written (or, when only
-    // listing, instead). `size` is the entry's size.
-    virtual void EntryStarted(const FPath& /*path*/, std::int64_t /*size*/) {}
+    // An entry that will be written, with its final relative path, before
+    // it is written (or, when only listing, instead).
+    virtual void EntryStarting(const EntryInfo& /*entry*/) {}
     // The one outcome of an entry, once it is known, in archive order: an
     // entry written on another thread is told after the entries before it
     // and before those after it, which may have started in the meantime.

@@ -35,7 +35,7 @@ char16_t SwapCase(char16_t c) {
 
 }  // namespace
 
-OutputNames::OutputNames(FPath outDir) : outDir(std::move(outDir)) {}
+OutputNames::OutputNames(FPath outFolder) : outFolder(std::move(outFolder)) {}
 
 namespace {
 
@@ -92,19 +92,19 @@ bool OutputNames::MeetsOnDisk(const FPath& path) const {
     // before. The two meet when the folder folds names: then the path and
     // its case-swapped, composed or decomposed spelling name one existing
     // file.
-    if (outDir.empty()) {
+    if (outFolder.empty()) {
         return false;
     }
     std::u16string swapped = path.Text();
     for (char16_t& c : swapped) {
         c = SwapCase(c);
     }
-    FPath asGiven = outDir;
+    FPath asGiven = outFolder;
     asGiven.Append(path);
     const std::string given = asGiven.Utf8();
     for (const std::u16string& spelling :
          {swapped, ComposedName(path.Text()), DecomposedName(path.Text())}) {
-        FPath other = outDir;
+        FPath other = outFolder;
         other.Append(FPath(spelling));
         if (other.Text() != asGiven.Text() && SameFile(given, other.Utf8())) {
             return true;

@@ -29,9 +29,9 @@ class OutputNames {
 public:
     enum class Claim { New, Replace, Renamed };
 
-    // `outDir` is where the paths are; empty when nothing is written (a
+    // `outFolder` is where the paths are; empty when nothing is written (a
     // listing), so that no spelling is asked about on disk.
-    explicit OutputNames(FPath outDir);
+    explicit OutputNames(FPath outFolder);
 
     // Gives `path` (relative) to the entry `name`, the archive's entry number
     // `entry`. When another entry has it, or a spelling that names the same
@@ -100,7 +100,7 @@ private:
     static std::size_t HashOf(std::string_view name);
     static std::size_t RenameKey(std::size_t nameHash, const FPath& wanted);
 
-    FPath outDir;
+    FPath outFolder;
     // 32 bits of the hash of the folded path -> record. Two paths whose
     // folded hashes meet there are told apart by their own hashes, as two
     // spellings are: it costs a look at the disk, or a number skipped.

@@ -7,24 +7,21 @@
 #include "engine/archive/EntryFile.h"
 #include "platform/WorkerThread.h"
 
-WriterLanes::WriterLanes(std::size_t count, std::shared_ptr<const FolderHandle> root,
-                         OutcomeQueue& finished)
-    : root(std::move(root)), finished(finished) {
+WriterLanes::WriterLanes(std::shared_ptr<const FolderHandle> root, OutcomeQueue& finished)
+    : root(std::move(root)), finished(finished) {}
+
+std::error_code WriterLanes::Start(std::size_t count) {
     lanes.reserve(count);
-    try {
-        for (std::size_t i = 0; i < count; ++i) {
-            auto lane = std::make_unique<Lane>();
-            Lane& started = *lane;
-            lanes.push_back(std::move(lane));
-            started.worker = std::thread([this, &started] {
-                KeepSignalsFromThisThread();
-                Run(started);
-            });
+    for (std::size_t i = 0; i < count; ++i) {
+        Lane& lane = *lanes.emplace_back(std::make_unique<Lane>());
+        if (const std::error_code error =
+                StartWorkerThread(lane.worker, [this, &lane] { Run(lane); })) {
+            StopAll();  // the lanes that did start
+            lanes.clear();
+            return error;
         }
-    } catch (...) {
-        StopAll();  // the lanes that did start
-        throw;
     }
+    return {};
 }
 
 WriterLanes::~WriterLanes() {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,11 +32,12 @@
 
 class WriterLanes {
 public:
-    // Starts `count` lanes writing below the output folder `root` (each
-    // queued file's path is relative to it); throws std::system_error when a
-    // thread cannot start. Each file's outcome goes to `finished`.
-    WriterLanes(std::size_t count, std::shared_ptr<const FolderHandle> root,
-                OutcomeQueue& finished);
+    // Lanes that write below the output folder `root` (each queued file's
+    // path is relative to it); each file's outcome goes to `finished`.
+    WriterLanes(std::shared_ptr<const FolderHandle> root, OutcomeQueue& finished);
+    // Starts `count` lanes; the system's error when a thread cannot start,
+    // and then none runs.
+    std::error_code Start(std::size_t count);
     // Writes what is queued, then stops the lanes.
     ~WriterLanes();
     WriterLanes(const WriterLanes&) = delete;

@@ -1,49 +1,25 @@
 #include "engine/stream/BackupPayload.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <stop_token>
+#include <string>
 #include <utility>
 
 #include "engine/EngineError.h"
 #include "engine/stream/DecodeAheadStream.h"
 #include "engine/stream/DecryptStream.h"
 #include "engine/stream/FileSource.h"
-#include "engine/stream/HeaderFields.h"
+#include "engine/stream/HeaderReader.h"
 #include "engine/stream/InflateStream.h"
 #include "platform/DescriptorStream.h"
 
 namespace {
 
-// A read that failed after a stop was requested was ended by it: told as
-// the stop it is.
-void CheckReadable(const std::istream& input, const std::stop_token& stop) {
-    if (input.bad() && stop.stop_requested()) {
-        throw EngineError(EngineErrc::Stopped, "stopped while the header was read");
-    }
-    if (input.bad()) {
-        const int error = errno;
-        throw EngineError(EngineErrc::CannotOpen,
-                          std::string("cannot read the backup: ") +
-                              (error != 0 ? std::strerror(error) : "read error"),
-                          error);
-    }
-}
-
-// Unwraps the master key from the key lines at `input`; fills `header` with
-// what it learns, throws when the key stays locked.
-void UnlockKey(HeaderLineReader& lines, const PasswordProvider& provider, BackupHeader& header,
+// Unwraps the master key from the key lines; fills `header` with what it
+// learns, throws when the key stays locked.
+void UnlockKey(const KeyLines& keyLines, const PasswordProvider& provider, BackupHeader& header,
                MasterKey& key, const DerivationWatch& watch) {
-    // Refused before the key lines: nothing more of the input is read when
-    // there is nobody to ask.
-    if (!provider) {
-        throw EngineError(EngineErrc::NeedsPassword,
-                          "the backup is encrypted and there is nobody to ask for a password");
-    }
-    const KeyLines keyLines = ReadKeyLines(lines);
-    CheckReadable(lines.Stream(), watch.stop);
-    header.rounds = std::atol(keyLines.rounds.c_str());
     const UnwrapOutcome outcome = UnwrapMasterKey(keyLines, provider, key, watch);
     header.wrongPasswords = outcome.wrongPasswords;
     switch (outcome.result) {
@@ -99,22 +75,18 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
         }
     });
 
-    errno = 0;
-    HeaderLineReader lines(*input);
-    const HeaderFields fields = ReadHeaderFields(lines);
-    CheckReadable(*input, watch.stop);
-    if (!fields.isBackup) {
-        throw EngineError(EngineErrc::NotABackup, "no ANDROID BACKUP line where one belongs");
-    }
-    header.wrapped = fields.wrapped;
-    header.wrapper = fields.wrapper;
-    header.version = fields.version;
-    header.compressed = fields.compressed;
+    HeaderReader reader(*input, watch.stop);
+    reader.ReadFields(header);
     MasterKey key;
-    if (fields.Aes256()) {
-        header.encrypted = true;
-        UnlockKey(lines, provider, header, key, watch);
-    } else if (!fields.Unencrypted()) {
+    if (header.Encrypted()) {
+        // Refused before the key lines: nothing more of the input is read
+        // when there is nobody to ask.
+        if (!provider) {
+            throw EngineError(EngineErrc::NeedsPassword,
+                              "the backup is encrypted and there is nobody to ask for a password");
+        }
+        UnlockKey(reader.ReadKeyLines(header), provider, header, key, watch);
+    } else if (!header.Unencrypted()) {
         throw EngineError(EngineErrc::UnsupportedEncryption,
                           "the encryption is neither none nor AES-256");
     }
@@ -128,13 +100,13 @@ std::unique_ptr<BackupPayload> BackupPayload::Open(std::unique_ptr<std::istream>
     // The payload starts where the header lines end, counted rather than
     // asked of the stream, which may not seek. A header whose last line has
     // no line end leaves the stream failed at its end: the payload is empty.
-    const std::int64_t payloadStart = lines.Taken();
+    const std::int64_t payloadStart = header.length;
     input->clear();
     payload->interruptible = descriptors;
     payload->source =
         std::make_unique<FileSource>(std::move(input), options.chunkSize, payloadStart);
     payload->top = payload->source.get();
-    if (header.encrypted) {
+    if (header.Encrypted()) {
         payload->decrypt = std::make_unique<DecryptStream>(*payload->top, key);
         payload->top = payload->decrypt.get();
     }

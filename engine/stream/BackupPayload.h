@@ -15,11 +15,10 @@
 
 #include "engine/stream/BackupHeader.h"
 #include "engine/stream/BlockStream.h"
-#include "engine/stream/DecodeAhead.h"
+#include "engine/stream/DecodeAheadStream.h"
 #include "engine/stream/DerivationWatch.h"
 #include "engine/stream/KeyUnwrap.h"
 
-class DecodeAheadStream;
 class DecryptStream;
 class DescriptorStream;
 class FileSource;
@@ -29,11 +28,7 @@ struct PayloadOptions {
     std::uint32_t chunkSize = 0x100000;  // bytes read from the file at once
     std::size_t maxBlock = 0x100000;     // largest inflated block handed out
     bool decodeAhead = true;             // decode on a second thread
-    // At most 16 blocks waiting, and 8 MiB in all: an input chunk often
-    // inflates to a full block and a short one, and a deeper queue of them
-    // keeps the decoder ahead while large files go to the disk.
-    DecodeAhead::Limits decodeAheadLimits{
-        .blocks = 16, .bytes = std::size_t{8} << 20, .keptCapacity = std::size_t{2} << 20};
+    DecodeAheadStream::Limits decodeAheadLimits;
 };
 
 class BackupPayload {

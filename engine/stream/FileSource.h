@@ -14,14 +14,11 @@
 
 class FileSource : public BlockStream {
 public:
-    static constexpr std::uint32_t kDefaultChunkSize = 0x100000;
-
     // `input` stands at the first payload byte. Positions count from
     // `startPosition`, by default where `input` stands (0 when it cannot
     // tell), so that they include the header bytes read before.
-    explicit FileSource(std::unique_ptr<std::istream> input,
-                        std::uint32_t chunkSize = kDefaultChunkSize,
-                        std::optional<std::int64_t> startPosition = std::nullopt);
+    FileSource(std::unique_ptr<std::istream> input, std::uint32_t chunkSize,
+               std::optional<std::int64_t> startPosition = std::nullopt);
 
     // The next chunk of up to `chunkSize` bytes; `sourcePosition` is the
     // position after it. Throws EngineError (CannotOpen) when the stream

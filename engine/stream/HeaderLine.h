@@ -26,7 +26,7 @@ public:
 
     // Bytes taken from the stream so far, lines and skipped bytes alike.
     std::int64_t Taken() const { return taken; }
-    std::istream& Stream() { return input; }
+    const std::istream& Stream() const { return input; }
 
 private:
     std::istream& input;

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::int32_t kAutoDetectWindowBits = 47;  // 15 + 32: zlib or gzip wrapper
+constexpr std::uint32_t kPassRoom = 0x100000;       // output room of one pass
 constexpr std::size_t kLargestFeed = UINT32_MAX;
 
 // Whether `lead` (the first bytes after a stream) is the header of a zlib
@@ -56,7 +57,7 @@ Block InflateStream::ReadBlock() {
         if (ended) {
             return {{}, position};
         }
-        if (zstream.lastStatus == Z_STREAM_END) {
+        if (zstream.Status() == Z_STREAM_END) {
             CountTrailing();
             ended = true;
             continue;
@@ -75,11 +76,11 @@ Block InflateStream::ReadBlock() {
             unfed = block.bytes;
             FeedPiece();
         }
-        // Passes over one input block as the whole-block inflation makes
-        // them: each with room for `outChunk` bytes, another while the last
-        // filled its room. A shorter pass has used the input up, or the
-        // stream has ended or failed; either way its output goes on first.
-        const std::uint32_t room = zstream.outChunk;
+        // Passes over one input block, each with room for kPassRoom bytes,
+        // another while the last filled its room. A shorter pass has used the
+        // input up, or the stream has ended or failed; either way its output
+        // goes on first.
+        const std::uint32_t room = kPassRoom;
         pass.Resize(room);
         const std::uint32_t produced =
             zstream.InflateSome(reinterpret_cast<std::uint8_t*>(pass.data()), room);

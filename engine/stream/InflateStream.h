@@ -18,13 +18,10 @@
 
 class InflateStream : public BlockStream {
 public:
-    static constexpr std::size_t kDefaultMaxBlock = 0x100000;
-
     // `start` is where the compressed stream begins in the backup file, for
     // the offsets of faults. Throws EngineError (Internal) when the inflater
     // cannot be set up.
-    explicit InflateStream(BlockStream& below, std::size_t maxBlock = kDefaultMaxBlock,
-                           std::int64_t start = 0);
+    InflateStream(BlockStream& below, std::size_t maxBlock, std::int64_t start = 0);
 
     // The next inflated bytes, at most `maxBlock` of them. After the end of
     // the compressed stream the layer below is read to its end, its bytes

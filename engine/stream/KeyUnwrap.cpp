@@ -4,19 +4,17 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "engine/stream/CipherContext.h"
-#include "engine/stream/HeaderLine.h"
 #include "engine/stream/HexDecode.h"
 #include "engine/stream/Pbkdf2.h"
 
 namespace {
 
-constexpr std::streamsize kKeyLineLimit = 256;
 // The decrypted master key blob: 1 + 16 + 1 + 32 + 1 + 32 bytes.
 constexpr std::size_t kBlobSize = 83;
 
@@ -123,20 +121,10 @@ MasterKey::~MasterKey() {
     OPENSSL_cleanse(iv.data(), iv.size());
 }
 
-KeyLines ReadKeyLines(HeaderLineReader& header) {
-    KeyLines lines;
-    lines.userSalt = header.Read(kKeyLineLimit);
-    lines.checksumSalt = header.Read(kKeyLineLimit);
-    lines.rounds = header.Read(kKeyLineLimit);
-    lines.userIv = header.Read(kKeyLineLimit);
-    lines.masterKeyBlob = header.Read(kKeyLineLimit);
-    return lines;
-}
-
 UnwrapOutcome UnwrapMasterKey(const KeyLines& lines, const PasswordProvider& provider,
                               MasterKey& out, const DerivationWatch& watch) {
     UnwrapOutcome outcome;
-    const long rounds = std::atol(lines.rounds.c_str());
+    const long rounds = lines.rounds;
     const std::string salt = HexDecode(Slice(lines.userSalt, 128));
     const std::string checksumSalt = HexDecode(Slice(lines.checksumSalt, 128));
     const std::string ivBytes = HexDecode(Slice(lines.userIv, 32));

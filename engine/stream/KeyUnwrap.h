@@ -16,20 +16,18 @@
 
 #include "engine/stream/ChecksumForm.h"
 #include "engine/stream/DerivationWatch.h"
-#include "engine/stream/HeaderLine.h"
 
 using PasswordProvider = std::function<std::string()>;
 
+// The five lines that follow the encryption line (HeaderReader reads them),
+// as the header holds them but for the count, read as a number.
 struct KeyLines {
     std::string userSalt;
     std::string checksumSalt;
-    std::string rounds;
+    long rounds = 0;
     std::string userIv;
     std::string masterKeyBlob;
 };
-
-// Reads the five lines that follow the encryption line.
-KeyLines ReadKeyLines(HeaderLineReader& header);
 
 // Key material that wipes itself when it goes away.
 struct MasterKey {

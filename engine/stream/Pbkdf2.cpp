@@ -81,21 +81,21 @@ private:
     bool used = false;  // a MAC was made: the next starts again from the key
 };
 
-// Tells the sink of a derivation's end however it ends.
-class Telling {
+// Tells the sink that a derivation begins, and that it ends however it ends.
+class DerivationScope {
 public:
-    Telling(DerivationSink* sink, std::int64_t rounds) : sink(sink) {
+    DerivationScope(DerivationSink* sink, std::int64_t rounds) : sink(sink) {
         if (sink != nullptr) {
             sink->DerivationBegan(rounds);
         }
     }
-    ~Telling() {
+    ~DerivationScope() {
         if (sink != nullptr) {
             sink->DerivationEnded();
         }
     }
-    Telling(const Telling&) = delete;
-    Telling& operator=(const Telling&) = delete;
+    DerivationScope(const DerivationScope&) = delete;
+    DerivationScope& operator=(const DerivationScope&) = delete;
 
 private:
     DerivationSink* sink;
@@ -118,7 +118,7 @@ DeriveResult Pbkdf2HmacSha1(std::string_view secret, std::string_view salt, std:
     }
     const std::int64_t blocks = static_cast<std::int64_t>((key.size() + kSha1Size - 1) / kSha1Size);
     const std::int64_t total = blocks * rounds;
-    const Telling telling(watch.sink, total);
+    const DerivationScope scope(watch.sink, total);
     const std::span<const unsigned char> saltBytes(
         reinterpret_cast<const unsigned char*>(salt.data()), salt.size());
 

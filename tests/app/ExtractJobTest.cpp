@@ -682,7 +682,7 @@ EntryOutcome Outcome(OutcomeKind kind, const char* path) {
 // not be made (that folder is counted, for one line at the end).
 TEST(JobLog, LogsWhatWasWrittenAndKeepsWhatWasNot) {
     JobStatus status;
-    JobLog log(status, EnglishText());
+    JobLog log(status, EnglishCatalog());
 
     EntryOutcome renamed = Outcome(OutcomeKind::Renamed, "a_b (2).txt");
     renamed.wanted = Path("a_b.txt");
@@ -839,7 +839,7 @@ TEST(EndOfRun, ClosingLinesAndStatus) {
          JobEnd::Stopped},
     };
     for (const auto& c : cases) {
-        const RunEnding ending = EndOfRun(c.totals, "b.ab", EnglishText());
+        const RunEnding ending = EndOfRun(c.totals, "b.ab", EnglishCatalog());
         EXPECT_EQ(ending.lines, c.lines) << c.name;
         EXPECT_EQ(ending.summary.problems, c.problems) << c.name;
         EXPECT_EQ(ending.summary.status, c.status) << c.name;
@@ -857,28 +857,28 @@ TEST(DerivationText, TellsADerivationAfterASecond) {
     using namespace std::chrono_literals;
     const std::chrono::steady_clock::time_point began{std::chrono::hours(5)};
     JobStatus status;
-    EXPECT_EQ(DerivationText(status, began + 5s, EnglishText()), "");
+    EXPECT_EQ(DerivationText(status, began + 5s, EnglishCatalog()), "");
     status.derivingSince.store(began.time_since_epoch().count());
     status.rounds.store(4000);
     status.roundsDone.store(1000);
-    EXPECT_EQ(DerivationText(status, began + 900ms, EnglishText()), "");
-    EXPECT_EQ(DerivationText(status, began + 1500ms, EnglishText()),
+    EXPECT_EQ(DerivationText(status, began + 900ms, EnglishCatalog()), "");
+    EXPECT_EQ(DerivationText(status, began + 1500ms, EnglishCatalog()),
               "Deriving the key from the password... 25%");
     status.derivingSince.store(0);
-    EXPECT_EQ(DerivationText(status, began + 1500ms, EnglishText()), "");
+    EXPECT_EQ(DerivationText(status, began + 1500ms, EnglishCatalog()), "");
 }
 
 TEST(RateText, FollowsTheCommandsRule) {
     using namespace std::chrono_literals;
     const RateMeter::Clock::time_point start{};
     RateMeter meter(100 << 20, start);
-    EXPECT_EQ(RateText(meter.Sample(0, start), EnglishText()), "");
-    EXPECT_EQ(RateText(meter.Sample(1 << 20, start + 500ms), EnglishText()), "");
-    EXPECT_EQ(RateText(meter.Sample(2 << 20, start + 2s), EnglishText()), "1.0 MiB/s");
-    EXPECT_EQ(RateText(meter.Sample(10 << 20, start + 10s), EnglishText()), "1.0 MiB/s, 1:30 left");
+    EXPECT_EQ(RateText(meter.Sample(0, start), EnglishCatalog()), "");
+    EXPECT_EQ(RateText(meter.Sample(1 << 20, start + 500ms), EnglishCatalog()), "");
+    EXPECT_EQ(RateText(meter.Sample(2 << 20, start + 2s), EnglishCatalog()), "1.0 MiB/s");
+    EXPECT_EQ(RateText(meter.Sample(10 << 20, start + 10s), EnglishCatalog()), "1.0 MiB/s, 1:30 left");
     RateMeter unknown(std::nullopt, start);
     unknown.Sample(0, start);
-    EXPECT_EQ(RateText(unknown.Sample(20 << 20, start + 10s), EnglishText()), "2.0 MiB/s");
+    EXPECT_EQ(RateText(unknown.Sample(20 << 20, start + 10s), EnglishCatalog()), "2.0 MiB/s");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class FakeWindow : public JobWindow {
 public:
     std::string backupFile;
     std::string outputFolder;
-    const TextCatalog* catalog = &EnglishText();
+    const TextCatalog* catalog = &EnglishCatalog();
     // Answers to AskYesNo in turn; Yes once they run out.
     std::deque<bool> yesNo;
     // Answers to AskPassword in turn (empty optional: Cancel); Cancel once

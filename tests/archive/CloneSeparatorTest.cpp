@@ -127,7 +127,7 @@ TEST_F(ExtractorFixture, SeparationWorksWithASinkThatListensToNothing) {
     ASSERT_TRUE(OpenTar(
         {TarEntry::File("apps/a/_manifest", "1"), TarEntry::File("apps/a/_manifest", "2")}));
     ExtractSink silent;
-    EXPECT_EQ(backup->Extract(OutDir(), options, silent).written, 2);
+    EXPECT_EQ(backup->Extract(OutFolder(), options, silent).written, 2);
     EXPECT_EQ(ReadFile(out / "clone/apps/a/_manifest"), "2");
 }
 

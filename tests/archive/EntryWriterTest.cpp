@@ -186,13 +186,13 @@ TEST_F(ExtractorFixture, ADataBlockThatCannotBeReadLeavesThePartialFileCutShort)
     EXPECT_FALSE(totals.Whole());
 }
 
-TEST_F(ExtractorFixture, ExistingFolderForADirectoryEntryIsCounted) {
+TEST_F(ExtractorFixture, ExistingFolderForAFolderEntryIsCounted) {
     options.extractDirectories = true;
     ASSERT_TRUE(OpenTar({TarEntry::File("d/f", "1"), TarEntry::Dir("d/")}));
     EXPECT_EQ(Extract(), 2);
 }
 
-TEST_F(ExtractorFixture, ADirectoryThatCannotBeCreatedIsNotCounted) {
+TEST_F(ExtractorFixture, AFolderThatCannotBeMadeIsNotCounted) {
     options.extractDirectories = true;
     ASSERT_TRUE(OpenTar({TarEntry::File("d", "1"), TarEntry::Dir("d/")}));
     EXPECT_EQ(Extract(), 1);

@@ -49,12 +49,12 @@ protected:
     // Unpacks into `out`; returns the files written. `reported` holds every
     // path told before its write.
     std::int64_t Extract() {
-        totals = backup->Extract(OutDir(), options, sink, stop.get_token());
+        totals = backup->Extract(OutFolder(), options, sink, stop.get_token());
         reported = sink.started;
         return totals.written;
     }
 
-    FPath OutDir() const { return FPath::FromUtf8(out.string()); }
+    FPath OutFolder() const { return FPath::FromUtf8(out.string()); }
 
     // Every path under `out`, relative, "/"-separated, folders with a trailing "/".
     std::vector<std::string> Tree() const { return ListTree(out); }

@@ -34,7 +34,7 @@ TEST_F(ExtractorFixture, AHardLinkToAWrittenFileIsACopy) {
         ASSERT_TRUE(OpenTar({TarEntry::File("apps/a/f/photo.jpg", "jpeg bytes", 1500000000),
                              TarEntry::HardLink("apps/a/f/copy.jpg", "apps/a/f/photo.jpg")}));
         RecordingSink runSink;
-        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        const ExtractTotals run = backup->Extract(OutFolder(), options, runSink);
         EXPECT_EQ(run.written, 2) << lanes;
         EXPECT_EQ(ReadFile(out / "apps/a/f/copy.jpg"), "jpeg bytes");
 #ifndef _WIN32  // (Windows' stat gives no link count or file number)
@@ -93,7 +93,7 @@ TEST_F(ExtractorFixture, LinksFromOtherTarWritersAreCopiedOrSkipped) {
         std::filesystem::create_directories(out);
         RecordingSink runSink;
         ASSERT_TRUE(OpenBackup(ReadFile(tarPath)));
-        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        const ExtractTotals run = backup->Extract(OutFolder(), options, runSink);
         EXPECT_EQ(run.written, 2) << tool;
         EXPECT_EQ(ReadFile(out / "data/second.txt"), "shared bytes") << tool;
         EXPECT_EQ(StatOf(out / "data/second.txt").st_nlink, 1u) << tool;
@@ -142,7 +142,7 @@ TEST_F(ExtractorFixture, CopiesOfASparseFileKeepItsHoles) {
         std::filesystem::create_directories(out);
         RecordingSink runSink;
         ASSERT_TRUE(OpenBackup(ReadFile(tarPath)));
-        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        const ExtractTotals run = backup->Extract(OutFolder(), options, runSink);
         EXPECT_EQ(run.written, 5);
         EXPECT_TRUE(run.Whole());
         std::int64_t onDisk = 0;
@@ -170,9 +170,9 @@ TEST_F(ExtractorFixture, AHardLinksCopyEndsAsItsSourceOrTheStopSays) {
     class BeforeTheLink : public RecordingSink {
     public:
         explicit BeforeTheLink(std::function<void()> before) : before(std::move(before)) {}
-        void EntryStarted(const FPath& path, std::int64_t size) override {
-            RecordingSink::EntryStarted(path, size);
-            if (path.Utf8() == "link") {
+        void EntryStarting(const EntryInfo& entry) override {
+            RecordingSink::EntryStarting(entry);
+            if (entry.path.Utf8() == "link") {
                 before();
             }
         }
@@ -203,7 +203,7 @@ TEST_F(ExtractorFixture, AHardLinksCopyEndsAsItsSourceOrTheStopSays) {
         ASSERT_TRUE(OpenTar(
             {TarEntry::File("data", "the file's bytes"), TarEntry::HardLink("link", "data")}));
         BeforeTheLink runSink(row.before);
-        backup->Extract(OutDir(), options, runSink, stop.get_token());
+        backup->Extract(OutFolder(), options, runSink, stop.get_token());
         const EntryOutcome* link = runSink.Find("link");
         ASSERT_NE(link, nullptr);
         EXPECT_EQ(link->kind, row.kind);

@@ -68,7 +68,7 @@ TEST_F(ExtractorFixture, PeakMemoryIsBoundedOnAHighlyCompressibleBackup) {
         try {
             ABExtractor extractor = ABExtractor::Open(path.string(), PasswordProvider());
             ExtractSink silent;
-            const ExtractTotals run = extractor.Extract(OutDir(), ExtractOptions(), silent);
+            const ExtractTotals run = extractor.Extract(OutFolder(), ExtractOptions(), silent);
             result[0] = static_cast<long>(run.written);
         } catch (...) {
         }

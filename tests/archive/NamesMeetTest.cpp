@@ -151,7 +151,7 @@ TEST_F(ExtractorFixture, NamesThatDifferInCaseMeetOnAFolderThatIgnoresCase) {
         options.writerThreads = lanes;
         RecordingSink runSink;
         ASSERT_TRUE(OpenTar({TarEntry::File("A.txt", "upper"), TarEntry::File("a.txt", "lower")}));
-        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        const ExtractTotals run = backup->Extract(OutFolder(), options, runSink);
         EXPECT_EQ(run.written, 2);
         EXPECT_EQ(run.renamed, 1);
         EXPECT_EQ(ReadFile(out / "A.txt"), "upper");
@@ -186,7 +186,7 @@ TEST_F(ExtractorFixture, NonAsciiNamesThatDifferInCaseMeetOnAFolderThatIgnoresCa
         // Made byte by byte: the names are beyond what the tar writer stores on Windows.
         ASSERT_TRUE(OpenBackup(RawTarHeader(c.upper, 5) + RawTarData("upper") +
                                RawTarHeader(c.lower, 5) + RawTarData("lower") + RawTarEnd()));
-        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        const ExtractTotals run = backup->Extract(OutFolder(), options, runSink);
         EXPECT_EQ(run.written, 2) << c.lower;
         EXPECT_EQ(run.renamed, 1) << c.lower;
         EXPECT_EQ(ReadFile(out / native(c.upper)), "upper") << c.lower;
@@ -296,7 +296,7 @@ TEST_F(ExtractorFixture, NamesThatDifferInCompositionMeetOnAFolderThatNormalises
         RecordingSink runSink;
         ASSERT_TRUE(OpenBackup(RawTarHeader(nfc, 3) + RawTarData("nfc") + RawTarHeader(nfd, 3) +
                                RawTarData("nfd") + RawTarEnd()));
-        const ExtractTotals run = backup->Extract(OutDir(), options, runSink);
+        const ExtractTotals run = backup->Extract(OutFolder(), options, runSink);
         EXPECT_EQ(run.written, 2);
         EXPECT_EQ(ReadFile(out / native(nfc)), "nfc");
         if (normalising) {

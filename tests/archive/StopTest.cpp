@@ -63,7 +63,7 @@ TEST_F(ExtractorFixture, AStopInsideALargeFileCutsItShortPromptly) {
     StoppingSink stopping(stop, [](const StoppingSink& s) {
         return s.positions.size() > 8;  // well inside the large file
     });
-    const ExtractTotals run = backup->Extract(OutDir(), options, stopping, stop.get_token());
+    const ExtractTotals run = backup->Extract(OutFolder(), options, stopping, stop.get_token());
     const auto late = Clock::now() - stopping.requested;
     EXPECT_LT(late, kPromptly);
     EXPECT_EQ(run.end, EndReason::Stopped);
@@ -89,7 +89,7 @@ TEST_F(ExtractorFixture, AStopAmongManySmallFilesLeavesEveryWrittenFileWhole) {
         ASSERT_TRUE(OpenTar(entries, TarFormat::Ustar));
         StoppingSink stopping(runStop,
                               [](const StoppingSink& s) { return s.outcomes.size() >= 3000; });
-        const ExtractTotals run = backup->Extract(OutDir(), options, stopping, runStop.get_token());
+        const ExtractTotals run = backup->Extract(OutFolder(), options, stopping, runStop.get_token());
         EXPECT_LT(Clock::now() - stopping.requested, kPromptly) << lanes;
         EXPECT_EQ(run.end, EndReason::Stopped);
         // Every entry begun was told; the totals are the outcomes'.
@@ -147,7 +147,7 @@ TEST_F(ExtractorFixture, AStopFromAnotherThreadEndsABusyRun) {
         pausing.stopAsked = true;
         pausing.changed.notify_all();
     });
-    const ExtractTotals run = backup->Extract(OutDir(), options, pausing, stop.get_token());
+    const ExtractTotals run = backup->Extract(OutFolder(), options, pausing, stop.get_token());
     if (pausing.blocks < 12) {
         // The run ended first: let the other thread go before failing.
         const std::lock_guard lock(pausing.mutex);

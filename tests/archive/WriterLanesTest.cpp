@@ -64,10 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The folder comes first; the file of its name fails.
         LaneCase{"FileBelowThenTheFolderAsAFile",
                  {TarEntry::File("a/b/c", "below"), TarEntry::File("a/b", "file")}},
-        LaneCase{"FileThenADirectoryEntryOfItsName",
+        LaneCase{"FileThenAFolderEntryOfItsName",
                  {TarEntry::File("a/b", "file"), TarEntry::Dir("a/b"), TarEntry::File("a/c", "c")},
                  true},
-        LaneCase{"DirectoryEntryThenAFileOfItsName",
+        LaneCase{"FolderEntryThenAFileOfItsName",
                  {TarEntry::Dir("a/b"), TarEntry::File("a/b", "file"), TarEntry::File("a/c", "c")},
                  true}),
     RowName());

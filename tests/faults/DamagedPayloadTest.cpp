@@ -322,7 +322,7 @@ TEST_P(PasswordTest, WrongPasswordsAreRefusedAndTheProviderIsNotAskedForever) {
         ASSERT_TRUE(o.header.has_value());
         EXPECT_EQ(o.header->version, '5');
         EXPECT_TRUE(o.header->compressed);
-        EXPECT_TRUE(o.header->encrypted);
+        EXPECT_TRUE(o.header->Encrypted());
         EXPECT_EQ(o.header->wrongPasswords, c.wrongBeforeRight);
     }
 }

@@ -68,8 +68,8 @@ namespace {
 class Collector : public ExtractSink {
 public:
     explicit Collector(Outcome& outcome) : outcome(outcome) {}
-    void EntryStarted(const FPath& path, std::int64_t) override {
-        outcome.reported.push_back(path.Utf8());
+    void EntryStarting(const EntryInfo& entry) override {
+        outcome.reported.push_back(entry.path.Utf8());
     }
     void EntryEnded(const EntryOutcome& entry) override { outcome.outcomes.push_back(entry); }
 

@@ -282,19 +282,19 @@ protected:
     fs::path dir;
 };
 
-TEST_F(FPathFileSystemTest, CreateDirectoriesMakesEveryLevel) {
+TEST_F(FPathFileSystemTest, CreateFoldersMakesEveryLevel) {
     const FPath deep = Under("a/b/\xC3\xA9\xF0\x9F\x98\x80");
-    EXPECT_FALSE(deep.IsDirectory());
-    EXPECT_FALSE(deep.CreateDirectories());
-    EXPECT_TRUE(deep.IsDirectory());
+    EXPECT_FALSE(deep.IsFolder());
+    EXPECT_FALSE(deep.CreateFolders());
+    EXPECT_TRUE(deep.IsFolder());
     EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / fs::path(u8"\u00E9\U0001F600")));
-    EXPECT_FALSE(deep.CreateDirectories());  // existing folders are no error
-    EXPECT_TRUE(Under("a").IsDirectory());
+    EXPECT_FALSE(deep.CreateFolders());  // existing folders are no error
+    EXPECT_TRUE(Under("a").IsFolder());
 }
 
-TEST_F(FPathFileSystemTest, CreateDirectoriesWithTrailingSlash) {
+TEST_F(FPathFileSystemTest, CreateFoldersWithTrailingSlash) {
     const FPath path = Under("x/y/");
-    EXPECT_FALSE(path.CreateDirectories());
+    EXPECT_FALSE(path.CreateFolders());
     EXPECT_TRUE(fs::is_directory(dir / "x" / "y"));
 }
 
@@ -302,12 +302,12 @@ TEST_F(FPathFileSystemTest, FailuresAreReportedNotRaised) {
     std::ofstream(dir / "file") << "x";
     const FPath file = Under("file");
     const FPath belowFile = Under("file/sub");
-    EXPECT_FALSE(file.IsDirectory());
-    EXPECT_FALSE(Under("missing").IsDirectory());
-    EXPECT_FALSE(FPath().IsDirectory());
-    EXPECT_TRUE(belowFile.CreateDirectories());
-    EXPECT_FALSE(belowFile.IsDirectory());
-    EXPECT_EQ(FPath().CreateDirectories(), std::errc::invalid_argument);
+    EXPECT_FALSE(file.IsFolder());
+    EXPECT_FALSE(Under("missing").IsFolder());
+    EXPECT_FALSE(FPath().IsFolder());
+    EXPECT_TRUE(belowFile.CreateFolders());
+    EXPECT_FALSE(belowFile.IsFolder());
+    EXPECT_EQ(FPath().CreateFolders(), std::errc::invalid_argument);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Opening a backup as a stack of layers: what the header says, every way the
-// opening is refused, and the archive bytes coming out whole for backups of
-// every kind.
+// opening is refused, the archive bytes coming out whole for backups of
+// every kind, and the blocks they come in.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "FakeBlocks.h"
 #include "RowName.h"
 #include "SameBytes.h"
+#include "StreamFixture.h"
 #include "TarBuilder.h"
 #include "TestData.h"
 #include "TestFiles.h"
@@ -56,13 +57,13 @@ TEST(BackupPayload, TheHeaderSaysWhatTheFrontEndShows) {
     const Answers answers{{"guess", "secret"}};
     const auto payload = OpenBytes(dir, BuildBackup(layout, "tar bytes"), answers.Provider());
     const BackupHeader& h = payload->Header();
-    EXPECT_TRUE(h.wrapped);
+    EXPECT_TRUE(h.wrapper.has_value());
     ASSERT_TRUE(h.wrapper);
     EXPECT_EQ(h.wrapper->package, "com.example");
     EXPECT_EQ(h.wrapper->name, "Example");
     EXPECT_EQ(h.version, '4');
     EXPECT_TRUE(h.compressed);
-    EXPECT_TRUE(h.encrypted);
+    EXPECT_TRUE(h.Encrypted());
     EXPECT_EQ(h.rounds, 10);
     EXPECT_EQ(h.wrongPasswords, 1);
     EXPECT_TRUE(h.passwordAccepted);
@@ -76,7 +77,7 @@ TEST(BackupPayload, AnUnencryptedBackupAsksForNoPassword) {
     TempDir dir;
     const Answers answers;
     const auto payload = OpenBytes(dir, BuildBackup(layout, "tar"), answers.Provider());
-    EXPECT_FALSE(payload->Header().encrypted);
+    EXPECT_FALSE(payload->Header().Encrypted());
     EXPECT_FALSE(payload->Header().compressed);
     EXPECT_FALSE(payload->Header().rounds);
     EXPECT_EQ(*answers.asked, 0u);
@@ -242,6 +243,190 @@ TEST(BackupPayload, AHeaderEndingTheFileLeavesAnEmptyPayloadAtItsEnd) {
         EXPECT_TRUE(end.bytes.empty());
         EXPECT_EQ(end.sourcePosition, static_cast<std::int64_t>(bytes.size()));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Blocks of an opened payload: sizes, decryption and inflation across
+// blocks, the end of the data, damage.
+
+PasswordProvider Secret() {
+    return [] { return std::string("secret"); };
+}
+
+class BackupPayloadBlocks : public StreamFixture {
+protected:
+    void OpenBackup(const BackupLayout& layout, const std::string& plain,
+                    const PayloadOptions& options = Serial()) {
+        PasswordProvider provider;
+        if (layout.encryption) {
+            provider = [password = layout.encryption->password] { return password; };
+        }
+        const auto error = Open(BuildBackup(layout, plain), provider, options);
+        ASSERT_FALSE(error) << error->what();
+    }
+
+    // The payload has ended cleanly, and stays ended.
+    void ExpectEnded() {
+        EXPECT_FALSE(drained.error) << drained.errorText;
+        EXPECT_TRUE(payload->Blocks().ReadBlock().bytes.empty());
+    }
+};
+
+TEST_F(BackupPayloadBlocks, PlainPayloadComesInWholeChunksAndAShortLastOne) {
+    BackupLayout layout;
+    layout.compression = Compression::None;
+    const std::string payload = RandomBytes(2 * kMiB + 12345);
+    OpenBackup(layout, payload);
+    std::vector<std::size_t> sizes;
+    EXPECT_TRUE(SameBytes(ReadAll(&sizes), payload));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{kMiB, kMiB, 12345}));
+    ExpectEnded();
+}
+
+TEST_F(BackupPayloadBlocks, EmptyPayloadEndsAtOnce) {
+    BackupLayout layout;
+    layout.compression = Compression::None;
+    OpenBackup(layout, "");
+    EXPECT_TRUE(payload->Blocks().ReadBlock().bytes.empty());
+    EXPECT_TRUE(payload->Blocks().ReadBlock().bytes.empty());
+}
+
+TEST_F(BackupPayloadBlocks, SmallEncryptedCompressedPayloadComesInOneBlock) {
+    BackupLayout layout;
+    layout.encryption = Encryption{};
+    const std::string payload = CompressibleText(300000);
+    OpenBackup(layout, payload);
+    std::vector<std::size_t> sizes;
+    EXPECT_TRUE(SameBytes(ReadAll(&sizes), payload));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{300000}));
+    ExpectEnded();
+}
+
+// A ciphertext that ends exactly on a chunk boundary still yields its last
+// block: the cipher's final step runs when the input is exhausted.
+TEST_F(BackupPayloadBlocks, EncryptedPayloadEndingOnAChunkBoundaryIsDeliveredWhole) {
+    BackupLayout layout;
+    layout.compression = Compression::None;
+    layout.encryption = Encryption{};
+    const std::string payload = RandomBytes(2 * kMiB - 5);
+    ASSERT_EQ(EncryptPayload(*layout.encryption, payload).size(), 2 * kMiB);
+    OpenBackup(layout, payload);
+    EXPECT_TRUE(SameBytes(ReadAll(), payload));
+    ExpectEnded();
+}
+
+struct ChunkCase {
+    std::uint32_t chunkSize;
+    Compression compression;
+    bool encrypted;
+};
+
+std::string ChunkCaseName(const ChunkCase& c) {
+    const std::string kind = c.compression == Compression::None   ? "Plain"
+                             : c.compression == Compression::Zlib ? "Zlib"
+                                                                  : "Gzip";
+    return kind + (c.encrypted ? "Aes" : "") + "Chunk" + std::to_string(c.chunkSize);
+}
+
+void PrintTo(const ChunkCase& c, std::ostream* os) {
+    *os << ChunkCaseName(c);
+}
+
+class BackupPayloadChunks : public BackupPayloadBlocks,
+                            public ::testing::WithParamInterface<ChunkCase> {};
+
+// Whatever the chunk size, what comes out is the payload, even when a chunk
+// decodes to nothing on its own (a cipher holding back its block, a gzip
+// header longer than a chunk).
+TEST_P(BackupPayloadChunks, PayloadSurvivesAnyChunking) {
+    const ChunkCase& c = GetParam();
+    BackupLayout layout;
+    layout.compression = c.compression;
+    if (c.encrypted) {
+        layout.encryption = Encryption{};
+    }
+    const std::string payload = CompressibleText(200000) + RandomBytes(70000);
+    PayloadOptions options = Serial();
+    options.chunkSize = c.chunkSize;
+    OpenBackup(layout, payload, options);
+    EXPECT_TRUE(SameBytes(ReadAll(), payload));
+    ExpectEnded();
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, BackupPayloadChunks,
+                         ::testing::Values(ChunkCase{7, Compression::Zlib, true},
+                                           ChunkCase{16, Compression::None, true},
+                                           ChunkCase{16, Compression::Gzip, true},
+                                           ChunkCase{4096, Compression::Zlib, false},
+                                           ChunkCase{65536, Compression::Gzip, true}),
+                         [](const auto& info) { return ChunkCaseName(info.param); });
+
+TEST_F(BackupPayloadBlocks, BytesAfterTheCompressedStreamAreIgnored) {
+    BackupLayout layout;
+    layout.trailing = RandomBytes(static_cast<std::size_t>(3 * kMiB / 2));
+    const std::string payload = CompressibleText(100000);
+    OpenBackup(layout, payload);
+    std::vector<std::size_t> sizes;
+    EXPECT_TRUE(SameBytes(ReadAll(&sizes), payload));
+    EXPECT_EQ(sizes.size(), 1u);
+    ExpectEnded();
+}
+
+// One chunk may inflate to far more than a block: it all comes out, in blocks
+// no larger than the limit.
+TEST_F(BackupPayloadBlocks, OneChunkInflatingToAVeryLargeOutputComesOutWhole) {
+    BackupLayout layout;
+    const std::string payload(50 * kMiB, 'z');
+    OpenBackup(layout, payload);
+    std::vector<std::size_t> sizes;
+    EXPECT_TRUE(SameBytes(ReadAll(&sizes), payload));
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()), Serial().maxBlock);
+    ExpectEnded();
+}
+
+TEST_F(BackupPayloadBlocks, CorruptCompressedDataEndsTheData) {
+    BackupLayout layout;
+    std::string payload = CompressibleText(3 * kMiB);
+    ASSERT_FALSE(Open(BuildHeader(layout) + [&] {
+        std::string packed = Deflate(payload, Compression::Zlib);
+        packed[packed.size() / 2] ^= 0x55;
+        packed[packed.size() / 2 + 1] ^= 0x55;
+        return packed;
+    }()));
+    // Output up to the damage is right; the damage ends the data early, with
+    // an error that says so.
+    const std::string all = ReadAll();
+    EXPECT_EQ(drained.error, EngineErrc::PayloadDamaged);
+    EXPECT_EQ(drained.fault, PayloadFault::ChecksumMismatch) << drained.errorText;
+    EXPECT_LT(all.size(), payload.size());
+    ASSERT_GE(all.size(), 1000000u);
+    EXPECT_TRUE(SameBytes(all.substr(0, 1000000), payload.substr(0, 1000000)));
+}
+
+TEST_F(BackupPayloadBlocks, BadPaddingLosesOnlyTheLastBlock) {
+    BackupLayout layout;
+    layout.compression = Compression::None;
+    layout.encryption = Encryption{};
+    const std::string payload = RandomBytes(1000);
+    const auto error = Open(
+        BuildHeader(layout) +
+            [&] {
+                // 1000 bytes end with 8 bytes of padding 0x08; flipping the matching
+                // bit of the block before turns the last pad byte into 0, never valid.
+                std::string cipher = EncryptPayload(*layout.encryption, payload);
+                cipher[cipher.size() - 17] ^= 0x08;
+                return cipher;
+            }(),
+        Secret());
+    ASSERT_FALSE(error) << error->what();
+    // The block before the last is garbled by the flip; the last is dropped,
+    // and the read ends with the reason.
+    const std::string all = ReadAll();
+    EXPECT_EQ(all.size(), 992u);
+    EXPECT_EQ(all.substr(0, 976), payload.substr(0, 976));
+    EXPECT_EQ(drained.error, EngineErrc::PayloadDamaged);
+    EXPECT_EQ(drained.fault, PayloadFault::CipherPadding) << drained.errorText;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "FailingStream.h"
 #include "FakeBlocks.h"
 #include "TestData.h"
 #include "TestFiles.h"
@@ -36,30 +37,6 @@ TEST(FileSource, AGivenStartPositionCountsInstead) {
     EXPECT_EQ(Drain(source).positions, (std::vector<std::int64_t>{102, 103, 103}));
 }
 
-// A stream buffer that gives `good` bytes, then fails as a disk does.
-class FailingBuffer : public std::streambuf {
-public:
-    explicit FailingBuffer(std::string good) : good(std::move(good)) {
-        setg(this->good.data(), this->good.data(), this->good.data() + this->good.size());
-    }
-
-protected:
-    int_type underflow() override {
-        errno = EIO;
-        throw std::ios_base::failure("the disk failed");
-    }
-
-private:
-    std::string good;
-};
-
-struct FailingStream : std::istream {
-    explicit FailingStream(std::string good) : std::istream(nullptr), buffer(std::move(good)) {
-        rdbuf(&buffer);
-    }
-    FailingBuffer buffer;
-};
-
 TEST(FileSource, AReadErrorComesAfterTheBytesBeforeIt) {
     // (A chunk that the failure cuts short is lost inside istream::read.)
     FileSource source(std::make_unique<FailingStream>("readable"), 4);
@@ -78,7 +55,7 @@ TEST(FileSource, AFolderOpenedAsAFileIsAReadErrorWithItsErrno) {
     if (!input->is_open()) {
         GTEST_SKIP() << "this library refuses to open a folder";
     }
-    FileSource source(std::move(input));
+    FileSource source(std::move(input), kMiB);
     try {
         source.ReadBlock();
         FAIL() << "a folder read as a backup";

@@ -36,7 +36,7 @@ protected:
         const BackupHeader& h = payload->Header();
         EXPECT_EQ(h.version, '5');
         EXPECT_TRUE(h.compressed);
-        EXPECT_TRUE(h.encrypted);
+        EXPECT_TRUE(h.Encrypted());
         EXPECT_TRUE(h.passwordAccepted);
         EXPECT_EQ(h.wrongPasswords, wrong);
     }

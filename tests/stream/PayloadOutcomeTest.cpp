@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "BackupBuilder.h"
+#include "DamagedBackup.h"
 #include "FakeBlocks.h"
 #include "RowName.h"
 #include "SameBytes.h"
@@ -65,21 +66,12 @@ class PayloadOutcome : public ::testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(PayloadOutcome, TheArchiveBytesAndTheFault) {
     const OutcomeCase& c = GetParam();
-    BackupLayout layout;
-    layout.compression = c.compression;
-    if (c.encrypted) {
-        layout.encryption = Encryption{};
-        layout.encryption->rounds = 10;
-    }
-    layout.trailing = RandomBytes(c.trailing, 9);
+    BackupLayout layout = PayloadLayout(c.compression, c.encrypted, c.trailing);
     layout.trailingInsideCipher = RandomBytes(c.trailingInsideCipher, 11);
     const std::string tar =
         CompressibleText(3 * kMiB) + std::string(20 * kMiB, '\0') + RandomBytes(kMiB / 2, 3);
     std::string backup = BuildBackup(layout, tar);
-    backup.resize(backup.size() - c.cutFromEnd);
-    if (c.flipAt != 0) {
-        backup[backup.size() - c.flipAt] ^= 0x20;
-    }
+    Damage(backup, c.cutFromEnd, c.flipAt);
     TempDir dir;
     const std::string path = (dir / "backup.ab").string();
     WriteFile(path, backup);

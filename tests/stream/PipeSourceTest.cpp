@@ -103,10 +103,10 @@ TEST_P(PipeSource, OpensAndReadsAsTheFileDoes) {
 
     EXPECT_EQ(fromPipe.header.version, fromFile.header.version);
     EXPECT_EQ(fromPipe.header.compressed, fromFile.header.compressed);
-    EXPECT_EQ(fromPipe.header.encrypted, fromFile.header.encrypted);
+    EXPECT_EQ(fromPipe.header.Encrypted(), fromFile.header.Encrypted());
     EXPECT_EQ(fromPipe.header.rounds, fromFile.header.rounds);
-    EXPECT_EQ(fromPipe.header.wrapped, !c.layout.wrapperLines.empty());
-    if (fromPipe.header.wrapped) {
+    EXPECT_EQ(fromPipe.header.wrapper.has_value(), !c.layout.wrapperLines.empty());
+    if (!c.layout.wrapperLines.empty()) {
         ASSERT_TRUE(fromPipe.header.wrapper);
         EXPECT_EQ(fromPipe.header.wrapper->package, "com.example.notes");
         EXPECT_EQ(fromPipe.header.wrapper->name, "Notes");

@@ -4,25 +4,42 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
 
 #include "BackupBuilder.h"
 #include "engine/stream/ZlibStream.h"
 
 namespace {
 
-const std::uint8_t* Bytes(const std::string& s) {
+const std::uint8_t* Bytes(std::string_view s) {
     return reinterpret_cast<const std::uint8_t*>(s.data());
 }
 
-TEST(ZlibStream, OutputFillingWholeScratchBuffersLosesNothing) {
+// Feeds `piece` and takes passes of `room` bytes over it while they fill
+// their room (as InflateStream does), then lets go of it; what they gave.
+std::string InflatePiece(ZlibStream& inflater, std::string_view piece,
+                         std::uint32_t room = 0x100000) {
+    std::string joined;
+    std::vector<std::uint8_t> out(room);
+    inflater.Feed(Bytes(piece), static_cast<std::uint32_t>(piece.size()));
+    for (;;) {
+        const std::uint32_t produced = inflater.InflateSome(out.data(), room);
+        joined.append(reinterpret_cast<const char*>(out.data()), produced);
+        if (produced != room || inflater.Finished()) {
+            break;
+        }
+    }
+    inflater.Feed(nullptr, 0);
+    return joined;
+}
+
+TEST(ZlibStream, OutputFillingWholePassesLosesNothing) {
     for (const std::size_t size : {std::size_t{0x100000}, std::size_t{0x200000}}) {
         ZlibStream inflater;
         ASSERT_TRUE(inflater.InitInflate(47));
         const std::string plain(size, 'q');
-        const std::string packed = Deflate(plain, Compression::Zlib);
-        EXPECT_EQ(inflater.Inflate(Bytes(packed), static_cast<std::uint32_t>(packed.size())),
-                  plain);
+        EXPECT_EQ(InflatePiece(inflater, Deflate(plain, Compression::Zlib)), plain);
     }
 }
 
@@ -30,31 +47,35 @@ TEST(ZlibStream, NothingComesOutAfterTheEndOfTheStream) {
     ZlibStream inflater;
     ASSERT_TRUE(inflater.InitInflate(47));
     const std::string packed = Deflate("hello", Compression::Gzip);
-    EXPECT_EQ(inflater.Inflate(Bytes(packed), static_cast<std::uint32_t>(packed.size())), "hello");
+    EXPECT_EQ(InflatePiece(inflater, packed), "hello");
     EXPECT_TRUE(inflater.Finished());
-    EXPECT_EQ(inflater.Inflate(Bytes(packed), static_cast<std::uint32_t>(packed.size())), "");
+    EXPECT_EQ(InflatePiece(inflater, packed), "");
 }
 
+// A pass over no input makes no progress: nothing comes out, and the stream
+// goes on.
 TEST(ZlibStream, NoInputGivesNothing) {
     ZlibStream inflater;
     ASSERT_TRUE(inflater.InitInflate(47));
-    EXPECT_EQ(inflater.Inflate(nullptr, 10), "");
-    EXPECT_EQ(inflater.Inflate(Bytes("x"), 0), "");
+    std::uint8_t out[64];
+    EXPECT_EQ(inflater.InflateSome(out, sizeof out), 0u);
+    EXPECT_FALSE(inflater.Finished());
+    EXPECT_EQ(InflatePiece(inflater, ""), "");
+    EXPECT_FALSE(inflater.Finished());
 }
 
 TEST(ZlibStream, AStreamNeverSetUpReportsAnErrorAndGivesNothing) {
     ZlibStream inflater;
-    const std::string packed = Deflate("hello", Compression::Zlib);
-    EXPECT_EQ(inflater.Inflate(Bytes(packed), static_cast<std::uint32_t>(packed.size())), "");
-    EXPECT_EQ(inflater.lastStatus, Z_STREAM_ERROR);
+    EXPECT_EQ(InflatePiece(inflater, Deflate("hello", Compression::Zlib)), "");
+    EXPECT_EQ(inflater.Status(), Z_STREAM_ERROR);
     EXPECT_TRUE(inflater.Finished());
 }
 
 TEST(ZlibStream, CorruptDataStops) {
     ZlibStream inflater;
     ASSERT_TRUE(inflater.InitInflate(47));
-    EXPECT_EQ(inflater.Inflate(Bytes("not zlib at all"), 15), "");
-    EXPECT_EQ(inflater.lastStatus, Z_DATA_ERROR);
+    EXPECT_EQ(InflatePiece(inflater, "not zlib at all"), "");
+    EXPECT_EQ(inflater.Status(), Z_DATA_ERROR);
 }
 
 // One stream fed in pieces of every size, both wrappers: the pieces' outputs
@@ -69,24 +90,22 @@ TEST(ZlibStream, AStreamFedInPiecesInflatesWhole) {
         for (const std::size_t piece :
              {std::size_t{1}, std::size_t{2}, std::size_t{13}, std::size_t{4096}, packed.size()}) {
             ZlibStream inflater;
-            inflater.outChunk = 65536;
             ASSERT_TRUE(inflater.InitInflate(47));
             std::string joined;
             for (std::size_t at = 0; at < packed.size(); at += piece) {
                 const std::size_t size = std::min(piece, packed.size() - at);
-                joined += inflater.Inflate(Bytes(packed) + at, static_cast<std::uint32_t>(size));
+                joined += InflatePiece(inflater, std::string_view(packed).substr(at, size), 65536);
             }
             EXPECT_EQ(joined.size(), plain.size()) << "piece " << piece;
             EXPECT_TRUE(joined == plain) << "piece " << piece;
-            EXPECT_EQ(inflater.lastStatus, Z_STREAM_END) << "piece " << piece;
+            EXPECT_EQ(inflater.Status(), Z_STREAM_END) << "piece " << piece;
         }
     }
 }
 
-// A block kept from earlier calls takes whole passes straight into its
-// storage. Its output, the end, and what a failing pass leaves out are the
-// same as through the scratch buffer, for a whole stream and a damaged one.
-TEST(ZlibStream, PassesIntoAKeptBlockGiveWhatTheScratchBufferGives) {
+// Small passes over pieces of a stream: a whole stream inflates whole to its
+// end, a damaged one stops at the damage with less than the whole.
+TEST(ZlibStream, SmallPassesOverPiecesStopAtTheDamage) {
     std::string plain;
     for (int i = 0; plain.size() < 300000; ++i) {
         plain += "entry " + std::to_string(i * 7919 % 10007) + " of a long listing\n";
@@ -97,35 +116,18 @@ TEST(ZlibStream, PassesIntoAKeptBlockGiveWhatTheScratchBufferGives) {
         damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
     }
     for (const std::string* packed : {&whole, static_cast<const std::string*>(&damaged)}) {
-        const auto inflateAll = [&](bool keptBlock) {
-            ZlibStream inflater;
-            inflater.outChunk = 4096;
-            EXPECT_TRUE(inflater.InitInflate(47));
-            ByteBuffer block;
-            block.Resize(1 << 20);  // storage as a block kept from earlier calls has
-            std::string joined;
-            for (std::size_t at = 0; at < packed->size(); at += 5000) {
-                const auto size =
-                    static_cast<std::uint32_t>(std::min<std::size_t>(5000, packed->size() - at));
-                if (keptBlock) {
-                    inflater.InflateInto(Bytes(*packed) + at, size, block);
-                    joined += block.View();
-                } else {
-                    joined += inflater.Inflate(Bytes(*packed) + at, size);
-                }
-            }
-            return std::make_pair(joined, inflater.lastStatus);
-        };
-        const auto throughScratch = inflateAll(false);
-        const auto inPlace = inflateAll(true);
-        EXPECT_TRUE(inPlace.first == throughScratch.first);
-        EXPECT_EQ(inPlace.second, throughScratch.second);
+        ZlibStream inflater;
+        ASSERT_TRUE(inflater.InitInflate(47));
+        std::string joined;
+        for (std::size_t at = 0; at < packed->size(); at += 5000) {
+            joined += InflatePiece(inflater, std::string_view(*packed).substr(at, 5000), 4096);
+        }
         if (packed == &whole) {
-            EXPECT_TRUE(inPlace.first == plain);
-            EXPECT_EQ(inPlace.second, Z_STREAM_END);
+            EXPECT_TRUE(joined == plain);
+            EXPECT_EQ(inflater.Status(), Z_STREAM_END);
         } else {
-            EXPECT_FALSE(inPlace.first == plain);
-            EXPECT_EQ(inPlace.second, Z_DATA_ERROR);
+            EXPECT_FALSE(joined == plain);
+            EXPECT_EQ(inflater.Status(), Z_DATA_ERROR);
         }
     }
 }
@@ -144,14 +146,14 @@ TEST(ZlibStream, FedInputLastsAcrossBoundedPasses) {
         inflater.Feed(Bytes(packed), static_cast<std::uint32_t>(packed.size()));
         std::string joined;
         std::uint8_t out[1000];
-        while (inflater.lastStatus == Z_OK) {
+        while (inflater.Status() == Z_OK) {
             const std::uint32_t produced = inflater.InflateSome(out, sizeof out);
             joined.append(reinterpret_cast<const char*>(out), produced);
             if (joined.size() == 5000) {
                 EXPECT_TRUE(inflater.HasInput());
             }
         }
-        EXPECT_EQ(inflater.lastStatus, Z_STREAM_END);
+        EXPECT_EQ(inflater.Status(), Z_STREAM_END);
         EXPECT_TRUE(joined == plain);
         EXPECT_FALSE(inflater.HasInput());
     }
@@ -176,16 +178,18 @@ TEST(ZlibStream, AStreamAskingForADictionaryStops) {
 
     ZlibStream inflater;
     ASSERT_TRUE(inflater.InitInflate(47));
-    EXPECT_EQ(inflater.Inflate(Bytes(packed), static_cast<std::uint32_t>(packed.size())), "");
-    EXPECT_EQ(inflater.lastStatus, Z_NEED_DICT);
+    EXPECT_EQ(InflatePiece(inflater, packed), "");
+    EXPECT_EQ(inflater.Status(), Z_NEED_DICT);
     EXPECT_TRUE(inflater.Finished());
 }
 
+// A refused set-up leaves no inflater: every pass fails.
 TEST(ZlibStream, WindowBitsOutsideZlibsRangeAreRefused) {
     for (const std::int32_t bits : {7, 48, -16, 100}) {
         ZlibStream inflater;
         EXPECT_FALSE(inflater.InitInflate(bits)) << bits;
-        EXPECT_EQ(inflater.mode, ZlibStream::None) << bits;
+        EXPECT_EQ(InflatePiece(inflater, Deflate("hello", Compression::Zlib)), "") << bits;
+        EXPECT_EQ(inflater.Status(), Z_STREAM_ERROR) << bits;
     }
 }
 

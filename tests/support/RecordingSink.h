@@ -11,7 +11,7 @@
 
 class RecordingSink : public ExtractSink {
 public:
-    void EntryStarted(const FPath& path, std::int64_t) override { started.push_back(path.Utf8()); }
+    void EntryStarting(const EntryInfo& entry) override { started.push_back(entry.path.Utf8()); }
     void EntryEnded(const EntryOutcome& outcome) override { outcomes.push_back(outcome); }
     void CloneFound(const FPath&) override { ++clonesFound; }
     void Progress(std::int64_t position, const ExtractTotals&) override {

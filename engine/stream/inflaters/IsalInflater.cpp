@@ -63,7 +63,7 @@ struct ZlibStream::Inflater {
 ZlibStream::ZlibStream() = default;
 ZlibStream::~ZlibStream() = default;
 
-bool ZlibStream::Start(std::int32_t bits) {
+bool ZlibStream::InitInflate(std::int32_t bits) {
     Wrapper wrapper = Wrapper::Zlib;
     std::int32_t window = bits;
     if (bits < 0) {
@@ -116,7 +116,7 @@ bool ZlibStream::HasInput() const {
 std::uint32_t ZlibStream::Pass(std::uint8_t* out, std::uint32_t room) {
     inflate_state& state = inflater->state;
     // The end and a failure are both final, as they are in zlib.
-    if (lastStatus == Z_STREAM_END || (lastStatus != Z_OK && lastStatus != Z_BUF_ERROR)) {
+    if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR)) {
         return 0;
     }
     state.next_out = out;
@@ -125,16 +125,16 @@ std::uint32_t ZlibStream::Pass(std::uint8_t* out, std::uint32_t room) {
     const std::uint32_t produced = room - state.avail_out;
     if (result == ISAL_NEED_DICT) {
         inflater->error = IsalErrorText(result, state);
-        lastStatus = Z_NEED_DICT;
+        status = Z_NEED_DICT;
     } else if (result < 0) {
         inflater->error = IsalErrorText(result, state);
         inflater->checksumFailed = result == ISAL_INCORRECT_CHECKSUM && !InWrapperHeader(state);
-        lastStatus = Z_DATA_ERROR;
+        status = Z_DATA_ERROR;
     } else if (state.block_state == ISAL_BLOCK_FINISH) {
-        lastStatus = Z_STREAM_END;
+        status = Z_STREAM_END;
     } else {
         // zlib reports a pass that could make no progress as a buffer error.
-        lastStatus = produced == 0 ? Z_BUF_ERROR : Z_OK;
+        status = produced == 0 ? Z_BUF_ERROR : Z_OK;
     }
     return produced;
 }
@@ -153,7 +153,7 @@ std::uint64_t ZlibStream::UnusedInput() const {
 }
 
 bool ZlibStream::ChecksumFailed() const {
-    return inflater && lastStatus == Z_DATA_ERROR && inflater->checksumFailed;
+    return inflater && status == Z_DATA_ERROR && inflater->checksumFailed;
 }
 
 std::string ZlibStream::ErrorText() const {

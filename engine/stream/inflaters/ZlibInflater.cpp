@@ -18,7 +18,7 @@ struct ZlibStream::Inflater {
 ZlibStream::ZlibStream() = default;
 ZlibStream::~ZlibStream() = default;
 
-bool ZlibStream::Start(std::int32_t bits) {
+bool ZlibStream::InitInflate(std::int32_t bits) {
     auto state = std::make_unique<Inflater>();
     if (inflateInit2(&state->stream, bits) != Z_OK) {
         return false;
@@ -44,7 +44,7 @@ std::uint32_t ZlibStream::Pass(std::uint8_t* out, std::uint32_t room) {
     z_stream& stream = inflater->stream;
     stream.next_out = out;
     stream.avail_out = room;
-    lastStatus = inflate(&stream, Z_NO_FLUSH);
+    status = inflate(&stream, Z_NO_FLUSH);
     return room - stream.avail_out;
 }
 
@@ -55,7 +55,7 @@ std::uint64_t ZlibStream::UnusedInput() const {
 bool ZlibStream::ChecksumFailed() const {
     // zlib's words for the trailer's checks, the only faults found after the data.
     const std::string_view text = inflater && inflater->stream.msg ? inflater->stream.msg : "";
-    return lastStatus == Z_DATA_ERROR &&
+    return status == Z_DATA_ERROR &&
            (text == "incorrect data check" || text == "incorrect length check");
 }
 

@@ -49,7 +49,7 @@ std::string HardLinkTo(const std::string& name, const std::string& target) {
     return header;
 }
 
-TEST(HeaderNamesTest, NamesAreTheHeaderBytesInBlocksOfEverySize) {
+TEST(TarHeaderNamesTest, NamesAreTheHeaderBytesInBlocksOfEverySize) {
     const std::string longFolder(150, 'l');
     const std::string tar =
         // A long pax header: the chain spans many small blocks.

@@ -1,7 +1,8 @@
 #pragma once
 
-// The text header of the backups the benchmark runs on: "ANDROID BACKUP",
-// a version, "1" for compressed and "none" for no encryption, one line each.
+// The length of the header of a backup the benchmark runs on, as the
+// engine reads it: where the compressed payload that the tar pipelines
+// inflate begins.
 
 #include <cstdint>
 #include <string>

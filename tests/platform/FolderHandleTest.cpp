@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BeneathTest : public testing::Test {
+class FolderHandleTest : public testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(out / "a" / "b");
@@ -45,7 +45,7 @@ protected:
 
 // A link anywhere on the way fails the open, in one call and element by
 // element alike; folders alone are opened.
-TEST_F(BeneathTest, AFolderIsOpenedBelowTheRootThroughFoldersOnly) {
+TEST_F(FolderHandleTest, AFolderIsOpenedBelowTheRootThroughFoldersOnly) {
     fs::create_symlink(outside, out / "first");
     fs::create_symlink(outside, out / "a" / "middle");
     fs::create_symlink(outside / "b", out / "a" / "b" / "last");
@@ -89,7 +89,7 @@ void BindSocketAt(const fs::path& path) {
 // made, anything else is named and left alone. Where a file goes, a file or
 // a link is replaced as a name, a folder refused, the rest named untouched;
 // a reader refuses all but a regular file. Nothing blocks on a FIFO.
-TEST_F(BeneathTest, WhatStandsAtANameIsToldAndLeftAlone) {
+TEST_F(FolderHandleTest, WhatStandsAtANameIsToldAndLeftAlone) {
     WriteFile(out / "file", "old");
     fs::create_directories(out / "folder");
     fs::create_symlink(outside, out / "link");
@@ -138,7 +138,7 @@ TEST_F(BeneathTest, WhatStandsAtANameIsToldAndLeftAlone) {
 // A file standing at the name is replaced, never written into: another name
 // of it (a hard link elsewhere) keeps the old bytes, the name holds the old
 // file until the new one is whole, and a discarded file leaves the old one.
-TEST_F(BeneathTest, AFileIsReplacedWholeAndNeverWrittenInto) {
+TEST_F(FolderHandleTest, AFileIsReplacedWholeAndNeverWrittenInto) {
     WriteFile(out / "file", "the old bytes");
     fs::create_hard_link(out / "file", outside / "other-name");
     OutputFile file;
@@ -160,7 +160,7 @@ TEST_F(BeneathTest, AFileIsReplacedWholeAndNeverWrittenInto) {
 
 // A new file that fails is removed only while its name is still it: a
 // file another writer put there meanwhile stays.
-TEST_F(BeneathTest, ADiscardedFileTakesNoOtherFileWithIt) {
+TEST_F(FolderHandleTest, ADiscardedFileTakesNoOtherFileWithIt) {
     OutputFile file;
     ASSERT_TRUE(file.CreateIn(*root, "name"));
     WriteFile(out / "other", "another writer's");
@@ -173,7 +173,7 @@ TEST_F(BeneathTest, ADiscardedFileTakesNoOtherFileWithIt) {
 
 // Folders are made one below the other, each in the one above it; making one
 // that is there opens it.
-TEST_F(BeneathTest, FoldersAreMadeEachInTheOneAbove) {
+TEST_F(FolderHandleTest, FoldersAreMadeEachInTheOneAbove) {
     auto at = std::shared_ptr<const FolderHandle>(root);
     for (const char* name : {"new", "deeper", "deepest"}) {
         auto next = std::make_shared<FolderHandle>();

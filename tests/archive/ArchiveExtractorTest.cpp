@@ -97,7 +97,7 @@ TEST_F(ExtractorFixture, OnlyRegularFilesAreWrittenAndEveryOtherTypeIsSkippedByN
     EXPECT_TRUE(totals.Whole());
 }
 
-TEST_F(ExtractorFixture, DirectoriesAreCreatedAndCountedWhenAsked) {
+TEST_F(ExtractorFixture, FolderEntriesAreMadeAndCountedWhenAsked) {
     options.extractDirectories = true;
     ASSERT_TRUE(OpenTar({TarEntry::File("a/f", "1"), TarEntry::Dir("a/"), TarEntry::Dir("b/c/")}));
     EXPECT_EQ(Extract(), 3);
@@ -137,7 +137,7 @@ TEST_F(ExtractorFixture, TheHeaderFactsAreFieldsNotLines) {
     ASSERT_TRUE(OpenTar({TarEntry::File("a", "1")}));
     EXPECT_EQ(backup->Header().version, '5');
     EXPECT_TRUE(backup->Header().compressed);
-    EXPECT_FALSE(backup->Header().encrypted);
+    EXPECT_FALSE(backup->Header().Encrypted());
 }
 
 TEST_F(ExtractorFixture, ADamagedHeaderIsRetriedOnce) {
@@ -262,7 +262,6 @@ TEST_F(ExtractorFixture, Utf8NamesComeOutAlikeInPaxRecordsAndUstarHeaders) {
 TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {
     ASSERT_TRUE(OpenTar({TarEntry::File("keep", "1"), TarEntry::File("skip", "2"),
                          TarEntry::File("escape", "3"), TarEntry::File("rename", "4")}));
-    options.nameFilter = [](std::string&) { return false; };  // never consulted
     options.pathFilter = [](FPath& path) {
         if (path.Utf8() == "skip") {
             return false;
@@ -282,15 +281,16 @@ TEST_F(ExtractorFixture, PathFilterMayRewriteOrSkipButNeverEscape) {
     EXPECT_FALSE(std::filesystem::exists(dir / "outside"));
 }
 
-TEST_F(ExtractorFixture, NameFilterSeesUtf8AndItsResultIsSanitised) {
+TEST_F(ExtractorFixture, PathFilterSeesUtf8AndItsResultIsSanitised) {
     if (!TarWriterCanStore("\xC3\xA9")) {
         GTEST_SKIP() << DRAVIK_TAR_WRITER_LIMIT;
     }
     ASSERT_TRUE(OpenTar({TarEntry::File("数据", "1"), TarEntry::File("drop", "2")}));
     std::vector<std::string> seen;
-    options.nameFilter = [&seen](std::string& text) {
-        seen.push_back(text);
-        text = "new:" + text;
+    options.pathFilter = [&seen](FPath& path) {
+        seen.push_back(path.Utf8());
+        const std::string text = "new:" + path.Utf8();
+        path = FPath::FromUtf8(text);
         return text != "new:drop";
     };
     EXPECT_EQ(Extract(), 1);
