@@ -97,7 +97,7 @@ void Extract(const Layout& l, std::uint32_t hash) {
     FolderAlias alias;
     const std::optional<FPath> outDir = OutputFolderPath(l.out.string(), alias);
     if (!outDir) {
-        Fail("cannot reach %s", l.out.c_str());
+        CheckFailed("cannot reach %s", l.out.c_str());
     }
     try {
         ABExtractor backup = ABExtractor::Open(l.input.string(), passwords, payload);
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code error;
     fs::create_directory(l.out, error);
     if (error) {
-        Fail("cannot create %s: %s", l.out.c_str(), error.message().c_str());
+        CheckFailed("cannot create %s: %s", l.out.c_str(), error.message().c_str());
     }
 
     Extract(l, fuzzsupport::Fnv1a(data, size));
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckOutputTree(l);
     fs::remove_all(l.out, error);
     if (error) {
-        Fail("cannot remove %s: %s", l.out.c_str(), error.message().c_str());
+        CheckFailed("cannot remove %s: %s", l.out.c_str(), error.message().c_str());
     }
     return 0;
 }

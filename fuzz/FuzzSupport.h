@@ -38,8 +38,8 @@ inline constexpr const char* kPassword = "secret";
 inline constexpr long kMaxRounds = 1000;
 
 // Reports a broken property and aborts, which libFuzzer records as a crash.
-[[noreturn]] inline void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-inline void Fail(const char* format, ...) {
+[[noreturn]] inline void CheckFailed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline void CheckFailed(const char* format, ...) {
     std::fputs("fuzz check failed: ", stderr);
     va_list args;
     va_start(args, format);
@@ -63,7 +63,7 @@ private:
         std::string pattern =
             (std::filesystem::temp_directory_path() / "dravik-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
-            Fail("cannot create a scratch folder from %s", pattern.c_str());
+            CheckFailed("cannot create a scratch folder from %s", pattern.c_str());
         }
         path = pattern;
     }
@@ -82,7 +82,7 @@ inline void WriteInputFile(const std::filesystem::path& path, const std::uint8_t
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     file.close();
     if (!file) {
-        Fail("cannot write the input file %s", path.c_str());
+        CheckFailed("cannot write the input file %s", path.c_str());
     }
 }
 
@@ -94,11 +94,11 @@ inline void ExpectOnly(const std::filesystem::path& folder, const std::set<std::
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (names.count(name) == 0) {
-            Fail("%s appeared beside the output folder", it->path().c_str());
+            CheckFailed("%s appeared beside the output folder", it->path().c_str());
         }
     }
     if (error) {
-        Fail("cannot list %s: %s", folder.c_str(), error.message().c_str());
+        CheckFailed("cannot list %s: %s", folder.c_str(), error.message().c_str());
     }
 }
 
@@ -109,7 +109,7 @@ inline std::filesystem::path CanonicalOutputFolder(const std::filesystem::path& 
     std::error_code error;
     std::filesystem::create_directories(out, error);
     if (error) {
-        Fail("cannot create %s: %s", out.c_str(), error.message().c_str());
+        CheckFailed("cannot create %s: %s", out.c_str(), error.message().c_str());
     }
     std::filesystem::path canonical = std::filesystem::canonical(out);
     std::filesystem::remove(out);
@@ -137,28 +137,30 @@ void CheckOutputTree(const std::filesystem::path& out, const std::filesystem::pa
         const std::filesystem::path& path = it->path();
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) {
-            Fail("cannot lstat %s", path.c_str());
+            CheckFailed("cannot lstat %s", path.c_str());
         }
         const bool plain = S_ISDIR(info.st_mode) || S_ISREG(info.st_mode);
         if (!plain) {
             if (!planted(path, info)) {
-                Fail("%s is neither a folder nor a regular file (mode %o) and was not planted",
-                     path.c_str(), static_cast<unsigned>(info.st_mode));
+                CheckFailed(
+                    "%s is neither a folder nor a regular file (mode %o) and was not planted",
+                    path.c_str(), static_cast<unsigned>(info.st_mode));
             }
             continue;
         }
         if (S_ISREG(info.st_mode) && info.st_nlink != 1) {
-            Fail("%s has %lu links", path.c_str(), static_cast<unsigned long>(info.st_nlink));
+            CheckFailed("%s has %lu links", path.c_str(),
+                        static_cast<unsigned long>(info.st_nlink));
         }
         std::error_code canonicalError;
         const std::filesystem::path resolved = std::filesystem::canonical(path, canonicalError);
         if (canonicalError || !IsUnder(resolved, canonicalOut)) {
-            Fail("%s resolves to %s, outside %s", path.c_str(), resolved.c_str(),
-                 canonicalOut.c_str());
+            CheckFailed("%s resolves to %s, outside %s", path.c_str(), resolved.c_str(),
+                        canonicalOut.c_str());
         }
     }
     if (error) {
-        Fail("cannot walk %s: %s", out.c_str(), error.message().c_str());
+        CheckFailed("cannot walk %s: %s", out.c_str(), error.message().c_str());
     }
 }
 
@@ -224,7 +226,7 @@ inline bool PasswordIsAffordable(std::istream& input) {
 inline bool PasswordIsAffordable(const std::filesystem::path& path) {
     std::ifstream input(path, std::ios::binary);
     if (!input.is_open()) {
-        Fail("cannot open the input file %s", path.c_str());
+        CheckFailed("cannot open the input file %s", path.c_str());
     }
     return PasswordIsAffordable(static_cast<std::istream&>(input));
 }
@@ -263,15 +265,15 @@ public:
     // After the run: the counts of started and ended entries agree.
     void Finish() const {
         if (started != ended) {
-            Fail("%lld entries started, %lld ended", static_cast<long long>(started),
-                 static_cast<long long>(ended));
+            CheckFailed("%lld entries started, %lld ended", static_cast<long long>(started),
+                        static_cast<long long>(ended));
         }
     }
 
 private:
     static void Check(const FPath& path) {
         if (path.HasParentElement()) {
-            Fail("entry path %s has a \"..\" element", path.Utf8().c_str());
+            CheckFailed("entry path %s has a \"..\" element", path.Utf8().c_str());
         }
     }
     std::int64_t started = 0;
@@ -313,8 +315,8 @@ public:
             totals.cutShort != counted.cutShort || totals.failed != counted.failed ||
             totals.skipped != counted.skipped || totals.foldersLeft != counted.foldersLeft ||
             totals.kept != counted.kept || totals.filtered != counted.filtered) {
-            Fail("the totals (%s) are not the outcomes told (%s)", TotalsText(totals).c_str(),
-                 TotalsText(counted).c_str());
+            CheckFailed("the totals (%s) are not the outcomes told (%s)",
+                        TotalsText(totals).c_str(), TotalsText(counted).c_str());
         }
     }
 

@@ -55,25 +55,25 @@ void ReadAllBlocks(BlockStream& blocks, std::size_t size, std::size_t maxBlock) 
         const Block block = blocks.ReadBlock();
         if (block.sourcePosition < position ||
             block.sourcePosition > static_cast<std::int64_t>(size)) {
-            Fail("the source position went from %lld to %lld in a file of %zu bytes",
-                 static_cast<long long>(position), static_cast<long long>(block.sourcePosition),
-                 size);
+            CheckFailed("the source position went from %lld to %lld in a file of %zu bytes",
+                        static_cast<long long>(position),
+                        static_cast<long long>(block.sourcePosition), size);
         }
         position = block.sourcePosition;
         if (block.bytes.empty()) {
             if (!blocks.ReadBlock().bytes.empty()) {
-                Fail("a block came after the end");
+                CheckFailed("a block came after the end");
             }
             break;
         }
         if (block.bytes.size() > maxBlock + kCipherBlock) {
-            Fail("a block of %zu bytes, over the largest asked for, %zu", block.bytes.size(),
-                 maxBlock);
+            CheckFailed("a block of %zu bytes, over the largest asked for, %zu", block.bytes.size(),
+                        maxBlock);
         }
         output += block.bytes.size();
         if (output > mostOutput) {
-            Fail("%llu bytes of blocks from %zu bytes of input",
-                 static_cast<unsigned long long>(output), size);
+            CheckFailed("%llu bytes of blocks from %zu bytes of input",
+                        static_cast<unsigned long long>(output), size);
         }
         // Touch every byte, so that the sanitizer sees the whole block read.
         for (const char byte : block.bytes) {
@@ -118,20 +118,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         payload = BackupPayload::OpenFile(path.string(), passwords, options);
     } catch (const EngineError& error) {
         if (error.Code() == EngineErrc::NoArchive || error.Code() == EngineErrc::PayloadDamaged) {
-            Fail("opening the header failed with code %d: %s", static_cast<int>(error.Code()),
-                 error.what());
+            CheckFailed("opening the header failed with code %d: %s",
+                        static_cast<int>(error.Code()), error.what());
         }
         return 0;
     }
     if (payload->Header().Encrypted() && asked == 0) {
-        Fail("an encrypted backup opened without a password");
+        CheckFailed("an encrypted backup opened without a password");
     }
     try {
         ReadAllBlocks(payload->Blocks(), size, options.maxBlock);
     } catch (const EngineError& error) {
         if (error.Code() != EngineErrc::PayloadDamaged && error.Code() != EngineErrc::CannotOpen) {
-            Fail("reading the payload failed with code %d: %s", static_cast<int>(error.Code()),
-                 error.what());
+            CheckFailed("reading the payload failed with code %d: %s",
+                        static_cast<int>(error.Code()), error.what());
         }
     }
     return 0;

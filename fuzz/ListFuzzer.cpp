@@ -93,7 +93,7 @@ void CheckSpelling(const FPath& path, EntryType type, bool parentsAllowed = fals
         const std::size_t end = slash == std::u16string_view::npos ? text.size() : slash;
         const std::u16string_view element = text.substr(start, end - start);
         if (element.empty() || element == u"." || (element == u".." && !parentsAllowed)) {
-            Fail("entry path \"%s\" is not in its one spelling", path.Utf8().c_str());
+            CheckFailed("entry path \"%s\" is not in its one spelling", path.Utf8().c_str());
         }
         start = end + 1;
     }
@@ -104,8 +104,8 @@ public:
     void EntryEnded(const EntryOutcome& outcome) override {
         CountingSink::EntryEnded(outcome);
         if (outcome.kind == OutcomeKind::Failed || outcome.kind == OutcomeKind::CutShort) {
-            Fail("listing \"%s\" ended with kind %d: a listing writes nothing",
-                 outcome.name.c_str(), static_cast<int>(outcome.kind));
+            CheckFailed("listing \"%s\" ended with kind %d: a listing writes nothing",
+                        outcome.name.c_str(), static_cast<int>(outcome.kind));
         }
         CheckSpelling(outcome.path, outcome.type);
         CheckSpelling(outcome.wanted, outcome.type);
@@ -133,8 +133,8 @@ void ReadEntryData(ArchiveReader& reader) {
             return;
         }
         if (size > 0 && block == nullptr) {
-            Fail("a block of %zu bytes at offset %lld without data", size,
-                 static_cast<long long>(offset));
+            CheckFailed("a block of %zu bytes at offset %lld without data", size,
+                        static_cast<long long>(offset));
         }
     }
 }
@@ -149,7 +149,7 @@ void ReadData(const std::uint8_t* data, std::size_t size, const Choices& choices
     }
     ArchiveReader reader(payload->Blocks(), {});
     if (!reader.Open()) {
-        Fail("the archive reader stopped without a stop request");
+        CheckFailed("the archive reader stopped without a stop request");
     }
     for (std::int64_t entries = 0; entries < kMaxDataEntries; ++entries) {
         const ArchiveReader::Header header = reader.NextHeader();

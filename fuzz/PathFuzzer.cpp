@@ -66,13 +66,13 @@ void CheckSanitised(const FPath& path, const char* how) {
     const std::size_t start = text.size() >= 2 && text[1] == u':' ? 2 : 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'\0' || (i >= start && IsForbidden(text[i]))) {
-            Fail("%s: code unit %zu (U+%04X) survived sanitising in \"%s\"", how, i,
-                 static_cast<unsigned>(text[i]), Show(path).c_str());
+            CheckFailed("%s: code unit %zu (U+%04X) survived sanitising in \"%s\"", how, i,
+                        static_cast<unsigned>(text[i]), Show(path).c_str());
         }
     }
     FPath again = path;
     if (!(again.Sanitize() == path)) {
-        Fail("%s: sanitising \"%s\" again changed it", how, Show(path).c_str());
+        CheckFailed("%s: sanitising \"%s\" again changed it", how, Show(path).c_str());
     }
 }
 
@@ -97,13 +97,14 @@ int Sign(int value) {
 
 void CheckQueries(const FPath& path) {
     if (path.HasParentElement() != (ParentElements(path.Text()) > 0)) {
-        Fail("HasParentElement of \"%s\" is %d", Show(path).c_str(), path.HasParentElement());
+        CheckFailed("HasParentElement of \"%s\" is %d", Show(path).c_str(),
+                    path.HasParentElement());
     }
     if (path.Compare(path) != 0 || path.Compare(FPath(path)) != 0) {
-        Fail("\"%s\" does not compare equal to itself", Show(path).c_str());
+        CheckFailed("\"%s\" does not compare equal to itself", Show(path).c_str());
     }
     if (!path.StartsWith("")) {
-        Fail("\"%s\" does not start with the empty text", Show(path).c_str());
+        CheckFailed("\"%s\" does not start with the empty text", Show(path).c_str());
     }
     (void)path.Filename();
     // Every Parent is shorter than its path (so a chain of them ends); the
@@ -113,7 +114,7 @@ void CheckQueries(const FPath& path) {
         FPath parent = current.Parent();
         (void)parent.Filename();
         if (parent.Text().size() >= current.Text().size()) {
-            Fail("Parent of \"%s\" is \"%s\"", Show(current).c_str(), Show(parent).c_str());
+            CheckFailed("Parent of \"%s\" is \"%s\"", Show(current).c_str(), Show(parent).c_str());
         }
         current = std::move(parent);
     }
@@ -123,34 +124,34 @@ void CheckPair(const FPath& a, const FPath& b) {
     const int ab = a.Compare(b);
     const int ba = b.Compare(a);
     if (Sign(ab) != -Sign(ba)) {
-        Fail("Compare(\"%s\", \"%s\") is %d but the reverse is %d", Show(a).c_str(),
-             Show(b).c_str(), ab, ba);
+        CheckFailed("Compare(\"%s\", \"%s\") is %d but the reverse is %d", Show(a).c_str(),
+                    Show(b).c_str(), ab, ba);
     }
     if (a == b && ab != 0) {
-        Fail("equal texts \"%s\" compare as %d", Show(a).c_str(), ab);
+        CheckFailed("equal texts \"%s\" compare as %d", Show(a).c_str(), ab);
     }
 
     FPath joined = a;
     joined.Append(b);
     if (ParentElements(joined.Text()) > ParentElements(a.Text()) + ParentElements(b.Text())) {
-        Fail("Append(\"%s\", \"%s\") gave \"%s\", with a new \"..\"", Show(a).c_str(),
-             Show(b).c_str(), Show(joined).c_str());
+        CheckFailed("Append(\"%s\", \"%s\") gave \"%s\", with a new \"..\"", Show(a).c_str(),
+                    Show(b).c_str(), Show(joined).c_str());
     }
     if (!std::u16string_view(joined.Text()).starts_with(a.Text())) {
-        Fail("Append(\"%s\", \"%s\") gave \"%s\", which does not start with the first",
-             Show(a).c_str(), Show(b).c_str(), Show(joined).c_str());
+        CheckFailed("Append(\"%s\", \"%s\") gave \"%s\", which does not start with the first",
+                    Show(a).c_str(), Show(b).c_str(), Show(joined).c_str());
     }
     CheckQueries(joined);
 }
 
 void CheckOrder(const FPath& a, const FPath& b, const FPath& c) {
     if (a.Compare(b) < 0 && b.Compare(c) < 0 && a.Compare(c) >= 0) {
-        Fail("\"%s\" < \"%s\" < \"%s\" but not the first below the last", Show(a).c_str(),
-             Show(b).c_str(), Show(c).c_str());
+        CheckFailed("\"%s\" < \"%s\" < \"%s\" but not the first below the last", Show(a).c_str(),
+                    Show(b).c_str(), Show(c).c_str());
     }
     if (a.Compare(b) == 0 && b.Compare(c) == 0 && a.Compare(c) != 0) {
-        Fail("\"%s\" == \"%s\" == \"%s\" but not the first and the last", Show(a).c_str(),
-             Show(b).c_str(), Show(c).c_str());
+        CheckFailed("\"%s\" == \"%s\" == \"%s\" but not the first and the last", Show(a).c_str(),
+                    Show(b).c_str(), Show(c).c_str());
     }
 }
 
@@ -162,14 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FPath fromUtf8 = FPath::FromUtf8(bytes);
     CheckSanitised(fromUtf8, "FromUtf8");
     if (!(FPath::FromUtf8(fromUtf8.Utf8()) == fromUtf8)) {
-        Fail("\"%s\" does not come back from its UTF-8 form", Show(fromUtf8).c_str());
+        CheckFailed("\"%s\" does not come back from its UTF-8 form", Show(fromUtf8).c_str());
     }
     if (!fromUtf8.StartsWith(fromUtf8.Utf8())) {
-        Fail("\"%s\" does not start with its own text", Show(fromUtf8).c_str());
+        CheckFailed("\"%s\" does not start with its own text", Show(fromUtf8).c_str());
     }
     if (size <= static_cast<std::size_t>(INT32_MAX) &&
         !(FPath::FromUtf8(bytes.data(), static_cast<std::int32_t>(size)) == fromUtf8)) {
-        Fail("the two FromUtf8 forms disagree on \"%s\"", Show(fromUtf8).c_str());
+        CheckFailed("the two FromUtf8 forms disagree on \"%s\"", Show(fromUtf8).c_str());
     }
 
     std::u16string units;
@@ -183,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // ScopedUtf8Locale does) maps its files each time and slows the run down.
     static const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
     if (utf8 == nullptr) {
-        Fail("the C.UTF-8 locale is missing");
+        CheckFailed("the C.UTF-8 locale is missing");
     }
     const locale_t previous = uselocale(utf8);
     const std::optional<FPath> fromNative = FPath::FromNative(bytes);
@@ -191,8 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fromNative) {
         CheckSanitised(*fromNative, "FromNative");
         if (!(*fromNative == fromUtf8)) {
-            Fail("FromNative gave \"%s\", FromUtf8 \"%s\"", Show(*fromNative).c_str(),
-                 Show(fromUtf8).c_str());
+            CheckFailed("FromNative gave \"%s\", FromUtf8 \"%s\"", Show(*fromNative).c_str(),
+                        Show(fromUtf8).c_str());
         }
     }
 

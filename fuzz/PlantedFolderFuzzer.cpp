@@ -135,12 +135,12 @@ Snapshot SnapshotOf(const fs::path& folder) {
     for (; !error && it != end; it.increment(error)) {
         const std::optional<Stamp> stamp = StampOf(it->path());
         if (!stamp) {
-            Fail("cannot lstat %s", it->path().c_str());
+            CheckFailed("cannot lstat %s", it->path().c_str());
         }
         snapshot[fs::relative(it->path(), folder).string()] = *stamp;
     }
     if (error) {
-        Fail("cannot walk %s: %s", folder.c_str(), error.message().c_str());
+        CheckFailed("cannot walk %s: %s", folder.c_str(), error.message().c_str());
     }
     return snapshot;
 }
@@ -179,7 +179,7 @@ const Outside& OutsideFolder() {
         std::error_code error;
         fs::create_directories(o.folder / "inner", error);
         if (error) {
-            Fail("cannot create %s: %s", o.folder.c_str(), error.message().c_str());
+            CheckFailed("cannot create %s: %s", o.folder.c_str(), error.message().c_str());
         }
         MakeFile(o.file, "outside the output folder\n");
         MakeFile(o.folder / "inner" / "kept.txt", "outside too\n");
@@ -244,7 +244,7 @@ public:
             case Plant::Fifo:
             case Plant::FifoFolder:
                 if (::mkfifo(at.c_str(), 0644) != 0) {
-                    Fail("cannot make the FIFO %s: %s", at.c_str(), std::strerror(errno));
+                    CheckFailed("cannot make the FIFO %s: %s", at.c_str(), std::strerror(errno));
                 }
                 planted.others.insert(at);
                 return;
@@ -292,7 +292,8 @@ private:
         std::error_code error;
         fs::create_symlink(stored, at, error);
         if (error) {
-            Fail("cannot link %s to %s: %s", at.c_str(), stored.c_str(), error.message().c_str());
+            CheckFailed("cannot link %s to %s: %s", at.c_str(), stored.c_str(),
+                        error.message().c_str());
         }
         planted.links[at] = stored.string();
     }
@@ -353,7 +354,7 @@ void Extract(const std::uint8_t* data, std::size_t size, const Layout& l, const 
     FolderAlias alias;
     const std::optional<FPath> outDir = OutputFolderPath(l.out.string(), alias);
     if (!outDir) {
-        Fail("cannot reach %s", l.out.c_str());
+        CheckFailed("cannot reach %s", l.out.c_str());
     }
     try {
         ABExtractor backup = ABExtractor::Open(
@@ -373,15 +374,15 @@ void CheckOutside(const Layout& l) {
     for (const auto& [name, stamp] : now) {
         const auto was = made.find(name);
         if (was == made.end()) {
-            Fail("%s appeared in the folder outside", (l.outside / name).c_str());
+            CheckFailed("%s appeared in the folder outside", (l.outside / name).c_str());
         }
         if (!(was->second == stamp)) {
-            Fail("%s outside the output folder changed", (l.outside / name).c_str());
+            CheckFailed("%s outside the output folder changed", (l.outside / name).c_str());
         }
     }
     for (const auto& [name, stamp] : made) {
         if (now.count(name) == 0) {
-            Fail("%s outside the output folder is gone", (l.outside / name).c_str());
+            CheckFailed("%s outside the output folder is gone", (l.outside / name).c_str());
         }
     }
 }
@@ -391,8 +392,8 @@ void CheckOutputTree(const Layout& l, const Planted& planted) {
         struct stat info {};
         if (::lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
             LinkTarget(link) != target) {
-            Fail("the planted link %s now points to %s, not %s", link.c_str(),
-                 LinkTarget(link).c_str(), target.c_str());
+            CheckFailed("the planted link %s now points to %s, not %s", link.c_str(),
+                        LinkTarget(link).c_str(), target.c_str());
         }
     }
     fuzzsupport::CheckOutputTree(
@@ -424,7 +425,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code error;
     fs::create_directory(l.out, error);
     if (error) {
-        Fail("cannot create %s: %s", l.out.c_str(), error.message().c_str());
+        CheckFailed("cannot create %s: %s", l.out.c_str(), error.message().c_str());
     }
     const Planted planted = PlantFor(ListedPaths(data, size, choices), l, hash);
 
@@ -434,7 +435,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckOutputTree(l, planted);
     fs::remove_all(l.out, error);
     if (error) {
-        Fail("cannot remove %s: %s", l.out.c_str(), error.message().c_str());
+        CheckFailed("cannot remove %s: %s", l.out.c_str(), error.message().c_str());
     }
     return 0;
 }

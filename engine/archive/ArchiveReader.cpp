@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/archive/ReaderWords.h"
+#include "engine/archive/ReaderMessages.h"
 
 void ArchiveReader::Free::operator()(struct archive* handle) const {
     archive_read_close(handle);
@@ -228,5 +228,5 @@ std::string ArchiveReader::ErrorText() const {
     if (stopped) {
         return "stopped";
     }
-    return PlainReaderWords(reader ? archive_error_string(reader.get()) : nullptr);
+    return PlainReaderError(reader ? archive_error_string(reader.get()) : nullptr);
 }

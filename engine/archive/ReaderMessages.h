@@ -7,7 +7,7 @@
 
 #include <string>
 
-std::string PlainReaderWords(const char* libraryText);
+std::string PlainReaderError(const char* libraryText);
 
 // The same for a warning about an entry's header, which is no damage: empty
 // when it says only that a name or owner could not be converted to the

@@ -1,4 +1,4 @@
-#include "engine/archive/ReaderWords.h"
+#include "engine/archive/ReaderMessages.h"
 
 #include <string_view>
 
@@ -10,7 +10,7 @@ bool Holds(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-std::string PlainReaderWords(const char* libraryText) {
+std::string PlainReaderError(const char* libraryText) {
     const std::string_view text = libraryText != nullptr ? libraryText : "";
     if (Holds(text, "Truncated") || Holds(text, "truncated") || Holds(text, "Premature end") ||
         Holds(text, "Unexpected EOF") || Holds(text, "unexpected end")) {
