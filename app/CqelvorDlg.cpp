@@ -25,8 +25,10 @@
 #include "app/DialogUnits.h"
 #include "app/ExtractJob.h"
 #include "app/ProgressText.h"
+#include "app/QtDialogSurface.h"
 #include "app/QtString.h"
 #include "app/QtTextCatalog.h"
+#include "app/QtUiThread.h"
 #include "app/res/AppIcon.h"
 #include "dravik/Version.h"
 #include "engine/stream/PasswordTries.h"
@@ -79,8 +81,8 @@ CqelvorDlg::CqelvorDlg(QWidget* parent)
       progressBar(new QProgressBar(this)),
       statusIcon(new QLabel(this)),
       statusText(new QLabel(this)),
-      surface(*this),
-      window(std::make_shared<DialogJobWindow>(surface, kUiThread, kCatalog)),
+      surface(std::make_unique<QtDialogSurface>(*this)),
+      window(std::make_shared<DialogJobWindow>(*surface, kUiThread, kCatalog)),
       logRepaint(new QTimer(this)),
       progressTimer(new QTimer(this)) {
     setWindowTitle(QString::fromUtf8(version::kWindowTitle));

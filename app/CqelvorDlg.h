@@ -26,10 +26,10 @@
 
 #include "app/DialogLayout.h"
 #include "app/JobWindow.h"
-#include "app/QtDialogSurface.h"
 #include "engine/RateMeter.h"
 
 class DialogJobWindow;
+class QtDialogSurface;
 
 class CqelvorDlg : public QDialog {
     Q_OBJECT
@@ -103,7 +103,7 @@ private:
     // stopped run), also its "state" property.
     void SetBarState(const char* state);
 
-    QtDialogSurface surface;
+    std::unique_ptr<QtDialogSurface> surface;
     std::shared_ptr<DialogJobWindow> window;
     // While lines pour in, the log pane is repainted at most this often
     // instead of after every append.

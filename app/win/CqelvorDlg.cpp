@@ -16,6 +16,7 @@
 #include "app/win/PasswordBox.h"
 #include "app/win/UiCalls.h"
 #include "app/win/WideString.h"
+#include "app/win/WinDialogSurface.h"
 #include "app/win/resource.h"
 #include "dravik/Version.h"
 #include "platform/FileChecks.h"
@@ -69,8 +70,8 @@ constexpr COLORREF kPausedColour = RGB(0xC7, 0x8A, 0x00);
 CqelvorDlg::CqelvorDlg(HINSTANCE instance, const TextCatalog& catalog, const UiCalls& calls)
     : instance(instance),
       catalog(catalog),
-      surface(*this),
-      window(std::make_shared<DialogJobWindow>(surface, calls, catalog)) {}
+      surface(std::make_unique<WinDialogSurface>(*this)),
+      window(std::make_shared<DialogJobWindow>(*surface, calls, catalog)) {}
 
 CqelvorDlg::~CqelvorDlg() {
     window->Detach();

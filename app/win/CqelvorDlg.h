@@ -26,12 +26,12 @@
 
 #include "app/DialogLayout.h"
 #include "app/JobWindow.h"
-#include "app/win/WinDialogSurface.h"
 #include "engine/RateMeter.h"
 #include "engine/TextCatalog.h"
 
 class UiCalls;
 class DialogJobWindow;
+class WinDialogSurface;
 
 class CqelvorDlg {
 public:
@@ -87,7 +87,7 @@ private:
 
     const HINSTANCE instance;
     const TextCatalog& catalog;
-    WinDialogSurface surface;
+    std::unique_ptr<WinDialogSurface> surface;
     std::shared_ptr<DialogJobWindow> window;  // the dialog as its jobs see it
     HWND dialog = nullptr;
     std::shared_ptr<JobStatus> status;  // the running job's; null between jobs

@@ -1,9 +1,9 @@
 #pragma once
 
 // UiCalls: calls carried out on the user-interface thread (the Win32
-// dialog's UiThread). A hidden
-// message-only window made on that thread receives each call from another
-// thread as a sent message, so the caller waits until the call has run
+// dialog's UiThread). A hidden message-only window made on that thread
+// receives each call from another thread as a sent message, so the caller
+// waits until the call has run
 // (the user-interface thread runs it whenever it takes messages: in the
 // dialog's loop, inside a message box, while waiting for jobs to stop). A
 // call made on the user-interface thread itself runs at once.
