@@ -20,12 +20,15 @@
 #include <cstring>
 
 #include "app/Browse.h"
+#include "app/DialogJobWindow.h"
 #include "app/DialogTexts.h"
 #include "app/DialogUnits.h"
-#include "app/DialogWindow.h"
 #include "app/ExtractJob.h"
 #include "app/ProgressText.h"
+#include "app/QtDialogSurface.h"
 #include "app/QtString.h"
+#include "app/QtTextCatalog.h"
+#include "app/QtUiThread.h"
 #include "app/res/AppIcon.h"
 #include "dravik/Version.h"
 #include "engine/stream/PasswordTries.h"
@@ -35,6 +38,11 @@
 namespace {
 
 using namespace dialog;
+
+// What the dialog's jobs reach it through, for as long as the program runs
+// (a job may outlive the dialog).
+const QtUiThread kUiThread;
+const QtTextCatalog kCatalog;
 
 // The local path of the first local file or folder a drag carries.
 QString DraggedPath(const QMimeData* data) {
@@ -73,7 +81,8 @@ CqelvorDlg::CqelvorDlg(QWidget* parent)
       progressBar(new QProgressBar(this)),
       statusIcon(new QLabel(this)),
       statusText(new QLabel(this)),
-      window(std::make_shared<DialogWindow>(*this)),
+      surface(std::make_unique<QtDialogSurface>(*this)),
+      window(std::make_shared<DialogJobWindow>(*surface, kUiThread, kCatalog)),
       logRepaint(new QTimer(this)),
       progressTimer(new QTimer(this)) {
     setWindowTitle(QString::fromUtf8(version::kWindowTitle));
@@ -126,7 +135,7 @@ CqelvorDlg::CqelvorDlg(QWidget* parent)
     connect(logRepaint, &QTimer::timeout, this, [this] { logEdit->setUpdatesEnabled(true); });
     progressTimer->setInterval(kProgressMs);
     connect(progressTimer, &QTimer::timeout, this, [this] {
-        ShowWaitingLines();
+        window->ShowWaitingLines();
         DrawProgress();
     });
 
@@ -321,27 +330,12 @@ void CqelvorDlg::JobStarted(std::shared_ptr<JobStatus> started) {
     statusText->clear();
     statusText->setToolTip(QString());
     meter.emplace(status->backupSize.load(std::memory_order_relaxed));
-    trimmer.emplace();
     DrawProgress();
     progressTimer->start();
 }
 
-void CqelvorDlg::ShowWaitingLines() {
-    if (!status || !trimmer) {
-        return;
-    }
-    const LogUpdate update = trimmer->Take(status->log);
-    if (update.clear) {
-        logEdit->clear();
-    }
-    if (!update.text.empty()) {
-        AppendLog(QtFromUtf8(update.text));
-    }
-}
-
 void CqelvorDlg::JobEnded(const JobSummary& summary) {
     const JobEnd end = summary.end;
-    ShowWaitingLines();
     DrawProgress();
     progressTimer->stop();
     if (end == JobEnd::Extracted && !summary.problems) {
@@ -361,7 +355,6 @@ void CqelvorDlg::JobEnded(const JobSummary& summary) {
     statusIcon->setVisible(summary.problems);
     status.reset();
     meter.reset();
-    trimmer.reset();
     for (QWidget* control : std::initializer_list<QWidget*>{fileEdit, folderEdit, browseFileButton,
                                                             browseFolderButton}) {
         control->setEnabled(true);

@@ -26,10 +26,10 @@
 
 #include "app/DialogLayout.h"
 #include "app/JobWindow.h"
-#include "app/LogTrimmer.h"
 #include "engine/RateMeter.h"
 
-class DialogWindow;
+class DialogJobWindow;
+class QtDialogSurface;
 
 class CqelvorDlg : public QDialog {
     Q_OBJECT
@@ -45,10 +45,6 @@ public:
     // Appends text that holds its own "\r\n" line breaks at the end of the
     // log pane and brings the last line into view (the pane keeps all of it).
     void AppendLog(const QString& text);
-    // Shows the lines waiting in the running job's log, kept short by
-    // LogTrimmer: on the progress timer, and before anything else the job
-    // shows.
-    void ShowWaitingLines();
 
     // A warning box owned by the dialog: caption "Notice", OK alone.
     void ShowWarning(const QString& text);
@@ -67,7 +63,7 @@ public:
     bool JobRunning() const { return status != nullptr; }
 
     // The dialog as its jobs see it.
-    const std::shared_ptr<DialogWindow>& Window() const { return window; }
+    const std::shared_ptr<DialogJobWindow>& Window() const { return window; }
 
     QLineEdit* const fileEdit;
     QLineEdit* const folderEdit;
@@ -107,7 +103,8 @@ private:
     // stopped run), also its "state" property.
     void SetBarState(const char* state);
 
-    std::shared_ptr<DialogWindow> window;
+    std::unique_ptr<QtDialogSurface> surface;
+    std::shared_ptr<DialogJobWindow> window;
     // While lines pour in, the log pane is repainted at most this often
     // instead of after every append.
     QTimer* const logRepaint;
@@ -115,7 +112,6 @@ private:
     QTimer* const progressTimer;
     std::shared_ptr<JobStatus> status;  // the running job's; null between jobs
     std::optional<RateMeter> meter;     // the running job's rate
-    std::optional<LogTrimmer> trimmer;  // what the pane shows of the running job's lines
     // Each control's place in the smallest window, and how it moves.
     std::vector<std::pair<QWidget*, std::pair<dialog::Box, dialog::Anchor>>> places;
     QSize smallest;

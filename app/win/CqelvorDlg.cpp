@@ -7,15 +7,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/DialogJobWindow.h"
 #include "app/DialogTexts.h"
 #include "app/ExtractJob.h"
 #include "app/Messages.h"
 #include "app/ProgressText.h"
 #include "app/win/Browse.h"
-#include "app/win/DialogWindow.h"
 #include "app/win/PasswordBox.h"
 #include "app/win/UiCalls.h"
 #include "app/win/WideString.h"
+#include "app/win/WinDialogSurface.h"
 #include "app/win/resource.h"
 #include "dravik/Version.h"
 #include "platform/FileChecks.h"
@@ -69,7 +70,8 @@ constexpr COLORREF kPausedColour = RGB(0xC7, 0x8A, 0x00);
 CqelvorDlg::CqelvorDlg(HINSTANCE instance, const TextCatalog& catalog, const UiCalls& calls)
     : instance(instance),
       catalog(catalog),
-      window(std::make_shared<DialogWindow>(*this, calls, catalog)) {}
+      surface(std::make_unique<WinDialogSurface>(*this)),
+      window(std::make_shared<DialogJobWindow>(*surface, calls, catalog)) {}
 
 CqelvorDlg::~CqelvorDlg() {
     window->Detach();
@@ -305,27 +307,12 @@ void CqelvorDlg::JobStarted(std::shared_ptr<JobStatus> started) {
     ShowWindow(Item(IDC_STATUS_ICON), SW_HIDE);
     SetDlgItemTextW(dialog, IDC_STATUS_TEXT, L"");
     meter.emplace(status->backupSize.load(std::memory_order_relaxed));
-    trimmer.emplace();
     DrawProgress();
     SetTimer(dialog, kProgressTimer, kProgressMs, nullptr);
 }
 
-void CqelvorDlg::ShowWaitingLines() {
-    if (!status || !trimmer) {
-        return;
-    }
-    const LogUpdate update = trimmer->Take(status->log);
-    if (update.clear) {
-        ClearLog();
-    }
-    if (!update.text.empty()) {
-        AppendLog(WideFromUtf8(update.text));
-    }
-}
-
 void CqelvorDlg::JobEnded(const JobSummary& summary) {
     const JobEnd end = summary.end;
-    ShowWaitingLines();
     DrawProgress();
     KillTimer(dialog, kProgressTimer);
     HWND const bar = Item(IDC_PROGRESS);
@@ -357,7 +344,6 @@ void CqelvorDlg::JobEnded(const JobSummary& summary) {
     ShowWindow(icon, summary.problems ? SW_SHOW : SW_HIDE);
     status.reset();
     meter.reset();
-    trimmer.reset();
     EnableFields(true);
     SetDlgItemTextW(dialog, IDOK, Tr(kExtract).c_str());
     EnableWindow(Item(IDOK), TRUE);
@@ -404,7 +390,7 @@ void CqelvorDlg::DrawProgress() {
 
 void CqelvorDlg::OnTimer(UINT_PTR timer) {
     if (timer == kProgressTimer) {
-        ShowWaitingLines();
+        window->ShowWaitingLines();
         DrawProgress();
         return;
     }

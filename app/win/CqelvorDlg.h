@@ -26,12 +26,12 @@
 
 #include "app/DialogLayout.h"
 #include "app/JobWindow.h"
-#include "app/LogTrimmer.h"
 #include "engine/RateMeter.h"
 #include "engine/TextCatalog.h"
 
 class UiCalls;
-class DialogWindow;
+class DialogJobWindow;
+class WinDialogSurface;
 
 class CqelvorDlg {
 public:
@@ -53,10 +53,6 @@ public:
     // Appends text that holds its own "\r\n" line breaks at the end of the
     // log pane and brings the last line into view (the pane keeps all of it).
     void AppendLog(const std::wstring& text);
-    // Shows the lines waiting in the running job's log, kept short by
-    // LogTrimmer: on the progress timer, and before anything else the job
-    // shows.
-    void ShowWaitingLines();
     // A warning box: caption "Notice", OK alone.
     void ShowWarning(const std::wstring& text);
     // A question box: Yes and No, one of them the default (Enter).
@@ -91,16 +87,16 @@ private:
 
     const HINSTANCE instance;
     const TextCatalog& catalog;
-    std::shared_ptr<DialogWindow> window;
+    std::unique_ptr<WinDialogSurface> surface;
+    std::shared_ptr<DialogJobWindow> window;  // the dialog as its jobs see it
     HWND dialog = nullptr;
     std::shared_ptr<JobStatus> status;  // the running job's; null between jobs
     std::wstring jobFolder;             // the output folder of the last job
     std::wstring presetBackup;
     std::wstring presetFolder;  // the folder given on the command line
     bool closeWhenStopped = false;
-    bool logPainting = true;            // false while a burst of lines is appended
-    std::optional<RateMeter> meter;     // the running job's rate
-    std::optional<LogTrimmer> trimmer;  // what the pane shows of the running job's lines
+    bool logPainting = true;         // false while a burst of lines is appended
+    std::optional<RateMeter> meter;  // the running job's rate
     std::vector<std::pair<int, std::pair<dialog::Box, dialog::Anchor>>> places;
     SIZE smallestClient{};  // the client area of the smallest window
     SIZE smallestWindow{};  // the whole window at its smallest

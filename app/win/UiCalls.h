@@ -1,8 +1,9 @@
 #pragma once
 
-// UiCalls: calls carried out on the user-interface thread. A hidden
-// message-only window made on that thread receives each call from another
-// thread as a sent message, so the caller waits until the call has run
+// UiCalls: calls carried out on the user-interface thread (the Win32
+// dialog's UiThread). A hidden message-only window made on that thread
+// receives each call from another thread as a sent message, so the caller
+// waits until the call has run
 // (the user-interface thread runs it whenever it takes messages: in the
 // dialog's loop, inside a message box, while waiting for jobs to stop). A
 // call made on the user-interface thread itself runs at once.
@@ -13,7 +14,9 @@
 
 #include <functional>
 
-class UiCalls {
+#include "app/DialogSurface.h"
+
+class UiCalls final : public UiThread {
 public:
     // On the user-interface thread.
     UiCalls();
@@ -24,7 +27,7 @@ public:
     // Any thread: runs `call` on the user-interface thread and returns once
     // it has run (or at once, without running it, when the window could not
     // be made).
-    void Run(const std::function<void()>& call) const;
+    void Run(const std::function<void()>& call) const override;
 
 private:
     static LRESULT CALLBACK Receive(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
