@@ -46,7 +46,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fuzzsupport::Fail;
+using fuzzsupport::CheckFailed;
 
 // The payload is read, and inflated, in blocks of at most this size instead of 1 MiB:
 // inputs are at most 64 KiB, so they still span several chunks, and a run is

@@ -36,7 +36,7 @@
 
 namespace {
 
-using fuzzsupport::Fail;
+using fuzzsupport::CheckFailed;
 
 constexpr std::uint32_t kChunkSizes[8] = {0x100000, 1, 15, 16, 17, 512, 4096, 65536};
 

@@ -35,7 +35,7 @@
 
 namespace {
 
-using fuzzsupport::Fail;
+using fuzzsupport::CheckFailed;
 
 constexpr int kParentSteps = 16;
 

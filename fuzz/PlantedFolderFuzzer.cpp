@@ -61,7 +61,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fuzzsupport::Fail;
+using fuzzsupport::CheckFailed;
 
 constexpr std::uint32_t kChunkSize = 16 * 1024;
 
