@@ -4,45 +4,45 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 namespace {
 
 // One direct write; when the file system refuses it (it wants another
 // alignment, or no direct I/O after all), the same write buffered.
-bool WriteThrough(OutputFile& output, const unsigned char* bytes, std::size_t size,
-                  std::int64_t offset, std::atomic<bool>& refused) {
-    if (output.WriteAt(bytes, size, offset)) {
-        return true;
+std::error_code WriteThrough(OutputFile& output, const unsigned char* bytes, std::size_t size,
+                             std::int64_t offset, std::atomic<bool>& refused) {
+    const std::error_code written = output.WriteAt(bytes, size, offset);
+    if (written != std::errc::invalid_argument) {
+        return written;
     }
-    if (output.Error() != EINVAL || !output.SetDirect(false)) {
-        return false;
+    if (const std::error_code buffered = output.SetDirect(false)) {
+        return buffered;
     }
     refused = true;
     return output.WriteAt(bytes, size, offset);
 }
 
 // The end of a file whose data has all been written but `tail`: the tail,
-// the size, the times, the close. Returns 0 or the errno of the first
-// failure, after which the file is removed.
-int FinishFile(OutputFile& output, bool failed, const std::string& tail, std::int64_t tailOffset,
-               std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds) {
-    int failure = failed ? (output.Error() != 0 ? output.Error() : EIO) : 0;
+// the size, the times, the close, unless the data failed already
+// (`failed`). Returns the first failure, after which the file is removed.
+std::error_code FinishFile(OutputFile& output, std::error_code failure, const std::string& tail,
+                           std::int64_t tailOffset, std::int64_t size, std::int64_t accessSeconds,
+                           std::int64_t modifySeconds) {
     output.SetDirect(false);
-    if (failure == 0 && !tail.empty() && !output.WriteAt(tail.data(), tail.size(), tailOffset)) {
-        failure = output.Error();
+    if (!failure && !tail.empty()) {
+        failure = output.WriteAt(tail.data(), tail.size(), tailOffset);
     }
-    if (failure == 0 && !output.EndAt(size)) {
-        failure = output.Error();
+    if (!failure) {
+        failure = output.EndAt(size);
     }
-    if (failure == 0) {
+    if (!failure) {
         // Linux keeps no creation time; set on the open file, the times
         // survive the close.
         output.SetTimes(accessSeconds, modifySeconds);
+        failure = output.Close();
     }
-    if (failure == 0 && !output.Close()) {
-        failure = output.Error();
-    }
-    if (failure != 0) {
+    if (failure) {
         output.Discard();
     }
     return failure;
@@ -57,7 +57,6 @@ void DirectWriter::Begin(OutputFile&& output) {
     file = std::make_shared<File>(std::move(output));
     begin = end = 0;
     base = 0;
-    error = 0;
     writingBehind = false;
     bool ready = true;
     for (auto& buffer : buffers) {
@@ -69,26 +68,25 @@ void DirectWriter::Begin(OutputFile&& output) {
     }
     // Without the thread the blocks are written here, one buffer at a time.
     writeBehind.Start();
-    direct = ready && file->output.SetDirect(true);
+    direct = ready && !file->output.SetDirect(true);
 }
 
-bool DirectWriter::Write(const void* data, std::size_t size, std::int64_t offset) {
+std::error_code DirectWriter::Write(const void* data, std::size_t size, std::int64_t offset) {
     if (!direct) {
-        return (Settle() && file->output.WriteAt(data, size, offset)) || Failed();
+        return WriteSettled(data, size, offset);
     }
     if (end > begin && offset != base + static_cast<std::int64_t>(end)) {
         // Out of sequence (a hole in sparse data): what came before goes first.
-        if (!WriteGathered()) {
-            return false;
+        if (const std::error_code gathered = WriteGathered()) {
+            return gathered;
         }
         if (!direct) {
-            return file->output.WriteAt(data, size, offset) || Failed();
+            return file->output.WriteAt(data, size, offset);
         }
     }
     if (end == begin) {
         if (offset < 0) {
-            // Reports the bad offset.
-            return (Settle() && file->output.WriteAt(data, size, offset)) || Failed();
+            return WriteSettled(data, size, offset);  // reports the bad offset
         }
         begin = end = static_cast<std::size_t>(offset) % kBlock;
         base = offset - static_cast<std::int64_t>(begin);
@@ -108,17 +106,20 @@ bool DirectWriter::Write(const void* data, std::size_t size, std::int64_t offset
         const std::int64_t next = base + static_cast<std::int64_t>(end);
         std::size_t from = begin;
         begin = end = 0;
-        if (!WriteHead(from, capacity) || !WriteBlocks(Current() + from, capacity - from,
+        if (const std::error_code head = WriteHead(from, capacity)) {
+            return head;
+        }
+        if (const std::error_code blocks = WriteBlocks(Current() + from, capacity - from,
                                                        base + static_cast<std::int64_t>(from))) {
-            return false;
+            return blocks;
         }
         if (!direct) {
             // Direct I/O was refused midway: the rest goes buffered.
-            return (Settle() && file->output.WriteAt(bytes, size, next)) || Failed();
+            return WriteSettled(bytes, size, next);
         }
         base = next;
     }
-    return true;
+    return {};
 }
 
 void DirectWriter::Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds,
@@ -126,12 +127,13 @@ void DirectWriter::Finish(std::int64_t size, std::int64_t accessSeconds, std::in
     const std::size_t blocksEnd = std::max(begin, end / kBlock * kBlock);
     if (!writeBehind.Running() || begin % kBlock != 0 || !direct) {
         // Everything here and now.
-        const bool gathered = WriteGathered();
-        const bool settled = Settle();
-        const int failure = FinishFile(file->output, !(gathered && settled), std::string(), 0, size,
-                                       accessSeconds, modifySeconds);
+        const std::error_code gathered = WriteGathered();
+        const std::error_code settled = Settle();
+        const std::error_code failure =
+            FinishFile(file->output, gathered ? gathered : settled, std::string(), 0, size,
+                       accessSeconds, modifySeconds);
         Release();
-        done(failure == 0, failure);
+        done(failure);
         return;
     }
     // The whole blocks and then the file's end go behind; the last partial
@@ -144,9 +146,8 @@ void DirectWriter::Finish(std::int64_t size, std::int64_t accessSeconds, std::in
     }
     writeBehind.Submit([finishing = file, tail = std::move(tail), tailOffset, size, accessSeconds,
                         modifySeconds, done = std::move(done)] {
-        const int failure = FinishFile(finishing->output, finishing->failed, tail, tailOffset, size,
-                                       accessSeconds, modifySeconds);
-        done(failure == 0, failure);
+        done(FinishFile(finishing->output, finishing->failed ? finishing->error : std::error_code(),
+                        tail, tailOffset, size, accessSeconds, modifySeconds));
     });
     begin = end = 0;
     file.reset();
@@ -160,7 +161,7 @@ void DirectWriter::Abandon() {
     WriteGathered();
     Settle();
     file->output.SetDirect(false);
-    if (!file->output.Close()) {
+    if (file->output.Close()) {
         file->output.Discard();  // it could not take its name: nothing of it stays
     }
     Release();
@@ -181,68 +182,89 @@ void DirectWriter::Wait() {
     }
 }
 
-bool DirectWriter::WriteGathered() {
+std::error_code DirectWriter::WriteGathered() {
     unsigned char* const bytes = Current();
     std::size_t from = begin;
     const std::size_t to = end;
     begin = end = 0;
     if (!direct) {
-        return from == to ||
-               WriteBuffered(bytes + from, to - from, base + static_cast<std::int64_t>(from));
+        return from == to
+                   ? std::error_code()
+                   : WriteBuffered(bytes + from, to - from, base + static_cast<std::int64_t>(from));
     }
-    if (!WriteHead(from, to)) {
-        return false;
+    if (const std::error_code head = WriteHead(from, to)) {
+        return head;
     }
     const std::size_t blocksEnd = std::max(from, to / kBlock * kBlock);
-    if (blocksEnd > from &&
-        !WriteBlocks(bytes + from, blocksEnd - from, base + static_cast<std::int64_t>(from))) {
-        return false;
+    if (blocksEnd > from) {
+        if (const std::error_code blocks = WriteBlocks(bytes + from, blocksEnd - from,
+                                                       base + static_cast<std::int64_t>(from))) {
+            return blocks;
+        }
     }
-    if (to > blocksEnd && !WriteBuffered(bytes + blocksEnd, to - blocksEnd,
-                                         base + static_cast<std::int64_t>(blocksEnd))) {
-        return false;
+    if (to > blocksEnd) {
+        if (const std::error_code last = WriteBuffered(
+                bytes + blocksEnd, to - blocksEnd, base + static_cast<std::int64_t>(blocksEnd))) {
+            return last;
+        }
     }
     return Settle();
 }
 
-bool DirectWriter::WriteHead(std::size_t& from, std::size_t to) {
+std::error_code DirectWriter::WriteHead(std::size_t& from, std::size_t to) {
     if (from % kBlock == 0) {
-        return true;
+        return {};
     }
     const std::size_t head = std::min(to, (from / kBlock + 1) * kBlock) - from;
-    const bool written =
+    const std::error_code written =
         WriteBuffered(Current() + from, head, base + static_cast<std::int64_t>(from));
     from += head;
     return written;
 }
 
-bool DirectWriter::WriteBuffered(const unsigned char* bytes, std::size_t size,
-                                 std::int64_t offset) {
+std::error_code DirectWriter::WriteBuffered(const unsigned char* bytes, std::size_t size,
+                                            std::int64_t offset) {
     // The file is not shared with the write-behind thread while it changes mode.
-    if (!Settle()) {
-        return false;
+    if (const std::error_code settled = Settle()) {
+        return settled;
     }
     OutputFile& output = file->output;
-    if (direct && !output.SetDirect(false)) {
-        return Failed();
+    if (direct) {
+        if (const std::error_code buffered = output.SetDirect(false)) {
+            return buffered;
+        }
     }
-    const bool written = output.WriteAt(bytes, size, offset);
-    if (direct && !output.SetDirect(true)) {
+    const std::error_code written = output.WriteAt(bytes, size, offset);
+    if (direct && output.SetDirect(true)) {
         direct = false;  // refused now: the rest goes buffered
     }
-    return written || Failed();
+    return written;
 }
 
-bool DirectWriter::WriteBlocks(const unsigned char* bytes, std::size_t size, std::int64_t offset) {
+std::error_code DirectWriter::WriteSettled(const void* data, std::size_t size,
+                                           std::int64_t offset) {
+    if (const std::error_code settled = Settle()) {
+        return settled;
+    }
+    return file->output.WriteAt(data, size, offset);
+}
+
+std::error_code DirectWriter::WriteBlocks(const unsigned char* bytes, std::size_t size,
+                                          std::int64_t offset) {
     if (!writeBehind.Running()) {
-        const bool written = WriteThrough(file->output, bytes, size, offset, file->refused);
+        const std::error_code written =
+            WriteThrough(file->output, bytes, size, offset, file->refused);
         direct = direct && !file->refused;
-        return written || Failed();
+        return written;
     }
     writingBehind = true;
     writeBehind.Submit([writing = file, bytes, size, offset] {
-        if (!writing->failed &&
-            !WriteThrough(writing->output, bytes, size, offset, writing->refused)) {
+        if (writing->failed) {
+            return;
+        }
+        if (const std::error_code written =
+                WriteThrough(writing->output, bytes, size, offset, writing->refused)) {
+            writing->error = written;
             writing->failed = true;
         }
     });
@@ -251,27 +273,21 @@ bool DirectWriter::WriteBlocks(const unsigned char* bytes, std::size_t size, std
     current = (current + 1) % kBuffers;
     writeBehind.Wait(kBuffers - 1);
     if (file->failed) {
-        Settle();
-        return Failed();
+        return Settle();
     }
     direct = direct && !file->refused;
-    return true;
+    return {};
 }
 
-bool DirectWriter::Settle() {
+std::error_code DirectWriter::Settle() {
     if (writingBehind) {
         writeBehind.Wait(0);
     }
     if (file->failed) {
-        return Failed();
+        return file->error;
     }
     direct = direct && !file->refused;
-    return true;
-}
-
-bool DirectWriter::Failed() {
-    error = file->output.Error();
-    return false;
+    return {};
 }
 
 void DirectWriter::Release() {

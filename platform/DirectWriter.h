@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "platform/OutputFile.h"
 #include "platform/WriteBehind.h"
@@ -34,9 +35,9 @@ public:
     static constexpr std::size_t kBlock = 4096;
     static constexpr std::size_t kDefaultCapacity = 2 * 1024 * 1024;
 
-    // Told how a file ended: whether every write, the size and the close
-    // succeeded, and the errno of the first failure otherwise.
-    using Done = std::function<void(bool written, int error)>;
+    // Told how a file ended: an empty code when every write, the size and
+    // the close succeeded, else the first failure (an errno value).
+    using Done = std::function<void(std::error_code failure)>;
 
     // Each of the buffers holds `capacity` bytes, rounded up to whole
     // blocks. They are allocated at the first `Begin` and serve every file
@@ -51,8 +52,8 @@ public:
     // to it. When the file
     // system refuses direct I/O, writes pass straight through to the file.
     void Begin(OutputFile&& file);
-    // Writes `size` bytes at `offset`; false on failure, with `Error()` set.
-    bool Write(const void* data, std::size_t size, std::int64_t offset);
+    // Writes `size` bytes at `offset`; the failure, if any.
+    std::error_code Write(const void* data, std::size_t size, std::int64_t offset);
     // Ends the file: the bytes still gathered, the size `size` (a trailing
     // hole counts), the times, the close. `done` is told the outcome when
     // that is over, on the write-behind thread or, without one, here. A file
@@ -65,9 +66,6 @@ public:
     // After a failed write, or when the file is not wanted after all: waits
     // for the writes under way, writing nothing more, and removes the file.
     void Drop();
-    // errno of the failure that made `Write` return false.
-    int Error() const { return error; }
-
     // Waits until every file handed to `Finish` is finished.
     void Wait();
 
@@ -85,23 +83,26 @@ private:
         explicit File(OutputFile&& output) : output(std::move(output)) {}
         OutputFile output;
         std::atomic<bool> failed{false};
+        // Why, set by the write-behind thread before `failed`.
+        std::error_code error;
         // Direct I/O was refused midway and the file went on buffered.
         std::atomic<bool> refused{false};
     };
 
     // Writes the gathered bytes of the current buffer and waits for them.
-    bool WriteGathered();
+    std::error_code WriteGathered();
     // A run that starts inside a block: writes its bytes up to the first
     // block boundary (or `to`) buffered, and moves `from` past them.
-    bool WriteHead(std::size_t& from, std::size_t to);
-    bool WriteBuffered(const unsigned char* bytes, std::size_t size, std::int64_t offset);
+    std::error_code WriteHead(std::size_t& from, std::size_t to);
+    std::error_code WriteBuffered(const unsigned char* bytes, std::size_t size,
+                                  std::int64_t offset);
+    // Waits for the writes under way, then writes buffered.
+    std::error_code WriteSettled(const void* data, std::size_t size, std::int64_t offset);
     // Hands whole blocks to the write-behind thread (or writes them here);
     // the next buffer becomes current.
-    bool WriteBlocks(const unsigned char* bytes, std::size_t size, std::int64_t offset);
-    // Waits until no write of this file is under way; false when one failed.
-    bool Settle();
-    // Notes a failed write of this file (after everything for it has settled).
-    bool Failed();
+    std::error_code WriteBlocks(const unsigned char* bytes, std::size_t size, std::int64_t offset);
+    // Waits until no write of this file is under way; the failure of one.
+    std::error_code Settle();
     void Release();
     unsigned char* Current() const { return buffers[current].get(); }
 
@@ -112,7 +113,6 @@ private:
     bool direct = false;
     // Writes of this file have been handed to the write-behind thread.
     bool writingBehind = false;
-    int error = 0;
     // The current buffer's byte 0 stands for the file offset `base`
     // (block-aligned); the gathered bytes are [begin, end).
     std::int64_t base = 0;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/ErrnoCode.h"
 #include "platform/InTheWay.h"
 
 InputFile::~InputFile() {
@@ -14,14 +15,13 @@ InputFile::~InputFile() {
     }
 }
 
-bool InputFile::OpenIn(const FolderHandle& folder, const char* name) {
+std::error_code InputFile::OpenIn(const FolderHandle& folder, const char* name) {
     if (file >= 0) {
         ::close(file);
         file = kNoFile;
     }
     if (!folder.IsOpen()) {
-        lastError = EBADF;
-        return false;
+        return ErrnoCode(EBADF);
     }
     // Not blocking, so that a FIFO put in its place cannot hold the run.
     file = ::openat(folder.Native(), name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -30,31 +30,17 @@ bool InputFile::OpenIn(const FolderHandle& folder, const char* name) {
         // for what they are.
         const int error = errno;
         const int standing = WhatStandsIn(folder, name);
-        lastError = IsInTheWay(standing) ? standing : error;
-        return false;
+        return ErrnoCode(IsInTheWay(standing) ? standing : error);
     }
     struct stat info {};
     if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-        lastError = S_ISDIR(info.st_mode) ? EISDIR : WhatStandsIn(folder, name);
-        if (lastError == 0 || lastError == EEXIST) {
-            lastError = EINVAL;
+        int error = S_ISDIR(info.st_mode) ? EISDIR : WhatStandsIn(folder, name);
+        if (error == 0 || error == EEXIST) {
+            error = EINVAL;
         }
         ::close(file);
         file = kNoFile;
-        return false;
+        return ErrnoCode(error);
     }
-    return true;
-}
-
-std::int64_t InputFile::Read(void* data, std::size_t size) {
-    for (;;) {
-        const ssize_t got = ::read(file, data, size);
-        if (got >= 0) {
-            return got;
-        }
-        if (errno != EINTR && errno != EAGAIN) {
-            lastError = errno;
-            return -1;
-        }
-    }
+    return {};
 }

@@ -4,8 +4,7 @@
 // from the file this run wrote), opened by its name in an open folder and
 // never through a link: only a regular file standing there is read.
 
-#include <cstddef>
-#include <cstdint>
+#include <system_error>
 
 #include "platform/FolderHandle.h"
 #include "platform/NativeFile.h"
@@ -17,19 +16,14 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens the file `name` in `folder` for reading. False, with `Error()`
-    // set, when it cannot: a code of InTheWay.h when a link, FIFO, device or
-    // socket stands there, EISDIR for a folder.
-    bool OpenIn(const FolderHandle& folder, const char* name);
-    // Reads up to `size` bytes: how many came, 0 at the end, -1 on failure.
-    std::int64_t Read(void* data, std::size_t size);
+    // Opens the file `name` in `folder` for reading; the failure as an errno
+    // value (ErrnoCode) when it cannot: a code of InTheWay.h when a link,
+    // FIFO, device or socket stands there, EISDIR for a folder.
+    std::error_code OpenIn(const FolderHandle& folder, const char* name);
 
     bool IsOpen() const { return file != kNoFile; }
     NativeFile Native() const { return file; }
-    // errno of the last failure, 0 when there was none.
-    int Error() const { return lastError; }
 
 private:
     NativeFile file = kNoFile;
-    int lastError = 0;
 };

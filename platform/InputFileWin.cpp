@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <cerrno>
 
+#include "platform/ErrnoCode.h"
 #include "platform/InTheWay.h"
 #include "platform/InputFile.h"
 #include "platform/WindowsPath.h"
@@ -13,14 +13,13 @@ InputFile::~InputFile() {
     }
 }
 
-bool InputFile::OpenIn(const FolderHandle& folder, const char* name) {
+std::error_code InputFile::OpenIn(const FolderHandle& folder, const char* name) {
     if (file != kNoFile) {
         CloseHandle(file);
         file = kNoFile;
     }
     if (!folder.IsOpen()) {
-        lastError = EBADF;
-        return false;
+        return ErrnoCode(EBADF);
     }
     // The link itself is opened, never where it leads, and then refused.
     const HANDLE opened =
@@ -28,31 +27,19 @@ bool InputFile::OpenIn(const FolderHandle& folder, const char* name) {
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
-        lastError = LastErrno();
-        return false;
+        return ErrnoCode(LastErrno());
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(opened, &info)) {
-        lastError = LastErrno();
+        const int error = LastErrno();
         CloseHandle(opened);
-        return false;
+        return ErrnoCode(error);
     }
     if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        lastError =
-            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? kLinkInTheWay : EISDIR;
         CloseHandle(opened);
-        return false;
+        return ErrnoCode((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? kLinkInTheWay
+                                                                                     : EISDIR);
     }
     file = opened;
-    return true;
-}
-
-std::int64_t InputFile::Read(void* data, std::size_t size) {
-    DWORD got = 0;
-    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
-    if (!ReadFile(file, data, wanted, &got, nullptr)) {
-        lastError = LastErrno();
-        return -1;
-    }
-    return got;
+    return {};
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/ErrnoCode.h"
 #include "platform/FileTimes.h"
 #include "platform/InTheWay.h"
 #include "platform/TemporaryName.h"
@@ -21,7 +22,6 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file(std::exchange(other.file, kNoFile)),
-      lastError(other.lastError),
       fileSize(other.fileSize),
       folder(std::exchange(other.folder, kNoFile)),
       ownsFolder(std::exchange(other.ownsFolder, false)),
@@ -35,7 +35,6 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         }
         Forget();
         file = std::exchange(other.file, kNoFile);
-        lastError = other.lastError;
         fileSize = other.fileSize;
         folder = std::exchange(other.folder, kNoFile);
         ownsFolder = std::exchange(other.ownsFolder, false);
@@ -61,15 +60,16 @@ void OutputFile::Forget() {
     temporary.clear();
 }
 
-bool OutputFile::CreateIn(const FolderHandle& in, const char* fileName) {
-    if (file >= 0 && !Close()) {
-        return false;
+std::error_code OutputFile::CreateIn(const FolderHandle& in, const char* fileName) {
+    if (file >= 0) {
+        if (const std::error_code closed = Close()) {
+            return closed;
+        }
     }
     Forget();
     fileSize = 0;
     if (!in.IsOpen()) {
-        lastError = EBADF;
-        return false;
+        return ErrnoCode(EBADF);
     }
     // Nothing there, the usual case: one call. Something there is looked at
     // (never opened); it may go meanwhile, hence the second try.
@@ -78,11 +78,10 @@ bool OutputFile::CreateIn(const FolderHandle& in, const char* fileName) {
         if (file >= 0) {
             folder = in.Native();
             name = fileName;
-            return true;
+            return {};
         }
         if (errno != EEXIST) {
-            lastError = errno;
-            return false;
+            return ErrnoCode(errno);
         }
         const int standing = WhatStandsIn(in, fileName);
         if (standing == EEXIST || standing == kLinkInTheWay) {
@@ -91,73 +90,73 @@ bool OutputFile::CreateIn(const FolderHandle& in, const char* fileName) {
             return CreateTemporary(in);
         }
         if (standing != 0) {
-            lastError = standing;
-            return false;
+            return ErrnoCode(standing);
         }
     }
-    lastError = EEXIST;
-    return false;
+    return ErrnoCode(EEXIST);
 }
 
-bool OutputFile::CreateTemporary(const FolderHandle& in) {
+std::error_code OutputFile::CreateTemporary(const FolderHandle& in) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string candidate = TemporaryName();
         file = ::openat(in.Native(), candidate.c_str(), kNewFile, 0666);
         if (file >= 0) {
             temporary = std::move(candidate);
-            return true;
+            return {};
         }
         if (errno != EEXIST) {
             break;
         }
     }
-    lastError = errno;
+    const int error = errno;
     Forget();
-    return false;
+    return ErrnoCode(error);
 }
 
-bool OutputFile::Open(const std::string& path) {
+std::error_code OutputFile::Open(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     FolderHandle in;
     const std::string folderPath = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
                                                               : path.substr(0, slash);
     if (!in.Open(folderPath)) {
-        if (file >= 0 && !Close()) {
-            return false;
+        const int error = errno;
+        if (file >= 0) {
+            if (const std::error_code closed = Close()) {
+                return closed;
+            }
         }
-        lastError = errno;
-        return false;
+        return ErrnoCode(error);
     }
-    return CreateIn(in, path.c_str() + (slash == std::string::npos ? 0 : slash + 1)) &&
-           HoldFolder();
+    if (const std::error_code created =
+            CreateIn(in, path.c_str() + (slash == std::string::npos ? 0 : slash + 1))) {
+        return created;
+    }
+    return HoldFolder();
 }
 
-bool OutputFile::HoldFolder() {
+std::error_code OutputFile::HoldFolder() {
     if (ownsFolder || folder < 0) {
-        return true;
+        return {};
     }
     const int held = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (held < 0) {
-        lastError = errno;
-        return false;
+        return ErrnoCode(errno);
     }
     folder = held;
     ownsFolder = true;
-    return true;
+    return {};
 }
 
-bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset) {
+std::error_code OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset) {
     if (file < 0) {
-        lastError = EBADF;
-        return false;
+        return ErrnoCode(EBADF);
     }
     if (offset < 0) {
-        lastError = EINVAL;
-        return false;
+        return ErrnoCode(EINVAL);
     }
     if (size == 0) {
-        return true;
+        return {};
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
@@ -166,89 +165,81 @@ bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset
             if (errno == EINTR) {
                 continue;
             }
-            lastError = errno;
-            return false;
+            return ErrnoCode(errno);
         }
         if (written == 0) {
-            lastError = EIO;  // no progress and no reason given: do not spin
-            return false;
+            return ErrnoCode(EIO);  // no progress and no reason given: do not spin
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
         offset += written;
     }
     fileSize = std::max(fileSize, offset);
-    return true;
+    return {};
 }
 
-bool OutputFile::SetDirect(bool on) {
+std::error_code OutputFile::SetDirect(bool on) {
     if (file < 0) {
-        lastError = EBADF;
-        return false;
+        return ErrnoCode(EBADF);
     }
     const int flags = ::fcntl(file, F_GETFL);
     if (flags < 0) {
-        lastError = errno;
-        return false;
+        return ErrnoCode(errno);
     }
     const int wanted = on ? (flags | O_DIRECT) : (flags & ~O_DIRECT);
     if (wanted != flags && ::fcntl(file, F_SETFL, wanted) != 0) {
-        lastError = errno;
-        return false;
+        return ErrnoCode(errno);
     }
-    return true;
+    return {};
 }
 
-bool OutputFile::EndAt(std::int64_t length) {
+std::error_code OutputFile::EndAt(std::int64_t length) {
     if (file < 0) {
-        lastError = EBADF;
-        return false;
+        return ErrnoCode(EBADF);
     }
     if (length < 0) {
-        lastError = EINVAL;
-        return false;
+        return ErrnoCode(EINVAL);
     }
     if (fileSize == length) {
-        return true;
+        return {};
     }
     while (::ftruncate(file, static_cast<off_t>(length)) != 0) {
         if (errno != EINTR) {
-            lastError = errno;
-            return false;
+            return ErrnoCode(errno);
         }
     }
     fileSize = length;
-    return true;
+    return {};
 }
 
-bool OutputFile::SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds) {
+std::error_code OutputFile::SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds) {
     if (!SetFileTimes(file, accessSeconds, modifySeconds)) {
-        lastError = file < 0 ? EBADF : errno;
-        return false;
+        return ErrnoCode(file < 0 ? EBADF : errno);
     }
-    return true;
+    return {};
 }
 
-bool OutputFile::Close() {
+std::error_code OutputFile::Close() {
     if (file < 0) {
-        return true;
+        return {};
     }
     // The descriptor is released even when close() reports an error, so it is
     // never retried.
     const int result = ::close(file);
     file = -1;
     if (result != 0) {
-        lastError = errno;
-        return false;
+        return ErrnoCode(errno);
     }
-    if (!temporary.empty() && !TakeName()) {
-        return false;
+    if (!temporary.empty()) {
+        if (const std::error_code named = TakeName()) {
+            return named;
+        }
     }
     Forget();
-    return true;
+    return {};
 }
 
-bool OutputFile::TakeName() {
+std::error_code OutputFile::TakeName() {
     // The two names swap their files, and the one that stood there goes with
     // the temporary name. Swapping costs about half what replacing does on
     // ext4, which makes a file renamed over another one reach the disk first.
@@ -256,19 +247,17 @@ bool OutputFile::TakeName() {
         if (::unlinkat(folder, temporary.c_str(), 0) != 0 && errno == EISDIR) {
             // A folder came there meanwhile: it goes back, and stays.
             ::renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE);
-            lastError = EISDIR;
-            return false;
+            return ErrnoCode(EISDIR);
         }
         temporary.clear();
-        return true;
+        return {};
     }
     // A file system that cannot swap, or nothing there any more.
     if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-        lastError = errno;
-        return false;
+        return ErrnoCode(errno);
     }
     temporary.clear();
-    return true;
+    return {};
 }
 
 void OutputFile::Discard() {

@@ -2,7 +2,8 @@
 
 // A file opened for writing, always a new one, that owns its descriptor (a
 // handle on Windows). Data is written at explicit offsets so that holes in
-// sparse data stay holes. Failures are told as errno values on every system.
+// sparse data stay holes. Each operation returns an empty error code on
+// success, else the failure as an errno value (ErrnoCode) on every system.
 //
 // A file is never written into where one stands already: it is created under
 // its name when nothing is there, else under a temporary name in the same
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "platform/FolderHandle.h"
 #include "platform/NativeFile.h"
@@ -32,57 +34,53 @@ public:
     // file or a symbolic link standing there is replaced as a name when the
     // file is closed, never written into or followed; a folder there fails
     // with EISDIR, a FIFO, device or socket with its code of InTheWay.h,
-    // untouched. False, with `Error()` set, on failure.
-    bool CreateIn(const FolderHandle& folder, const char* name);
+    // untouched.
+    std::error_code CreateIn(const FolderHandle& folder, const char* name);
     // The same for `path` (UTF-8), its folder reached by its path.
-    bool Open(const std::string& path);
+    std::error_code Open(const std::string& path);
     // Holds a handle of its own on the folder, so that the file can be closed
     // or discarded after the caller's FolderHandle is gone.
-    bool HoldFolder();
+    std::error_code HoldFolder();
     bool IsOpen() const { return file != kNoFile; }
     // The open descriptor (handle), still owned by this object.
     NativeFile Native() const { return file; }
 
     // Writes all `size` bytes at `offset`, retrying short writes.
-    bool WriteAt(const void* data, std::size_t size, std::int64_t offset);
+    std::error_code WriteAt(const void* data, std::size_t size, std::int64_t offset);
 
-    // Switches direct I/O (writes around the page cache) on or off. False,
-    // with `Error()` set, when the file system refuses it. While it is on,
+    // Switches direct I/O (writes around the page cache) on or off; fails
+    // when the file system refuses it. While it is on,
     // `WriteAt` needs block-aligned memory, offsets and sizes. Windows
     // refuses it always (EINVAL): its files are written buffered.
-    bool SetDirect(bool on);
+    std::error_code SetDirect(bool on);
 
     // Makes the file `length` bytes long: a trailing hole when the writes
     // ended before it, and whatever was written past it cut off (a malformed
     // sparse entry can give data beyond the size it states).
-    bool EndAt(std::int64_t length);
+    std::error_code EndAt(std::int64_t length);
 
     // Sets the last-access and last-modification times (seconds since 1970).
     // Closing the file afterwards leaves them as set.
-    bool SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds);
+    std::error_code SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds);
 
     // Closes the file and, when it was written under a temporary name, gives
-    // it its own, replacing what stood there. False when either failed; the
-    // file is then still there (see Discard).
-    bool Close();
+    // it its own, replacing what stood there. When either failed the file is
+    // still there (see Discard).
+    std::error_code Close();
     // Closes the file and removes it under whichever name it has, so that
     // nothing is left of it and what stood there before stays. A file
     // created under its own name is removed only while that name is still it.
     void Discard();
 
-    // errno of the last failure, 0 when there was none.
-    int Error() const { return lastError; }
-
 private:
     // Creates the file under a new temporary name in `folder`.
-    bool CreateTemporary(const FolderHandle& folder);
+    std::error_code CreateTemporary(const FolderHandle& folder);
     // Gives the file written under `temporary` its name.
-    bool TakeName();
+    std::error_code TakeName();
     // Lets go of the folder and the names, once the file is done with.
     void Forget();
 
     NativeFile file = kNoFile;
-    int lastError = 0;
     // The file was empty when opened, so its size is where the furthest
     // write ended.
     std::int64_t fileSize = 0;

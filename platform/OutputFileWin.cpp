@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/ErrnoCode.h"
 #include "platform/FileTimes.h"
 #include "platform/InTheWay.h"
 #include "platform/OutputFile.h"
@@ -85,7 +86,6 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file(std::exchange(other.file, kNoFile)),
-      lastError(other.lastError),
       fileSize(other.fileSize),
       name(std::move(other.name)),
       temporary(std::move(other.temporary)) {}
@@ -96,7 +96,6 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
             CloseHandle(Handle(file));
         }
         file = std::exchange(other.file, kNoFile);
-        lastError = other.lastError;
         fileSize = other.fileSize;
         name = std::move(other.name);
         temporary = std::move(other.temporary);
@@ -109,25 +108,27 @@ void OutputFile::Forget() {
     temporary.clear();
 }
 
-bool OutputFile::CreateIn(const FolderHandle& in, const char* fileName) {
-    if (file != kNoFile && !Close()) {
-        return false;
+std::error_code OutputFile::CreateIn(const FolderHandle& in, const char* fileName) {
+    if (file != kNoFile) {
+        if (const std::error_code closed = Close()) {
+            return closed;
+        }
     }
     Forget();
     fileSize = 0;
     if (!in.IsOpen()) {
-        lastError = EBADF;
-        return false;
+        return ErrnoCode(EBADF);
     }
     const std::string path = in.Path() + "/" + fileName;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        file = Create(WidePath(path), lastError);
+        int error = 0;
+        file = Create(WidePath(path), error);
         if (file != kNoFile) {
             name = path;
-            return true;
+            return {};
         }
-        if (lastError != EEXIST) {
-            return false;
+        if (error != EEXIST) {
+            return ErrnoCode(error);
         }
         const int standing = WhatStandsIn(in, fileName);
         if (standing == EEXIST || standing == kLinkInTheWay) {
@@ -135,57 +136,56 @@ bool OutputFile::CreateIn(const FolderHandle& in, const char* fileName) {
             return CreateTemporary(in);
         }
         if (standing != 0) {
-            lastError = standing;
-            return false;
+            return ErrnoCode(standing);
         }
     }
-    return false;
+    return ErrnoCode(EEXIST);
 }
 
-bool OutputFile::CreateTemporary(const FolderHandle& in) {
+std::error_code OutputFile::CreateTemporary(const FolderHandle& in) {
+    int error = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string candidate = in.Path() + "/" + TemporaryName();
-        file = Create(WidePath(candidate), lastError);
+        file = Create(WidePath(candidate), error);
         if (file != kNoFile) {
             temporary = std::move(candidate);
-            return true;
+            return {};
         }
-        if (lastError != EEXIST) {
+        if (error != EEXIST) {
             break;
         }
     }
     Forget();
-    return false;
+    return ErrnoCode(error);
 }
 
-bool OutputFile::Open(const std::string& path) {
+std::error_code OutputFile::Open(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     FolderHandle in;
     if (path.empty() || !in.Open(slash == std::string::npos ? "." : path.substr(0, slash))) {
-        if (file != kNoFile && !Close()) {
-            return false;
+        if (file != kNoFile) {
+            if (const std::error_code closed = Close()) {
+                return closed;
+            }
         }
-        lastError = !path.empty() && FileStandsInTheWay(WidePath(path)) ? ENOTDIR : ENOENT;
-        return false;
+        return ErrnoCode(!path.empty() && FileStandsInTheWay(WidePath(path)) ? ENOTDIR : ENOENT);
     }
     return CreateIn(in, path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
 }
 
-bool OutputFile::HoldFolder() {
-    return true;  // files are named by their whole paths
+std::error_code OutputFile::HoldFolder() {
+    return {};  // files are named by their whole paths
 }
 
-bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset) {
+std::error_code OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset) {
     if (file == kNoFile) {
-        lastError = EBADF;
-        return false;
+        return ErrnoCode(EBADF);
     }
     if (offset < 0) {
-        lastError = EINVAL;
-        return false;
+        return ErrnoCode(EINVAL);
     }
     if (size == 0) {
-        return true;
+        return {};
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
@@ -195,94 +195,86 @@ bool OutputFile::WriteAt(const void* data, std::size_t size, std::int64_t offset
         at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
         DWORD written = 0;
         if (!WriteFile(Handle(file), bytes, piece, &written, &at)) {
-            lastError = LastErrno();
-            return false;
+            return ErrnoCode(LastErrno());
         }
         if (written == 0) {
-            lastError = EIO;  // no progress and no reason given: do not spin
-            return false;
+            return ErrnoCode(EIO);  // no progress and no reason given: do not spin
         }
         bytes += written;
         size -= written;
         offset += written;
     }
     fileSize = std::max(fileSize, offset);
-    return true;
+    return {};
 }
 
-bool OutputFile::SetDirect(bool on) {
+std::error_code OutputFile::SetDirect(bool on) {
     if (file == kNoFile) {
-        lastError = EBADF;
-        return false;
+        return ErrnoCode(EBADF);
     }
     // Unbuffered writes are not switched on here: Windows wants sector-aligned
     // sizes and offsets for them and refuses the rest, which Wine does not
     // check, so no test here could prove them safe.
     if (on) {
-        lastError = EINVAL;
-        return false;
+        return ErrnoCode(EINVAL);
     }
-    return true;
+    return {};
 }
 
-bool OutputFile::EndAt(std::int64_t length) {
+std::error_code OutputFile::EndAt(std::int64_t length) {
     if (file == kNoFile) {
-        lastError = EBADF;
-        return false;
+        return ErrnoCode(EBADF);
     }
     if (length < 0) {
-        lastError = EINVAL;
-        return false;
+        return ErrnoCode(EINVAL);
     }
     if (fileSize == length) {
-        return true;
+        return {};
     }
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = length;
     if (!SetFileInformationByHandle(Handle(file), FileEndOfFileInfo, &end, sizeof end)) {
-        lastError = LastErrno();
-        return false;
+        return ErrnoCode(LastErrno());
     }
     fileSize = length;
-    return true;
+    return {};
 }
 
-bool OutputFile::SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds) {
+std::error_code OutputFile::SetTimes(std::int64_t accessSeconds, std::int64_t modifySeconds) {
     if (!SetFileTimes(file, accessSeconds, modifySeconds)) {
-        lastError = file == kNoFile ? EBADF : LastErrno();
-        return false;
+        return ErrnoCode(file == kNoFile ? EBADF : LastErrno());
     }
-    return true;
+    return {};
 }
 
-bool OutputFile::Close() {
+std::error_code OutputFile::Close() {
     if (file == kNoFile) {
-        return true;
+        return {};
     }
     // The handle is released even when closing reports an error, so it is
     // never retried.
     const BOOL closed = CloseHandle(Handle(file));
     file = kNoFile;
     if (!closed) {
-        lastError = LastErrno();
-        return false;
+        return ErrnoCode(LastErrno());
     }
-    if (!temporary.empty() && !TakeName()) {
-        return false;
+    if (!temporary.empty()) {
+        if (const std::error_code named = TakeName()) {
+            return named;
+        }
     }
     Forget();
-    return true;
+    return {};
 }
 
-bool OutputFile::TakeName() {
+std::error_code OutputFile::TakeName() {
     // Replaces a link standing at the name as a name, never its target.
     if (!MoveFileExW(WidePath(temporary).c_str(), WidePath(name).c_str(),
                      MOVEFILE_REPLACE_EXISTING)) {
-        lastError = LastErrno();
-        return false;
+        return ErrnoCode(LastErrno());
     }
     temporary.clear();
-    return true;
+    return {};
 }
 
 void OutputFile::Discard() {

@@ -8,8 +8,8 @@ EntryFile::~EntryFile() {
     }
 }
 
-bool EntryFile::CreateIn(const FolderHandle& folder, const char* name) {
-    return file.CreateIn(folder, name) || Failed();
+std::error_code EntryFile::CreateIn(const FolderHandle& folder, const char* name) {
+    return file.CreateIn(folder, name);
 }
 
 void EntryFile::WriteThrough(DirectWriter& writer) {
@@ -17,23 +17,22 @@ void EntryFile::WriteThrough(DirectWriter& writer) {
     direct->Begin(std::move(file));
 }
 
-bool EntryFile::Write(const void* data, std::size_t size, std::int64_t offset) {
-    const bool written =
-        direct ? direct->Write(data, size, offset) : file.WriteAt(data, size, offset);
-    return written || Failed();
+std::error_code EntryFile::Write(const void* data, std::size_t size, std::int64_t offset) {
+    return direct ? direct->Write(data, size, offset) : file.WriteAt(data, size, offset);
 }
 
-bool EntryFile::Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds) {
+std::error_code EntryFile::Finish(std::int64_t size, std::int64_t accessSeconds,
+                                  std::int64_t modifySeconds) {
     // Each block was written at its own offset, so holes in sparse data stay
     // zero; a trailing hole still counts towards the size, and nothing lies
     // past it.
-    if (!file.EndAt(size)) {
-        return Failed();
+    if (const std::error_code ended = file.EndAt(size)) {
+        return ended;
     }
     // Linux keeps no creation time; access and modification times are set on
     // the open file, and closing it keeps them.
     file.SetTimes(accessSeconds, modifySeconds);
-    return file.Close() || Failed();
+    return file.Close();
 }
 
 void EntryFile::FinishBehind(std::int64_t size, std::int64_t accessSeconds,
@@ -42,8 +41,8 @@ void EntryFile::FinishBehind(std::int64_t size, std::int64_t accessSeconds,
     DirectWriter* const writer = direct;
     direct = nullptr;  // the writer closes it, or removes it when it cannot
     writer->Finish(size, accessSeconds, modifySeconds,
-                   [folder = std::move(folder), done = std::move(done)](bool written, int failure) {
-                       done(written, failure);
+                   [folder = std::move(folder), done = std::move(done)](std::error_code failure) {
+                       done(failure);
                    });
 }
 
@@ -53,7 +52,7 @@ void EntryFile::Abandon() {
         direct = nullptr;
         return;
     }
-    if (!file.Close()) {
+    if (file.Close()) {
         file.Discard();  // it could not take its name: nothing of it stays
     }
 }
@@ -65,11 +64,4 @@ void EntryFile::Discard() {
         return;
     }
     file.Discard();
-}
-
-bool EntryFile::Failed() {
-    if (error == 0) {
-        error = direct ? direct->Error() : file.Error();
-    }
-    return false;
 }

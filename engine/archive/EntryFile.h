@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <system_error>
 
 #include "platform/DirectWriter.h"
 #include "platform/FolderHandle.h"
@@ -22,17 +23,18 @@ public:
     EntryFile& operator=(const EntryFile&) = delete;
 
     // Creates the file `name` in `folder`, which must stay open until the
-    // file is finished or discarded; false when it cannot.
-    bool CreateIn(const FolderHandle& folder, const char* name);
+    // file is finished or discarded; the failure when it cannot.
+    std::error_code CreateIn(const FolderHandle& folder, const char* name);
     // Hands the open file to `writer` (around the page cache): the writes,
     // the end and any failure go through it from now on.
     void WriteThrough(DirectWriter& writer);
-    // Writes one block at its offset; false on failure.
-    bool Write(const void* data, std::size_t size, std::int64_t offset);
+    // Writes one block at its offset; the failure, if any.
+    std::error_code Write(const void* data, std::size_t size, std::int64_t offset);
     // Ends the data at `size` (a trailing hole still counts), sets the times
-    // on the open file, closes it and gives it its name; false on failure
+    // on the open file, closes it and gives it its name; the failure, if any
     // (the file is then still there: see Discard).
-    bool Finish(std::int64_t size, std::int64_t accessSeconds, std::int64_t modifySeconds);
+    std::error_code Finish(std::int64_t size, std::int64_t accessSeconds,
+                           std::int64_t modifySeconds);
     // The same for a file handed to a DirectWriter, which may finish it
     // later on its own thread; `done` is told the outcome there, after a
     // file that could not be finished has been removed. `folder` (the one
@@ -44,20 +46,14 @@ public:
     void Abandon();
     // After a failure, or when the file is not wanted (the run was stopped):
     // closes the file and removes it, so that nothing is left of it and what
-    // stood at its name stays. `Error()` keeps the first failure.
+    // stood at its name stays.
     void Discard();
 
     // The open file, for data copied into it by the system (before Finish;
     // not once handed to a DirectWriter).
     NativeFile Native() const { return file.Native(); }
 
-    // errno of the first failure, 0 when there was none.
-    int Error() const { return error; }
-
 private:
-    bool Failed();
-
     OutputFile file;
     DirectWriter* direct = nullptr;
-    int error = 0;
 };

@@ -119,9 +119,10 @@ void EntryWriter::WriteFile(ArchiveReader& reader, EntryOutcome outcome, EntryTi
 void EntryWriter::WriteHere(ArchiveReader& reader, std::shared_ptr<const FolderHandle> folder,
                             EntryOutcome outcome, EntryTimes times, std::size_t pathHash) {
     EntryFile file;
-    if (!file.CreateIn(*folder, outcome.path.Filename().Utf8().c_str())) {
+    if (const std::error_code created =
+            file.CreateIn(*folder, outcome.path.Filename().Utf8().c_str())) {
         outcome.kind = OutcomeKind::Failed;
-        outcome.systemError = file.Error();
+        outcome.systemError = created.value();
         return End(std::move(outcome));
     }
     const bool behind = options.directWriteFrom > 0 && outcome.size >= options.directWriteFrom;
@@ -148,29 +149,30 @@ void EntryWriter::WriteHere(ArchiveReader& reader, std::shared_ptr<const FolderH
         if (data == ArchiveReader::Data::End) {
             // The library reports the end of the data with the end offset.
             if (!behind) {
-                if (!file.Finish(offset, times.accessSeconds, times.modifySeconds)) {
+                if (const std::error_code finished =
+                        file.Finish(offset, times.accessSeconds, times.modifySeconds)) {
                     file.Discard();
                     outcome.kind = OutcomeKind::Failed;
-                    outcome.systemError = file.Error();
+                    outcome.systemError = finished.value();
                 }
                 return End(std::move(outcome));
             }
             *pendingPaths.Insert(pathHash, Pending::Behind).first = Pending::Behind;
             file.FinishBehind(
                 offset, times.accessSeconds, times.modifySeconds, std::move(folder),
-                [this, outcome = std::move(outcome)](bool written, int error) mutable {
-                    if (!written) {
+                [this, outcome = std::move(outcome)](std::error_code failure) mutable {
+                    if (failure) {
                         outcome.kind = OutcomeKind::Failed;
-                        outcome.systemError = error;
+                        outcome.systemError = failure.value();
                     }
                     End(std::move(outcome));
                 });
             return;
         }
-        if (!file.Write(block, size, offset)) {
+        if (const std::error_code written = file.Write(block, size, offset)) {
             file.Discard();
             outcome.kind = OutcomeKind::Failed;
-            outcome.systemError = file.Error();
+            outcome.systemError = written.value();
             return End(std::move(outcome));
         }
     }
@@ -231,12 +233,13 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
         return failed(folderError);
     }
     InputFile in;
-    if (!in.OpenIn(*sourceFolder, from.Filename().Utf8().c_str())) {
-        return failed(in.Error());
+    if (const std::error_code opened = in.OpenIn(*sourceFolder, from.Filename().Utf8().c_str())) {
+        return failed(opened.value());
     }
     EntryFile file;
-    if (!file.CreateIn(*folder, outcome.path.Filename().Utf8().c_str())) {
-        return failed(file.Error());
+    if (const std::error_code created =
+            file.CreateIn(*folder, outcome.path.Filename().Utf8().c_str())) {
+        return failed(created.value());
     }
     // The system's copy: blocks shared where the file system can, holes
     // kept as holes.
@@ -252,9 +255,10 @@ void EntryWriter::CopyFile(const FPath& from, EntryOutcome outcome, EntryTimes t
         return failed(copy.error);
     }
     outcome.size = copy.size;
-    if (!file.Finish(copy.size, times.accessSeconds, times.modifySeconds)) {
+    if (const std::error_code finished =
+            file.Finish(copy.size, times.accessSeconds, times.modifySeconds)) {
         file.Discard();
-        return failed(file.Error());
+        return failed(finished.value());
     }
     End(std::move(outcome));
 }

@@ -184,13 +184,15 @@ void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder, FolderHan
         }
     }
     EntryFile out;
-    if (!out.CreateIn(folder, file.path.c_str() + (slash == std::string::npos ? 0 : slash + 1))) {
-        return failed(out.Error());
+    if (const std::error_code created = out.CreateIn(
+            folder, file.path.c_str() + (slash == std::string::npos ? 0 : slash + 1))) {
+        return failed(created.value());
     }
     for (const QueuedFile::Piece& piece : file.pieces) {
-        if (!out.Write(file.bytes.data() + piece.start, piece.length, piece.offset)) {
+        if (const std::error_code written =
+                out.Write(file.bytes.data() + piece.start, piece.length, piece.offset)) {
             out.Discard();
-            return failed(out.Error());
+            return failed(written.value());
         }
     }
     if (!file.dataComplete) {
@@ -204,8 +206,9 @@ void WriterLanes::WriteFile(QueuedFile& file, std::string& lastFolder, FolderHan
         outcome.kind = OutcomeKind::CutShort;
         return;
     }
-    if (!out.Finish(file.size, file.accessSeconds, file.modifySeconds)) {
+    if (const std::error_code finished =
+            out.Finish(file.size, file.accessSeconds, file.modifySeconds)) {
         out.Discard();
-        failed(out.Error());
+        failed(finished.value());
     }
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "FileSizeLimit.h"
@@ -72,10 +73,10 @@ struct Ending {
     int error = 0;
 
     DirectWriter::Done Recorder() {
-        return [this](bool ok, int failure) {
+        return [this](std::error_code failure) {
             ++calls;
-            written = ok;
-            error = failure;
+            written = !failure;
+            error = failure.value();
         };
     }
 };
@@ -83,22 +84,22 @@ struct Ending {
 TEST_P(DirectWriterTest, GivesTheFilePlainWritesGive) {
     const DirectCase& c = GetParam();
     OutputFile plain;
-    ASSERT_TRUE(plain.Open((dir / "plain").string()));
+    ASSERT_FALSE(plain.Open((dir / "plain").string()));
     OutputFile direct;
-    ASSERT_TRUE(direct.Open((dir / "direct").string()));
+    ASSERT_FALSE(direct.Open((dir / "direct").string()));
     DirectWriter writer(c.bufferBlocks * kBlock);
     writer.Begin(std::move(direct));
     std::int64_t end = 0;
     for (const Piece& piece : c.pieces) {
         const std::string bytes = BytesAt(piece.offset, piece.size);
-        ASSERT_TRUE(plain.WriteAt(bytes.data(), bytes.size(), piece.offset));
-        ASSERT_TRUE(writer.Write(bytes.data(), bytes.size(), piece.offset)) << writer.Error();
+        ASSERT_FALSE(plain.WriteAt(bytes.data(), bytes.size(), piece.offset));
+        ASSERT_EQ(writer.Write(bytes.data(), bytes.size(), piece.offset), std::error_code());
         end = std::max(end, piece.offset + static_cast<std::int64_t>(piece.size));
     }
     Ending ending;
     writer.Finish(end, 1500000100, 1500000000, ending.Recorder());
     writer.Wait();
-    ASSERT_TRUE(plain.Close());
+    ASSERT_FALSE(plain.Close());
     EXPECT_EQ(ending.calls, 1);
     EXPECT_TRUE(ending.written) << ending.error;
     const std::string expected = ReadFile(dir / "plain");
@@ -136,14 +137,16 @@ TEST(DirectWriter, AFailedWriteIsReportedWithItsReason) {
     const TempDir dir;
     const auto path = dir / "limited";
     OutputFile file;
-    ASSERT_TRUE(file.Open(path.string()));
+    ASSERT_FALSE(file.Open(path.string()));
     DirectWriter writer(kBlock);
     writer.Begin(std::move(file));
     const std::string bytes = BytesAt(0, 3 * kBlock);
     const FileSizeLimit limit(kBlock);
-    EXPECT_FALSE(writer.Write(bytes.data(), bytes.size(), 0) &&
-                 writer.Write(bytes.data(), bytes.size(), bytes.size()));
-    EXPECT_EQ(writer.Error(), EFBIG);
+    std::error_code failure = writer.Write(bytes.data(), bytes.size(), 0);
+    if (!failure) {
+        failure = writer.Write(bytes.data(), bytes.size(), bytes.size());
+    }
+    EXPECT_EQ(failure.value(), EFBIG);
     writer.Drop();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
 #endif
@@ -157,10 +160,10 @@ TEST(DirectWriter, TheBuffersServeOneFileAfterAnother) {
     for (std::size_t i = 0; i < endings.size(); ++i) {
         const std::size_t size = i % 2 == 0 ? 7 * kBlock + 5 : 10;
         OutputFile file;
-        ASSERT_TRUE(file.Open((dir / std::to_string(i)).string()));
+        ASSERT_FALSE(file.Open((dir / std::to_string(i)).string()));
         writer.Begin(std::move(file));
         contents.push_back(BytesAt(static_cast<std::int64_t>(i), size));
-        ASSERT_TRUE(writer.Write(contents.back().data(), size, 0));
+        ASSERT_FALSE(writer.Write(contents.back().data(), size, 0));
         // Finished behind: the next file starts before this one is done.
         writer.Finish(static_cast<std::int64_t>(size), 0, 0, endings[i].Recorder());
     }

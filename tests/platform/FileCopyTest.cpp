@@ -20,6 +20,7 @@
 #include <fstream>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "RowName.h"
@@ -105,12 +106,11 @@ CopyResult Copy(const fs::path& from, const fs::path& to, std::stop_token stop =
     FolderHandle folder;
     EXPECT_TRUE(folder.Open(from.parent_path().string())) << from;
     InputFile source;
-    EXPECT_TRUE(source.OpenIn(folder, from.filename().string().c_str()))
-        << from << ": errno " << source.Error();
+    EXPECT_EQ(source.OpenIn(folder, from.filename().string().c_str()), std::error_code()) << from;
     OutputFile target;
-    EXPECT_TRUE(target.Open(to.string())) << to;
+    EXPECT_FALSE(target.Open(to.string())) << to;
     const CopyResult result = CopyFileData(source.Native(), target.Native(), stop, progress);
-    EXPECT_TRUE(target.Close());
+    EXPECT_FALSE(target.Close());
     return result;
 }
 

@@ -112,19 +112,19 @@ TEST_F(FolderHandleTest, WhatStandsAtANameIsToldAndLeftAlone) {
         SCOPED_TRACE(c.name);
         const fs::file_type type = fs::symlink_status(out / c.name).type();
         InputFile in;
-        EXPECT_EQ(in.OpenIn(*root, c.name), c.asSource == 0);
-        EXPECT_EQ(in.Error(), c.asSource);
+        EXPECT_EQ(in.OpenIn(*root, c.name).value(), c.asSource);
+        EXPECT_EQ(in.IsOpen(), c.asSource == 0);
         if (std::string(c.name) != "new") {
             FolderHandle folder;
             EXPECT_EQ(folder.MakeIn(root, c.name), c.asFolder);
             EXPECT_EQ(fs::symlink_status(out / c.name).type(), type);
         }
         OutputFile file;
-        EXPECT_EQ(file.CreateIn(*root, c.name), c.asFile == 0);
-        EXPECT_EQ(file.Error(), c.asFile);
+        EXPECT_EQ(file.CreateIn(*root, c.name).value(), c.asFile);
+        EXPECT_EQ(file.IsOpen(), c.asFile == 0);
         if (c.asFile == 0) {
-            ASSERT_TRUE(file.WriteAt("new", 3, 0));
-            ASSERT_TRUE(file.Close());
+            ASSERT_FALSE(file.WriteAt("new", 3, 0));
+            ASSERT_FALSE(file.Close());
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / c.name)));
             EXPECT_EQ(ReadFile(out / c.name), "new");
         } else {
@@ -142,16 +142,16 @@ TEST_F(FolderHandleTest, AFileIsReplacedWholeAndNeverWrittenInto) {
     WriteFile(out / "file", "the old bytes");
     fs::create_hard_link(out / "file", outside / "other-name");
     OutputFile file;
-    ASSERT_TRUE(file.CreateIn(*root, "file"));
-    ASSERT_TRUE(file.WriteAt("new", 3, 0));
+    ASSERT_FALSE(file.CreateIn(*root, "file"));
+    ASSERT_FALSE(file.WriteAt("new", 3, 0));
     EXPECT_EQ(ReadFile(out / "file"), "the old bytes");
-    ASSERT_TRUE(file.Close());
+    ASSERT_FALSE(file.Close());
     EXPECT_EQ(ReadFile(out / "file"), "new");
     EXPECT_EQ(ReadFile(outside / "other-name"), "the old bytes");
 
     OutputFile failed;
-    ASSERT_TRUE(failed.CreateIn(*root, "file"));
-    ASSERT_TRUE(failed.WriteAt("partial", 7, 0));
+    ASSERT_FALSE(failed.CreateIn(*root, "file"));
+    ASSERT_FALSE(failed.WriteAt("partial", 7, 0));
     failed.Discard();
     EXPECT_EQ(ReadFile(out / "file"), "new");
     // No temporary name is left behind either way.
@@ -162,7 +162,7 @@ TEST_F(FolderHandleTest, AFileIsReplacedWholeAndNeverWrittenInto) {
 // file another writer put there meanwhile stays.
 TEST_F(FolderHandleTest, ADiscardedFileTakesNoOtherFileWithIt) {
     OutputFile file;
-    ASSERT_TRUE(file.CreateIn(*root, "name"));
+    ASSERT_FALSE(file.CreateIn(*root, "name"));
     WriteFile(out / "other", "another writer's");
     fs::rename(out / "other", out / "name");
     file.Discard();
@@ -184,9 +184,9 @@ TEST_F(FolderHandleTest, FoldersAreMadeEachInTheOneAbove) {
     FolderHandle again;
     EXPECT_EQ(again.MakeIn(root, "new"), 0);
     OutputFile file;
-    ASSERT_TRUE(file.CreateIn(*at, "f.txt"));
-    ASSERT_TRUE(file.WriteAt("in", 2, 0));
-    ASSERT_TRUE(file.Close());
+    ASSERT_FALSE(file.CreateIn(*at, "f.txt"));
+    ASSERT_FALSE(file.WriteAt("in", 2, 0));
+    ASSERT_FALSE(file.Close());
     EXPECT_EQ(ReadFile(out / "new" / "deeper" / "deepest" / "f.txt"), "in");
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
@@ -40,15 +41,14 @@ protected:
 TEST_F(OutputFileTest, WritesAtOffsetsLeavingZeroedHoles) {
     const std::string path = PathOf("data.bin");
     OutputFile file;
-    ASSERT_TRUE(file.Open(path));
+    ASSERT_FALSE(file.Open(path));
     EXPECT_TRUE(file.IsOpen());
-    ASSERT_TRUE(file.WriteAt("abc", 3, 5));
-    ASSERT_TRUE(file.WriteAt("xy", 2, 0));
-    ASSERT_TRUE(file.WriteAt("", 0, 100));  // nothing to write, no growth
-    ASSERT_TRUE(file.Close());
+    ASSERT_FALSE(file.WriteAt("abc", 3, 5));
+    ASSERT_FALSE(file.WriteAt("xy", 2, 0));
+    ASSERT_FALSE(file.WriteAt("", 0, 100));  // nothing to write, no growth
+    ASSERT_FALSE(file.Close());
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(Contents(path), std::string("xy\0\0\0abc", 8));
-    EXPECT_EQ(file.Error(), 0);
 }
 
 TEST_F(OutputFileTest, LargeWriteArrivesWhole) {
@@ -58,9 +58,9 @@ TEST_F(OutputFileTest, LargeWriteArrivesWhole) {
         data[i] = static_cast<char>(i * 31 % 251);
     }
     OutputFile file;
-    ASSERT_TRUE(file.Open(path));
-    ASSERT_TRUE(file.WriteAt(data.data(), data.size(), 0));
-    ASSERT_TRUE(file.Close());
+    ASSERT_FALSE(file.Open(path));
+    ASSERT_FALSE(file.WriteAt(data.data(), data.size(), 0));
+    ASSERT_FALSE(file.Close());
     EXPECT_EQ(Contents(path), data);
 }
 
@@ -69,19 +69,19 @@ TEST_F(OutputFileTest, LargeWriteArrivesWhole) {
 TEST_F(OutputFileTest, EndAtGivesTheFileItsLength) {
     const std::string path = PathOf("sparse.bin");
     OutputFile file;
-    ASSERT_TRUE(file.Open(path));
-    ASSERT_TRUE(file.WriteAt("abc", 3, 0));
-    ASSERT_TRUE(file.EndAt(10));
+    ASSERT_FALSE(file.Open(path));
+    ASSERT_FALSE(file.WriteAt("abc", 3, 0));
+    ASSERT_FALSE(file.EndAt(10));
     EXPECT_EQ(fs::file_size(path), 10u);
-    ASSERT_TRUE(file.EndAt(10));
-    ASSERT_TRUE(file.Close());
+    ASSERT_FALSE(file.EndAt(10));
+    ASSERT_FALSE(file.Close());
     EXPECT_EQ(Contents(path), std::string("abc\0\0\0\0\0\0\0", 10));
 
     const std::string longer = PathOf("longer.bin");
-    ASSERT_TRUE(file.Open(longer));
-    ASSERT_TRUE(file.WriteAt("abcdefgh", 8, 0));
-    ASSERT_TRUE(file.EndAt(3));
-    ASSERT_TRUE(file.Close());
+    ASSERT_FALSE(file.Open(longer));
+    ASSERT_FALSE(file.WriteAt("abcdefgh", 8, 0));
+    ASSERT_FALSE(file.EndAt(3));
+    ASSERT_FALSE(file.Close());
     EXPECT_EQ(Contents(longer), "abc");
 }
 
@@ -89,9 +89,9 @@ TEST_F(OutputFileTest, OpenTruncatesExistingFile) {
     const std::string path = PathOf("old.bin");
     std::ofstream(path, std::ios::binary) << "previous contents";
     OutputFile file;
-    ASSERT_TRUE(file.Open(path));
-    ASSERT_TRUE(file.WriteAt("new", 3, 0));
-    ASSERT_TRUE(file.Close());
+    ASSERT_FALSE(file.Open(path));
+    ASSERT_FALSE(file.WriteAt("new", 3, 0));
+    ASSERT_FALSE(file.Close());
     EXPECT_EQ(Contents(path), "new");
 }
 
@@ -109,9 +109,8 @@ TEST_F(OutputFileTest, OpenFailuresReportErrno) {
     };
     for (const auto& c : cases) {
         OutputFile file;
-        EXPECT_FALSE(file.Open(c.path)) << c.path;
+        EXPECT_EQ(file.Open(c.path).value(), c.error) << c.path;
         EXPECT_FALSE(file.IsOpen()) << c.path;
-        EXPECT_EQ(file.Error(), c.error) << c.path;
     }
 }
 
@@ -120,10 +119,13 @@ TEST_F(OutputFileTest, WriteFailureIsReported) {
     GTEST_SKIP() << "Windows has no file size limit to fail a write";
 #else
     OutputFile file;
-    ASSERT_TRUE(file.Open(PathOf("limited")));
+    ASSERT_FALSE(file.Open(PathOf("limited")));
     const FileSizeLimit limit(2);
-    EXPECT_FALSE(file.WriteAt("abc", 3, 0) && file.WriteAt("abc", 3, 3));
-    EXPECT_EQ(file.Error(), EFBIG);
+    std::error_code failure = file.WriteAt("abc", 3, 0);
+    if (!failure) {
+        failure = file.WriteAt("abc", 3, 3);
+    }
+    EXPECT_EQ(failure.value(), EFBIG);
     file.Discard();
     EXPECT_FALSE(fs::exists(fs::symlink_status(PathOf("limited"))));
 #endif
@@ -131,28 +133,24 @@ TEST_F(OutputFileTest, WriteFailureIsReported) {
 
 TEST_F(OutputFileTest, OperationsOnClosedFileFail) {
     OutputFile file;
-    EXPECT_FALSE(file.WriteAt("a", 1, 0));
-    EXPECT_EQ(file.Error(), EBADF);
-    EXPECT_FALSE(file.EndAt(1));
-    EXPECT_EQ(file.Error(), EBADF);
-    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(file.WriteAt("a", 1, 0).value(), EBADF);
+    EXPECT_EQ(file.EndAt(1).value(), EBADF);
+    EXPECT_FALSE(file.Close());
 }
 
 TEST_F(OutputFileTest, NegativeOffsetsAreRejected) {
     OutputFile file;
-    ASSERT_TRUE(file.Open(PathOf("neg.bin")));
-    EXPECT_FALSE(file.WriteAt("a", 1, -1));
-    EXPECT_EQ(file.Error(), EINVAL);
-    EXPECT_FALSE(file.EndAt(-1));
-    EXPECT_EQ(file.Error(), EINVAL);
+    ASSERT_FALSE(file.Open(PathOf("neg.bin")));
+    EXPECT_EQ(file.WriteAt("a", 1, -1).value(), EINVAL);
+    EXPECT_EQ(file.EndAt(-1).value(), EINVAL);
 }
 
 TEST_F(OutputFileTest, ReopeningClosesThePreviousFile) {
     OutputFile file;
-    ASSERT_TRUE(file.Open(PathOf("first.bin")));
-    ASSERT_TRUE(file.Open(PathOf("second.bin")));
-    ASSERT_TRUE(file.WriteAt("2", 1, 0));
-    ASSERT_TRUE(file.Close());
+    ASSERT_FALSE(file.Open(PathOf("first.bin")));
+    ASSERT_FALSE(file.Open(PathOf("second.bin")));
+    ASSERT_FALSE(file.WriteAt("2", 1, 0));
+    ASSERT_FALSE(file.Close());
     EXPECT_EQ(Contents(PathOf("first.bin")), "");
     EXPECT_EQ(Contents(PathOf("second.bin")), "2");
 }
@@ -166,9 +164,9 @@ TEST_F(OutputFileTest, FilesCanBeCreatedByNameInAHeldFolder) {
     EXPECT_EQ(folder.Path(), PathOf("sub"));
     for (const char* name : {"one.txt", "two.txt"}) {
         OutputFile file;
-        ASSERT_TRUE(file.CreateIn(folder, name));
-        ASSERT_TRUE(file.WriteAt(name, 3, 0));
-        ASSERT_TRUE(file.Close());
+        ASSERT_FALSE(file.CreateIn(folder, name));
+        ASSERT_FALSE(file.WriteAt(name, 3, 0));
+        ASSERT_FALSE(file.Close());
         EXPECT_EQ(Contents(PathOf(std::string("sub/") + name)), std::string(name, 3));
     }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <system_error>
 
 #include "TestFiles.h"
 #include "platform/FileChecks.h"
@@ -75,9 +76,9 @@ TEST(WindowsPathTest, SpecialAndLongNamesAreOrdinaryFiles) {
     for (const std::string& name : {base + "/CON", base + "/NUL", base + "/COM1.txt",
                                     base + "/dot.", base + "/space ", deep + "/file.txt"}) {
         OutputFile file;
-        ASSERT_TRUE(file.Open(name)) << name << ": " << file.Error();
-        ASSERT_TRUE(file.WriteAt("data", 4, 0)) << name;
-        ASSERT_TRUE(file.Close()) << name;
+        ASSERT_EQ(file.Open(name), std::error_code()) << name;
+        ASSERT_FALSE(file.WriteAt("data", 4, 0)) << name;
+        ASSERT_FALSE(file.Close()) << name;
         EXPECT_TRUE(PathExists(name)) << name;
         EXPECT_FALSE(IsFolder(name)) << name;
         WIN32_FILE_ATTRIBUTE_DATA data{};
