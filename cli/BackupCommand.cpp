@@ -43,10 +43,10 @@ private:
 
 std::string HeaderLine(const BackupHeader& header) {
     const std::string version(1, header.version);
-    return FillIn(
-        Tr("version %1, %2, %3"),
-        {version, header.compressed ? Tr("compressed") : Tr("not compressed"),
-         header.Encrypted() ? Tr("encrypted with AES-256, password accepted") : Tr("not encrypted")});
+    return FillIn(Tr("version %1, %2, %3"),
+                  {version, header.compressed ? Tr("compressed") : Tr("not compressed"),
+                   header.Encrypted() ? Tr("encrypted with AES-256, password accepted")
+                                      : Tr("not encrypted")});
 }
 
 int StoppedStatus(const SignalStop& stop) {
@@ -142,7 +142,7 @@ int BackupCommand::OpenAndStep(const std::string& backup, const Output& output) 
 ExtractOptions BackupCommand::ReadingOptions() const {
     ExtractOptions engine;
     engine.separateClones = options.separateClones;
-    engine.extractDirectories = options.extractDirectories;
+    engine.extractFolders = options.extractFolders;
     return engine;
 }
 

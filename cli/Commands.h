@@ -13,7 +13,7 @@ struct CommandOptions {
     std::string outputFolder;                 // extract: OUTDIR
     std::optional<std::string> passwordFile;  // extract, list, info
     bool separateClones = true;               // extract, list
-    bool extractDirectories = false;          // extract (list: hidden, for older scripts)
+    bool extractFolders = false;              // extract (list: hidden, for older scripts)
     bool keepExisting = false;                // extract
     bool quiet = false;                       // extract
     bool verbose = false;                     // every command

@@ -114,7 +114,7 @@ CLI::App& ExtractCommand::AddTo(CLI::App& dravik) {
     AddChoice(command, options);
     AddReading(command, options);
     command
-        .add_flag("--directories", options.extractDirectories,
+        .add_flag("--directories", options.extractFolders,
                   Tr("Also create folders for directory entries, empty ones included"))
         ->group(OptionsGroup());
     command

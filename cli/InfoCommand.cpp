@@ -121,8 +121,7 @@ int InfoCommand::Step(ABExtractor& backup, const Reading& reading) {
     return kExitOk;
 }
 
-void InfoCommand::Show(const std::string& path, const BackupHeader& header,
-                       const Output& output) {
+void InfoCommand::Show(const std::string& path, const BackupHeader& header, const Output& output) {
     if (options.json) {
         output.Line(BackupJson(path, header));
         return;

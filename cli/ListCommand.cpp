@@ -70,7 +70,7 @@ CLI::App& ListCommand::AddTo(CLI::App& dravik) {
                      "clone"))
         ->group(OptionsGroup());
     // Accepted as before, but no longer offered: folders are extract's matter.
-    command.add_flag("--directories", options.extractDirectories)->group("");
+    command.add_flag("--directories", options.extractFolders)->group("");
     AddVerbose(command, options);
     return command;
 }

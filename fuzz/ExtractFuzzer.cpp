@@ -88,21 +88,21 @@ void Extract(const Layout& l, std::uint32_t hash) {
     payload.chunkSize = kChunkSize;
     payload.maxBlock = kChunkSize;
     ExtractOptions options;
-    options.extractDirectories = (hash & 3) == 1;
+    options.extractFolders = (hash & 3) == 1;
     options.utf8Names = (hash & 12) != 4;
     PasswordProvider passwords;
     if (fuzzsupport::PasswordIsAffordable(l.input)) {
         passwords = fuzzsupport::OneTimePassword();
     }
     FolderAlias alias;
-    const std::optional<FPath> outDir = OutputFolderPath(l.out.string(), alias);
-    if (!outDir) {
+    const std::optional<FPath> outFolder = OutputFolderPath(l.out.string(), alias);
+    if (!outFolder) {
         CheckFailed("cannot reach %s", l.out.c_str());
     }
     try {
         ABExtractor backup = ABExtractor::Open(l.input.string(), passwords, payload);
         fuzzsupport::CountingSink sink;
-        sink.CheckTotals(backup.Extract(*outDir, options, sink));
+        sink.CheckTotals(backup.Extract(*outFolder, options, sink));
     } catch (const EngineError&) {
         // Not a backup, no password, no archive: nothing to check but the tree.
     }

@@ -67,7 +67,7 @@ struct Choices {
 Choices ChoicesOf(std::uint32_t hash) {
     Choices choices{};
     choices.readData = (hash & 3) == 0;
-    choices.options.extractDirectories = ((hash >> 2) & 3) == 1;
+    choices.options.extractFolders = ((hash >> 2) & 3) == 1;
     choices.options.utf8Names = ((hash >> 4) & 3) != 1;
     choices.options.separateClones = ((hash >> 6) & 3) != 1;
     choices.options.writerThreads = 0;

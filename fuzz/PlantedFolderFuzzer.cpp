@@ -352,8 +352,8 @@ Planted PlantFor(const std::vector<std::string>& paths, const Layout& l, std::ui
 
 void Extract(const std::uint8_t* data, std::size_t size, const Layout& l, const Choices& choices) {
     FolderAlias alias;
-    const std::optional<FPath> outDir = OutputFolderPath(l.out.string(), alias);
-    if (!outDir) {
+    const std::optional<FPath> outFolder = OutputFolderPath(l.out.string(), alias);
+    if (!outFolder) {
         CheckFailed("cannot reach %s", l.out.c_str());
     }
     try {
@@ -361,7 +361,7 @@ void Extract(const std::uint8_t* data, std::size_t size, const Layout& l, const 
             std::make_unique<fuzzsupport::MemoryInput>(data, size),
             choices.password ? fuzzsupport::OneTimePassword() : nullptr, choices.payload);
         fuzzsupport::CountingSink sink;
-        sink.CheckTotals(backup.Extract(*outDir, choices.options, sink));
+        sink.CheckTotals(backup.Extract(*outFolder, choices.options, sink));
     } catch (const EngineError&) {
     }
 }
@@ -406,7 +406,7 @@ void CheckOutputTree(const Layout& l, const Planted& planted) {
 
 Choices ChoicesOf(const std::uint8_t* data, std::size_t size, std::uint32_t hash) {
     Choices choices;
-    choices.options.extractDirectories = (hash & 3) == 1;
+    choices.options.extractFolders = (hash & 3) == 1;
     choices.options.utf8Names = (hash & 12) != 4;
     choices.options.keepExisting = (hash & 48) == 16;
     choices.payload.chunkSize = kChunkSize;

@@ -108,8 +108,8 @@ std::vector<TarEntry> CloneEntries() {
 
 std::vector<TarEntry> TypeEntries() {
     return {
-        TarEntry::Dir("apps/"),
-        TarEntry::Dir("apps/a/"),
+        TarEntry::Folder("apps/"),
+        TarEntry::Folder("apps/a/"),
         TarEntry::File("apps/a/f/one", "1"),
         TarEntry::Link("apps/a/link", "one"),
         TarEntry::Link("apps/a/up", "../../../etc/passwd"),
@@ -118,7 +118,7 @@ std::vector<TarEntry> TypeEntries() {
         OfType("apps/a/fifo", TarEntry::Type::Fifo),
         OfType("apps/a/chr", TarEntry::Type::CharDevice),
         OfType("apps/a/blk", TarEntry::Type::BlockDevice),
-        TarEntry::Dir("empty/"),
+        TarEntry::Folder("empty/"),
         TarEntry::File("times/no-atime", "t", 1600000000, 0),
         TarEntry::File("times/negative", "t", -100, -200),
         TarEntry::File("times/far", "t", 253402300800, 253402300800),

@@ -34,7 +34,7 @@ constexpr double kTargetRatio = 1.1;
 struct Options {
     std::string backup;
     std::string dravik;
-    fs::path workDir;
+    fs::path workFolder;
     int rounds = 5;
     bool withTargets = true;
 };
@@ -64,7 +64,7 @@ Options Parse(int argc, char** argv) {
         } else if (arg == "--dravik") {
             options.dravik = value;
         } else if (arg == "--work") {
-            options.workDir = value;
+            options.workFolder = value;
         } else if (arg == "--rounds") {
             options.rounds = std::atoi(value.c_str());
             if (options.rounds < 1) {
@@ -74,7 +74,7 @@ Options Parse(int argc, char** argv) {
             Usage("unknown option");
         }
     }
-    if (options.backup.empty() || options.dravik.empty() || options.workDir.empty()) {
+    if (options.backup.empty() || options.dravik.empty() || options.workFolder.empty()) {
         Usage("--backup, --dravik and --work are needed");
     }
     return options;
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         DialogExtraction dialog;
         long long counted = -1;
         const auto runDialog = [&] {
-            const fs::path dialogOut = FreshRunFolder(options.workDir / "out-dialog");
+            const fs::path dialogOut = FreshRunFolder(options.workFolder / "out-dialog");
             dialog = ExtractThroughDialog(QString::fromStdString(backup.string()),
                                           QString::fromStdString(dialogOut.string()));
             counted = CountInLine(dialog.lastLogLine);
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         };
         ChildResult dravik;
         const auto runDravik = [&] {
-            const fs::path dravikOut = FreshRunFolder(options.workDir / "out-dravik");
+            const fs::path dravikOut = FreshRunFolder(options.workFolder / "out-dravik");
             dravik =
                 RunChild({options.dravik, "extract", "-q", backup.string(), dravikOut.string()});
             fs::remove_all(dravikOut);

@@ -12,13 +12,13 @@ const std::vector<Contender>& AllContenders() {
 
 std::vector<std::string> CommandLine(ContenderId id, const std::string& dravik,
                                      const std::string& backup, std::uint64_t headerBytes,
-                                     const std::string& outDir) {
+                                     const std::string& outFolder) {
     const std::string payload =
         "tail -c +" + std::to_string(headerBytes + 1) + " \"$1\" | zlib-flate -uncompress";
     std::string script;
     switch (id) {
         case ContenderId::Dravik:
-            return {dravik, "extract", "-q", backup, outDir};
+            return {dravik, "extract", "-q", backup, outFolder};
         case ContenderId::GnuTar:
             script = payload + " | tar -xf - -C \"$2\"";
             break;
@@ -29,5 +29,5 @@ std::vector<std::string> CommandLine(ContenderId id, const std::string& dravik,
             script = payload + " >/dev/null";
             break;
     }
-    return {"/bin/sh", "-c", script, "sh", backup, outDir};
+    return {"/bin/sh", "-c", script, "sh", backup, outFolder};
 }

@@ -23,4 +23,4 @@ const std::vector<Contender>& AllContenders();
 
 std::vector<std::string> CommandLine(ContenderId id, const std::string& dravik,
                                      const std::string& backup, std::uint64_t headerBytes,
-                                     const std::string& outDir);
+                                     const std::string& outFolder);

@@ -24,7 +24,7 @@ ProfileRun RunProfile(const RunSettings& settings) {
     run.settings = settings;
     const std::uint64_t headerBytes = CompressedBackupHeaderBytes(settings.backup);
     run.payload = ProbePayload(settings.backup, headerBytes);
-    fs::create_directories(settings.workDir);
+    fs::create_directories(settings.workFolder);
 
     const auto& contenders = AllContenders();
     const std::size_t count = contenders.size();
@@ -38,7 +38,7 @@ ProfileRun RunProfile(const RunSettings& settings) {
         for (std::size_t step = 0; step < count; ++step) {
             const std::size_t index = (step + static_cast<std::size_t>(round)) % count;
             const Contender& contender = contenders[index];
-            const fs::path out = FreshRunFolder(settings.workDir / ("out-" + contender.name));
+            const fs::path out = FreshRunFolder(settings.workFolder / ("out-" + contender.name));
             const ChildResult result = RunChild(CommandLine(
                 contender.id, settings.dravik, settings.backup, headerBytes, out.string()));
             if (result.exitCode != 0) {

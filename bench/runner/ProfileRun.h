@@ -19,7 +19,7 @@ struct RunSettings {
     std::string profile;
     std::string backup;
     std::string dravik;
-    std::filesystem::path workDir;  // output folders go here
+    std::filesystem::path workFolder;  // output folders go here
     int rounds = 5;
 };
 

@@ -56,7 +56,7 @@ Options Parse(int argc, char** argv) {
         } else if (arg == "--dravik") {
             settings.dravik = value;
         } else if (arg == "--work") {
-            settings.workDir = value;
+            settings.workFolder = value;
         } else if (arg == "--results") {
             options.resultsFile = value;
         } else if (arg == "--rounds") {
@@ -69,7 +69,7 @@ Options Parse(int argc, char** argv) {
         }
     }
     if (settings.backup.empty() || settings.profile.empty() || settings.dravik.empty() ||
-        settings.workDir.empty()) {
+        settings.workFolder.empty()) {
         Usage("--backup, --profile, --dravik and --work are needed");
     }
     return options;

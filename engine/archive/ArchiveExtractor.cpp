@@ -164,7 +164,7 @@ void ArchiveExtractor::Handle(struct archive_entry* entry) {
     outcome.name = NameOf(narrow, wide);
     outcome.size = archive_entry_size(entry);
     outcome.detail = reader->HeaderWarning();
-    if (outcome.type == EntryType::Folder && !options.extractDirectories) {
+    if (outcome.type == EntryType::Folder && !options.extractFolders) {
         return ReportInOrder(Skipped(std::move(outcome), SkipReason::Folder));
     }
     FPath path = EntryPath(narrow, wide, options.utf8Names);

@@ -11,7 +11,7 @@
 struct ExtractOptions {
     // Folder entries make folders (empty ones included); otherwise folders
     // come into being only as parents of files.
-    bool extractDirectories = false;
+    bool extractFolders = false;
     // A second copy of an app goes under "clone/" (with everything after
     // it) instead of over the first copy.
     bool separateClones = true;

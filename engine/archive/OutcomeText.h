@@ -17,7 +17,8 @@ std::string DescribeOutcome(const EntryOutcome& outcome,
                             const TextCatalog& catalog = EnglishCatalog());
 
 // "5 written (1 under another name), 1 failed, 2 skipped, 3 kept".
-std::string DescribeTotals(const ExtractTotals& totals, const TextCatalog& catalog = EnglishCatalog());
+std::string DescribeTotals(const ExtractTotals& totals,
+                           const TextCatalog& catalog = EnglishCatalog());
 
 // "cannot create the folder a/b: Read-only file system (entries not
 // written: 3)", or, when a file stands where it goes, "cannot create the

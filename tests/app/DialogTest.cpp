@@ -143,7 +143,7 @@ bool Drop(QWidget& target, const QString& path) {
 class DialogTest : public QObject {
     Q_OBJECT
 
-    TempDir shared;
+    TempFolder shared;
     std::filesystem::path longBackup = shared / "long.ab";
     static constexpr int kLongFiles = 30000;
 
@@ -268,7 +268,7 @@ private Q_SLOTS:
             QCOMPARE(QtTextCatalog().SpeaksEnglish(), !c.installs);
 
             // The folder question: its caption and Qt's own Yes button.
-            TempDir dir;
+            TempFolder dir;
             WriteFile(dir / "b.ab", "x");
             dialog.fileEdit->setText(Path(dir / "b.ab"));
             dialog.folderEdit->setText(Path(dir / "new"));
@@ -306,7 +306,7 @@ private Q_SLOTS:
     }
 
     void ValidationBoxesNameThePath() {
-        TempDir dir;
+        TempFolder dir;
         WriteFile(dir / "backup.ab", "x");
         const QString backup = Path(dir / "backup.ab");
         const struct {
@@ -344,7 +344,7 @@ private Q_SLOTS:
     // A whole run: the log, the files, the progress at its end and the
     // button that opens the output folder.
     void ExtractsABackupAndOffersItsFolder() {
-        TempDir dir;
+        TempFolder dir;
         std::filesystem::create_directories(dir / "out");
         WriteFile(dir / "backup.ab",
                   BuildBackup(BackupLayout(),
@@ -390,7 +390,7 @@ private Q_SLOTS:
     }
 
     void AFailedEntryIsShownInTheLog() {
-        TempDir dir;
+        TempFolder dir;
         WriteFile(
             dir / "backup.ab",
             BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("a", "file"),
@@ -427,7 +427,7 @@ private Q_SLOTS:
     // A backup cut inside a file: the bar stops short in its error state,
     // and the status says the backup ended early.
     void ACutBackupEndsInAWarning() {
-        TempDir dir;
+        TempFolder dir;
         const std::string whole = BuildBackup(
             BackupLayout(),
             BuildTar(TarFormat::Pax,
@@ -452,7 +452,7 @@ private Q_SLOTS:
     // the last password was wrong; Cancel ends with a log line; the password
     // never reaches the log and the box's field is emptied.
     void EncryptedBackupsAskForThePassword() {
-        TempDir dir;
+        TempFolder dir;
         BackupLayout layout;
         layout.encryption = Encryption{};
         layout.encryption->password = "secret";
@@ -553,7 +553,7 @@ private Q_SLOTS:
     // then ends the job within half a second, as a stop with nothing
     // written.
     void CancelDuringALongKeyDerivation() {
-        TempDir dir;
+        TempFolder dir;
         BackupLayout layout;
         layout.encryption = Encryption{};
         layout.encryption->roundsLine = "2147483647";
@@ -593,7 +593,7 @@ private Q_SLOTS:
     // are disabled and the extract button is Cancel; Cancel stops the run,
     // the log says so, and every file the log shows as written is whole.
     void ProgressAndCancelDuringALongExtraction() {
-        TempDir dir;
+        TempFolder dir;
         CqelvorDlg dialog;
         dialog.show();
         QSignalSpy finished(&dialog, &CqelvorDlg::JobFinished);
@@ -665,7 +665,7 @@ private Q_SLOTS:
     // Closing the window (or Escape) during a job asks whether to stop: No
     // keeps it running; Yes stops it and closes the window once it has.
     void ClosingDuringAJobAsksFirst() {
-        TempDir dir;
+        TempFolder dir;
         CqelvorDlg dialog;
         dialog.show();
         QSignalSpy finished(&dialog, &CqelvorDlg::JobFinished);
@@ -699,7 +699,7 @@ private Q_SLOTS:
     // Enter in either field presses the extract button; Escape with no job
     // closes the window.
     void EnterStartsTheJobAndEscapeCloses() {
-        TempDir dir;
+        TempFolder dir;
         WriteFile(
             dir / "backup.ab",
             BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("x", "x")})));
@@ -726,7 +726,7 @@ private Q_SLOTS:
     // A missing output folder: Yes (the default: Enter) creates it with its
     // parents and the run goes on; No leaves everything as it was.
     void AMissingFolderIsCreatedOnYes() {
-        TempDir dir;
+        TempFolder dir;
         WriteFile(
             dir / "backup.ab",
             BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("x", "x")})));
@@ -765,7 +765,7 @@ private Q_SLOTS:
 
     // Files and folders dropped on the window fill their fields.
     void DropsFillTheFields() {
-        TempDir dir;
+        TempFolder dir;
         WriteFile(dir / "phone.ab", "x");
         std::filesystem::create_directories(dir / "saved");
         CqelvorDlg dialog;
@@ -781,7 +781,7 @@ private Q_SLOTS:
     // `qelvor FILE FOLDER`: the fields filled, and the folder named there
     // made without a question when the extraction starts.
     void PresetFieldsExtractWithoutQuestions() {
-        TempDir dir;
+        TempFolder dir;
         WriteFile(
             dir / "backup.ab",
             BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File("x", "x")})));
@@ -821,7 +821,7 @@ private Q_SLOTS:
     // The choosers open where the typed path points, offer Android backups
     // first, and leave the field alone when cancelled.
     void BrowseCommandsFillTheFieldsOrLeaveThem() {
-        TempDir dir;
+        TempFolder dir;
         WriteFile(dir / "phone.ab", "x");
         std::filesystem::create_directories(dir / "sub");
         CqelvorDlg dialog;
@@ -875,7 +875,7 @@ private Q_SLOTS:
         if (folder.isEmpty()) {
             QSKIP("DRAVIK_DOCS_SHOTS is not set");
         }
-        TempDir dir;
+        TempFolder dir;
         std::vector<TarEntry> entries = {
             TarEntry::File("apps/com.example.notes/_manifest", "m"),
             TarEntry::File("apps/com.example.notes/db/notes.db", RandomBytes(40000, 1)),

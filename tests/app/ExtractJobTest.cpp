@@ -144,7 +144,7 @@ protected:
         return Backup(entries);
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path backupPath = dir / "backup.ab";
     std::string backupText = backupPath.string();
     std::filesystem::path out = dir / "out";
@@ -178,7 +178,7 @@ TEST_F(ExtractJobTest, ValidationStopsAtTheFirstProblemAndNamesThePath) {
 
 TEST_F(ExtractJobTest, AGoodBackupLogsEveryEntryAndTheCount) {
     const std::string backup =
-        Backup({TarEntry::File("apps/a/_manifest", "m"), TarEntry::Dir("apps/a/f/"),
+        Backup({TarEntry::File("apps/a/_manifest", "m"), TarEntry::Folder("apps/a/f/"),
                 TarEntry::File("apps/a/f/one", "1"), TarEntry::File("apps/a/_manifest", "2")});
     const auto events = Click(backup, outText + "/");
     ASSERT_GE(events.size(), 6u);
@@ -446,7 +446,7 @@ TEST_F(ExtractJobTest, CancelStopsALongKeyDerivationAtOnce) {
 }
 
 TEST_F(ExtractJobTest, ABackupWithoutFilesEndsWithCountZero) {
-    const std::string backup = Backup({TarEntry::Dir("apps/"), TarEntry::Dir("apps/a/")});
+    const std::string backup = Backup({TarEntry::Folder("apps/"), TarEntry::Folder("apps/a/")});
     EXPECT_EQ(Click(backup, outText),
               (std::vector<std::string>{"clear", "started", kOpened, kStarting, CountLine(0),
                                         "ended extracted"}));
@@ -875,7 +875,8 @@ TEST(RateText, FollowsTheCommandsRule) {
     EXPECT_EQ(RateText(meter.Sample(0, start), EnglishCatalog()), "");
     EXPECT_EQ(RateText(meter.Sample(1 << 20, start + 500ms), EnglishCatalog()), "");
     EXPECT_EQ(RateText(meter.Sample(2 << 20, start + 2s), EnglishCatalog()), "1.0 MiB/s");
-    EXPECT_EQ(RateText(meter.Sample(10 << 20, start + 10s), EnglishCatalog()), "1.0 MiB/s, 1:30 left");
+    EXPECT_EQ(RateText(meter.Sample(10 << 20, start + 10s), EnglishCatalog()),
+              "1.0 MiB/s, 1:30 left");
     RateMeter unknown(std::nullopt, start);
     unknown.Sample(0, start);
     EXPECT_EQ(RateText(unknown.Sample(20 << 20, start + 10s), EnglishCatalog()), "2.0 MiB/s");

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::filesystem::path kMoDir = DRAVIK_MO_DIR;
+const std::filesystem::path kMoFolder = DRAVIK_MO_DIR;
 const std::filesystem::path kTsFile = DRAVIK_TS_FILE;
 
 std::string XmlText(std::string text) {
@@ -45,7 +45,7 @@ std::vector<std::pair<std::string, std::string>> TsMessages() {
 }
 
 TEST(MoTextCatalog, EveryTextOfTheDialogsTranslationIsFoundUnderItsContext) {
-    const MoTextCatalog catalog = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
+    const MoTextCatalog catalog = MoTextCatalog::ForLanguage(kMoFolder, "zh_CN");
     const auto messages = TsMessages();
     ASSERT_GT(messages.size(), 20u) << "the .ts was not read: " << kTsFile;
     for (const auto& [english, chinese] : messages) {
@@ -70,7 +70,7 @@ std::vector<std::pair<std::string, std::string>> TsCountedMessages() {
 // A text with a count: the catalog's one Chinese form with the count in
 // it, whatever the count; English without a catalog has a form for one.
 TEST(MoTextCatalog, TextsWithACountHaveTheirForms) {
-    const MoTextCatalog chinese = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
+    const MoTextCatalog chinese = MoTextCatalog::ForLanguage(kMoFolder, "zh_CN");
     const auto counted = TsCountedMessages();
     ASSERT_GE(counted.size(), 6u);
     for (const auto& [english, form] : counted) {
@@ -108,7 +108,7 @@ TEST(MoTextCatalog, ChineseTextsUseChinesePunctuation) {
 }
 
 TEST(MoTextCatalog, TheEnginesWordsKeepTheirOwnContexts) {
-    const MoTextCatalog catalog = MoTextCatalog::ForLanguage(kMoDir, "zh_CN");
+    const MoTextCatalog catalog = MoTextCatalog::ForLanguage(kMoFolder, "zh_CN");
     const struct {
         const char* context;
         const char* english;
@@ -131,14 +131,14 @@ TEST(MoTextCatalog, TheEnginesWordsKeepTheirOwnContexts) {
 }
 
 TEST(MoTextCatalog, WithoutACatalogEverythingIsEnglish) {
-    const TempDir damaged;
+    const TempFolder damaged;
     WriteFile(damaged / "qelvor_zh_CN.mo", "this is not a message catalogue");
     const struct {
         std::filesystem::path folder;
         std::string language;
     } cases[] = {
-        {kMoDir, ""},               // English asked for
-        {kMoDir, "fr_FR"},          // a language without a catalogue
+        {kMoFolder, ""},            // English asked for
+        {kMoFolder, "fr_FR"},       // a language without a catalogue
         {damaged.Path(), "zh_CN"},  // a damaged catalogue
     };
     for (const auto& c : cases) {

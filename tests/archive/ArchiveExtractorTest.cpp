@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
     RowLabel());
 
 TEST_F(ExtractorFixture, OnlyRegularFilesAreWrittenAndEveryOtherTypeIsSkippedByName) {
-    ASSERT_TRUE(OpenTar({TarEntry::Dir("apps/a/"), TarEntry::File("apps/a/f/one", "1"),
-                         TarEntry::Link("apps/a/link", "one"), TarEntry::Dir("empty/"), [] {
+    ASSERT_TRUE(OpenTar({TarEntry::Folder("apps/a/"), TarEntry::File("apps/a/f/one", "1"),
+                         TarEntry::Link("apps/a/link", "one"), TarEntry::Folder("empty/"), [] {
                              TarEntry fifo;
                              fifo.name = "apps/a/fifo";
                              fifo.type = TarEntry::Type::Fifo;
@@ -98,8 +98,9 @@ TEST_F(ExtractorFixture, OnlyRegularFilesAreWrittenAndEveryOtherTypeIsSkippedByN
 }
 
 TEST_F(ExtractorFixture, FolderEntriesAreMadeAndCountedWhenAsked) {
-    options.extractDirectories = true;
-    ASSERT_TRUE(OpenTar({TarEntry::File("a/f", "1"), TarEntry::Dir("a/"), TarEntry::Dir("b/c/")}));
+    options.extractFolders = true;
+    ASSERT_TRUE(
+        OpenTar({TarEntry::File("a/f", "1"), TarEntry::Folder("a/"), TarEntry::Folder("b/c/")}));
     EXPECT_EQ(Extract(), 3);
     EXPECT_EQ(Tree(), (std::vector<std::string>{"a/", "a/f", "b/", "b/c/"}));
 }
@@ -107,7 +108,7 @@ TEST_F(ExtractorFixture, FolderEntriesAreMadeAndCountedWhenAsked) {
 // Each type by value, with folders asked for: a device or a FIFO never
 // becomes a folder or a file.
 TEST_F(ExtractorFixture, SpecialTypesAreSkippedEvenWithFoldersAskedFor) {
-    options.extractDirectories = true;
+    options.extractFolders = true;
     std::vector<TarEntry> entries;
     const std::pair<TarEntry::Type, EntryType> types[] = {
         {TarEntry::Type::CharDevice, EntryType::CharacterDevice},

@@ -103,13 +103,13 @@ sys.stdout.buffer.write(out.getvalue())
     } else {
         tar = BuildTar(
             TarFormat::Ustar,
-            {TarEntry::Link("apps/a/link", "f/x"), TarEntry::Dir("apps/a/f/"),
+            {TarEntry::Link("apps/a/link", "f/x"), TarEntry::Folder("apps/a/f/"),
              TarEntry::Link("apps/b/_manifest", "../a/_manifest"),
              TarEntry::File("apps/a/_manifest", "m1"), TarEntry::File("apps/a/f/x", "one"),
              TarEntry::File("apps/a/_manifest", "m2"), TarEntry::File("apps/a/f/x", "two")});
     }
     for (const bool folders : {false, true}) {
-        options.extractDirectories = folders;
+        options.extractFolders = folders;
         sink = RecordingSink();
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);

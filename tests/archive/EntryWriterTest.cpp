@@ -187,14 +187,14 @@ TEST_F(ExtractorFixture, ADataBlockThatCannotBeReadLeavesThePartialFileCutShort)
 }
 
 TEST_F(ExtractorFixture, ExistingFolderForAFolderEntryIsCounted) {
-    options.extractDirectories = true;
-    ASSERT_TRUE(OpenTar({TarEntry::File("d/f", "1"), TarEntry::Dir("d/")}));
+    options.extractFolders = true;
+    ASSERT_TRUE(OpenTar({TarEntry::File("d/f", "1"), TarEntry::Folder("d/")}));
     EXPECT_EQ(Extract(), 2);
 }
 
 TEST_F(ExtractorFixture, AFolderThatCannotBeMadeIsNotCounted) {
-    options.extractDirectories = true;
-    ASSERT_TRUE(OpenTar({TarEntry::File("d", "1"), TarEntry::Dir("d/")}));
+    options.extractFolders = true;
+    ASSERT_TRUE(OpenTar({TarEntry::File("d", "1"), TarEntry::Folder("d/")}));
     EXPECT_EQ(Extract(), 1);
     EXPECT_EQ(totals.failed, 1);
 }
@@ -265,10 +265,10 @@ namespace {
 TEST_F(ExtractorFixture, AFolderThatCannotBeMadeIsNamedOnceForTheEntriesBelowIt) {
     WriteFile(out / "a", "a file from before");
     WriteFile(out / "g", "another");
-    options.extractDirectories = true;
+    options.extractFolders = true;
     ASSERT_TRUE(
         OpenTar({TarEntry::File("a/b/c", "1"), TarEntry::File("e/f", "2"),
-                 TarEntry::File("a/d", "3"), TarEntry::Dir("g/"),
+                 TarEntry::File("a/d", "3"), TarEntry::Folder("g/"),
                  TarEntry::File("g/h/i", std::string(300000, 'i')), TarEntry::File("top", "4")}));
     EXPECT_EQ(Extract(), 2);  // e/f and top
     EXPECT_EQ(totals.failed, 4);
@@ -319,7 +319,7 @@ TEST_F(ExtractorFixture, AFolderIsTriedAgainOnceAnEntryOfItsNameIsWritten) {
 // A file that fails is closed and removed, written plainly or around the
 // page cache; a file it never opened is left alone.
 TEST(EntryFileTest, ADiscardedFileIsRemovedAndOnlyOneItOpened) {
-    TempDir dir;
+    TempFolder dir;
     DirectWriter direct;
     FolderHandle folder;
     ASSERT_TRUE(folder.Open(dir.Path().string()));

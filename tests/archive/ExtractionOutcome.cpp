@@ -10,7 +10,7 @@
 #include "engine/archive/ABExtractor.h"
 
 ExtractionOutcome ExtractWith(const std::string& tarPayload, const WriterSettings& settings) {
-    TempDir dir;
+    TempFolder dir;
     const auto out = dir / "out";
     std::filesystem::create_directories(out);
     WriteFile(dir / "backup.ab", BuildBackup(BackupLayout(), tarPayload));
@@ -19,7 +19,7 @@ ExtractionOutcome ExtractWith(const std::string& tarPayload, const WriterSetting
         ExtractOptions options;
         options.writerThreads = settings.writerThreads;
         options.directWriteFrom = settings.directWriteFrom;
-        options.extractDirectories = settings.extractDirectories;
+        options.extractFolders = settings.extractFolders;
         ABExtractor backup = ABExtractor::Open((dir / "backup.ab").string(), PasswordProvider());
         RecordingSink sink;
         const ExtractTotals totals = backup.Extract(FPath::FromUtf8(out.string()), options, sink);

@@ -12,7 +12,7 @@
 struct WriterSettings {
     std::size_t writerThreads = 0;
     std::int64_t directWriteFrom = 0;
-    bool extractDirectories = false;
+    bool extractFolders = false;
 };
 
 struct ExtractionOutcome {

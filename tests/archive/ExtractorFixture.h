@@ -59,7 +59,7 @@ protected:
     // Every path under `out`, relative, "/"-separated, folders with a trailing "/".
     std::vector<std::string> Tree() const { return ListTree(out); }
 
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path out = dir / "out";
     PasswordProvider passwords;
     PayloadOptions payloadOptions;

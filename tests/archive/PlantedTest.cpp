@@ -189,10 +189,10 @@ TEST_P(PlantedTest, NothingIsWrittenThroughWhatStandsInTheOutputFolder) {
             }
             break;
         case Shape::FolderEntry:
-            options.extractDirectories = true;
+            options.extractFolders = true;
             names = {folder + "/", folder + "/z/"};
-            entries.push_back(TarEntry::Dir(folder + "/"));
-            entries.push_back(TarEntry::Dir(folder + "/z/"));
+            entries.push_back(TarEntry::Folder(folder + "/"));
+            entries.push_back(TarEntry::Folder(folder + "/z/"));
             break;
     }
     entries.push_back(TarEntry::File("kept.txt", "from the backup"));

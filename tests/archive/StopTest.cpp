@@ -89,7 +89,8 @@ TEST_F(ExtractorFixture, AStopAmongManySmallFilesLeavesEveryWrittenFileWhole) {
         ASSERT_TRUE(OpenTar(entries, TarFormat::Ustar));
         StoppingSink stopping(runStop,
                               [](const StoppingSink& s) { return s.outcomes.size() >= 3000; });
-        const ExtractTotals run = backup->Extract(OutFolder(), options, stopping, runStop.get_token());
+        const ExtractTotals run =
+            backup->Extract(OutFolder(), options, stopping, runStop.get_token());
         EXPECT_LT(Clock::now() - stopping.requested, kPromptly) << lanes;
         EXPECT_EQ(run.end, EndReason::Stopped);
         // Every entry begun was told; the totals are the outcomes'.

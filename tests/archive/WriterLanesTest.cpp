@@ -47,29 +47,30 @@ const std::string kLarge(300000, 'L');  // above the lanes' size: written by the
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, WriterLanesTest,
-    ::testing::Values(
-        LaneCase{"ManySmallFiles", ManySmallFiles()},
-        LaneCase{"SamePathSmallThenSmall",
-                 {TarEntry::File("a/x", "first"), TarEntry::File("a/y", "y"),
-                  TarEntry::File("a/x", "second, longer")}},
-        LaneCase{"SamePathSmallThenLarge",
-                 {TarEntry::File("a/x", "small"), TarEntry::File("a/x", kLarge)}},
-        LaneCase{"SamePathLargeThenSmall",
-                 {TarEntry::File("a/x", kLarge), TarEntry::File("a/x", "small")}},
-        // The file comes first and wins; the entry below it fails.
-        LaneCase{"FileThenAFileBelowIt",
-                 {TarEntry::File("a/b", "file"), TarEntry::File("a/b/c", "below")}},
-        LaneCase{"FileThenAFileTwoBelowIt",
-                 {TarEntry::File("a/b", "file"), TarEntry::File("a/b/c/d", "below")}},
-        // The folder comes first; the file of its name fails.
-        LaneCase{"FileBelowThenTheFolderAsAFile",
-                 {TarEntry::File("a/b/c", "below"), TarEntry::File("a/b", "file")}},
-        LaneCase{"FileThenAFolderEntryOfItsName",
-                 {TarEntry::File("a/b", "file"), TarEntry::Dir("a/b"), TarEntry::File("a/c", "c")},
-                 true},
-        LaneCase{"FolderEntryThenAFileOfItsName",
-                 {TarEntry::Dir("a/b"), TarEntry::File("a/b", "file"), TarEntry::File("a/c", "c")},
-                 true}),
+    ::testing::Values(LaneCase{"ManySmallFiles", ManySmallFiles()},
+                      LaneCase{"SamePathSmallThenSmall",
+                               {TarEntry::File("a/x", "first"), TarEntry::File("a/y", "y"),
+                                TarEntry::File("a/x", "second, longer")}},
+                      LaneCase{"SamePathSmallThenLarge",
+                               {TarEntry::File("a/x", "small"), TarEntry::File("a/x", kLarge)}},
+                      LaneCase{"SamePathLargeThenSmall",
+                               {TarEntry::File("a/x", kLarge), TarEntry::File("a/x", "small")}},
+                      // The file comes first and wins; the entry below it fails.
+                      LaneCase{"FileThenAFileBelowIt",
+                               {TarEntry::File("a/b", "file"), TarEntry::File("a/b/c", "below")}},
+                      LaneCase{"FileThenAFileTwoBelowIt",
+                               {TarEntry::File("a/b", "file"), TarEntry::File("a/b/c/d", "below")}},
+                      // The folder comes first; the file of its name fails.
+                      LaneCase{"FileBelowThenTheFolderAsAFile",
+                               {TarEntry::File("a/b/c", "below"), TarEntry::File("a/b", "file")}},
+                      LaneCase{"FileThenAFolderEntryOfItsName",
+                               {TarEntry::File("a/b", "file"), TarEntry::Folder("a/b"),
+                                TarEntry::File("a/c", "c")},
+                               true},
+                      LaneCase{"FolderEntryThenAFileOfItsName",
+                               {TarEntry::Folder("a/b"), TarEntry::File("a/b", "file"),
+                                TarEntry::File("a/c", "c")},
+                               true}),
     RowName());
 
 }  // namespace

@@ -25,7 +25,7 @@ protected:
     }
     CommandResult Run(std::vector<std::string> args) { return RunDravikInProcess(args); }
 
-    TempDir dir;
+    TempFolder dir;
     std::string backup = (dir / "b.ab").string();
 };
 

@@ -39,7 +39,7 @@ protected:
         WriteFile(dir / "password", "s3cret\n");
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string backup;
 };
 

@@ -88,7 +88,7 @@ protected:
         return RunDravikInProcess(argv);
     }
 
-    TempDir dir;
+    TempFolder dir;
     fs::path reference = dir / "reference";
 };
 

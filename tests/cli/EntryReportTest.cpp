@@ -56,7 +56,7 @@ TEST(EntryReportTest, EveryEntryNotWrittenAsNamedIsNamedOnStandardError) {
     if (!HaveProgram("python3")) {
         GTEST_SKIP() << "python3 is not installed";
     }
-    TempDir dir;
+    TempFolder dir;
     const fs::path tar = dir / "archive.tar";
     const CommandResult made = RunCommand({"python3", "-c", kTarfileScript, tar.string()});
     ASSERT_EQ(made.status, 0) << made.err;
@@ -140,7 +140,7 @@ void WriteLargeBackup(const fs::path& path, std::int64_t size) {
 
 TEST(EntryReportTest, SigintStopsALargeExtractionAtOnceAndNamesTheFileCut) {
     constexpr std::int64_t kSize = 300LL << 20;
-    TempDir dir;
+    TempFolder dir;
     const fs::path backup = dir / "large.ab";
     WriteLargeBackup(backup, kSize);
     const fs::path out = dir / "out";

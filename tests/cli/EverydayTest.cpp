@@ -33,7 +33,7 @@ protected:
     }
     std::string Write(const std::string& name, const BackupLayout& layout = BackupLayout()) {
         return Write(name, layout,
-                     {TarEntry::File("apps/a/_manifest", "m"), TarEntry::Dir("apps/a/f/"),
+                     {TarEntry::File("apps/a/_manifest", "m"), TarEntry::Folder("apps/a/f/"),
                       TarEntry::File("apps/a/f/notes.txt", "three"),
                       TarEntry::File("apps/a/_manifest", "m2")});
     }
@@ -45,7 +45,7 @@ protected:
         return Write(name, layout);
     }
 
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(Everyday, ListShowsWhatExtractWouldWriteAndWritesNothing) {

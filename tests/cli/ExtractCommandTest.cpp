@@ -41,7 +41,7 @@ protected:
         return RunDravikInProcess(argv);
     }
 
-    TempDir dir;
+    TempFolder dir;
     int backups = 0;
     std::string out = (dir / "out").string();
 };
@@ -131,7 +131,7 @@ TEST_F(ExtractCommand, OptionsChangeWhatIsPrintedAndWritten) {
     BackupLayout layout;
     const std::string backup =
         Backup(layout, BuildTar(TarFormat::Pax, {TarEntry::File("apps/a/_manifest", "1"),
-                                                 TarEntry::Dir("apps/a/empty/"),
+                                                 TarEntry::Folder("apps/a/empty/"),
                                                  TarEntry::File("apps/a/_manifest", "2")}));
     const CommandResult verbose = Extract({"--verbose", backup, out + "1"});
     EXPECT_EQ(verbose.err,

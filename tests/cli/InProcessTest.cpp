@@ -38,7 +38,7 @@ struct ProcessState {
 };
 
 TEST(InProcess, ARunLeavesTheProcessAsItWas) {
-    TempDir dir;
+    TempFolder dir;
     BackupLayout encrypted;
     encrypted.encryption = Encryption{};
     encrypted.encryption->password = "secret";

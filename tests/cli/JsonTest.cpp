@@ -57,7 +57,7 @@ TEST(Json, ListGivesOneObjectPerEntry) {
     if (!HaveProgram("python3")) {
         GTEST_SKIP() << "python3 is not installed";
     }
-    TempDir dir;
+    TempFolder dir;
     const fs::path tar = dir / "names.tar";
     ASSERT_EQ(RunCommand({"python3", "-c", kMakeTar, tar.string()}).status, 0);
     const fs::path backup = dir / "names.ab";
@@ -100,7 +100,7 @@ TEST(Json, ListGivesOneObjectPerEntry) {
 }
 
 TEST(Json, InfoGivesOneObjectPerBackup) {
-    TempDir dir;
+    TempFolder dir;
     const auto write = [&dir](const std::string& name, const BackupLayout& layout) {
         const fs::path path = dir / name;
         WriteFile(path, BuildBackup(layout, BuildTar(TarFormat::Pax, {TarEntry::File("a", "a")})));

@@ -44,7 +44,7 @@ protected:
         return backup.string();
     }
 
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(KeepExisting, DefaultReplacesAndKeepKeepsAndNoLinkIsFollowed) {

@@ -30,7 +30,7 @@ protected:
         return RunCommand(args, "", {"LC_ALL=", "LANG=zh_CN.UTF-8"});
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string backup = (dir / "b.ab").string();
 };
 

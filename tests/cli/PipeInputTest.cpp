@@ -171,7 +171,7 @@ protected:
                                                   TarEntry::File("apps/a/f/notes.txt", "three")})));
     }
 
-    TempDir dir;
+    TempFolder dir;
     int fifos = 0;
 };
 

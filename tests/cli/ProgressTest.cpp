@@ -177,7 +177,7 @@ StoredBackup TwelveStoredFiles() {
 }
 
 TEST(Progress, FollowsWhatWasFedThroughAFifo) {
-    TempDir dir;
+    TempFolder dir;
     const StoredBackup backup = TwelveStoredFiles();
     const fs::path fifo = dir / "backup.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -209,7 +209,7 @@ TEST(Progress, FollowsWhatWasFedThroughAFifo) {
 // A pipe that goes silent: the bar goes on being drawn, with the bytes read
 // so far and the rate, and still no total and no time left.
 TEST(Progress, AStalledPipeStillShowsBytesAndRate) {
-    TempDir dir;
+    TempFolder dir;
     const StoredBackup backup = TwelveStoredFiles();
     const fs::path fifo = dir / "backup.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -32,7 +32,7 @@ protected:
         return backup;
     }
 
-    TempDir dir;
+    TempFolder dir;
 };
 
 // Both runs replace what they find, the other run's files among them, and

@@ -118,7 +118,7 @@ TEST_P(TarToolsTest, UnpacksTheTreeItWasMadeFrom) {
     if (!HaveProgram(tool.command[0])) {
         GTEST_SKIP() << tool.command[0] << " is not installed";
     }
-    TempDir dir;
+    TempFolder dir;
     const fs::path root = dir / "tree";
     MakeTree(root);
     const std::string tar = ArchiveWith(tool.command, root, dir / "archive.tar");

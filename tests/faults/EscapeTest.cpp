@@ -47,7 +47,7 @@ TEST_P(EscapeNameTest, StaysInsideTheOutputFolder) {
         SCOPED_TRACE(directories ? "with directory entries" : "files only");
         Scratch scratch;
         Options options;
-        options.extractDirectories = directories;
+        options.extractFolders = directories;
         const std::string name = WithRoot(c.name, scratch);
         const Outcome o = scratch.Extract(
             BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, {TarEntry::File(name, "data"),
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kFffd + kFffd + kFffd + kFffd + "/escaped"}),
     RowLabel());
 
-TEST(EscapeDirectoryTest, DirectoryEntriesStayInsideToo) {
+TEST(EscapeFolderTest, FolderEntriesStayInsideToo) {
     const struct {
         std::string name;
         std::string created;  // empty: skipped
@@ -143,10 +143,10 @@ TEST(EscapeDirectoryTest, DirectoryEntriesStayInsideToo) {
         SCOPED_TRACE(row.name);
         Scratch scratch;
         Options options;
-        options.extractDirectories = true;
+        options.extractFolders = true;
         const Outcome o = scratch.Extract(
             BuildBackup(BackupLayout(),
-                        BuildTar(TarFormat::Pax, {TarEntry::Dir(WithRoot(row.name, scratch))})),
+                        BuildTar(TarFormat::Pax, {TarEntry::Folder(WithRoot(row.name, scratch))})),
             options);
         EXPECT_EQ(o.totals.written, row.created.empty() ? 0 : 1) << o;
         EXPECT_EQ(o.totals.skipped, row.created.empty() ? 1 : 0) << o;
@@ -197,13 +197,13 @@ TEST_P(EscapeLinkTest, LinksAreNeverCreatedNorFollowed) {
             entry.linkTarget = WithRoot(entry.linkTarget, scratch);
         }
         Options options;
-        options.extractDirectories = directories;
+        options.extractFolders = directories;
         const Outcome o = scratch.Extract(
             BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, entries)), options);
         ASSERT_TRUE(o.opened);
         const std::int64_t folders =
             std::count_if(entries.begin(), entries.end(),
-                          [](const TarEntry& e) { return e.type == TarEntry::Type::Directory; });
+                          [](const TarEntry& e) { return e.type == TarEntry::Type::Folder; });
         EXPECT_EQ(o.totals.written, c.written + (directories ? folders : 0)) << o;
         EXPECT_EQ(o.totals.failed, c.failed) << o;
         // Every link is skipped as one.
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {"link/", "link/victim"}},
         LinkCase{"LinkToTheRootInAFolder",
-                 {TarEntry::Dir("dir/"), TarEntry::Link("dir/link", "/"),
+                 {TarEntry::Folder("dir/"), TarEntry::Link("dir/link", "/"),
                   TarEntry::File("dir/link/tmp/escaped", "changed")},
                  1,
                  0,
@@ -264,7 +264,7 @@ TEST(EscapeHardLinkTest, AHardLinkNeverReachesItsTarget) {
         WriteFile(scratch.Root() / "victim", "keep");
         const std::string victim = (scratch.Root() / "victim").string();
         Options options;
-        options.extractDirectories = directories;
+        options.extractFolders = directories;
         const Outcome o = scratch.Extract(
             BuildBackup(BackupLayout(), HardLinkHeader("hard", victim) +
                                             HardLinkHeader("hard2", "../../../victim") +
@@ -362,7 +362,7 @@ TEST(SpecialEntryTest, EveryOtherTypeIsSkippedWithItsType) {
             entries.push_back(TarEntry::File("last", "x"));
             Scratch scratch;
             Options options;
-            options.extractDirectories = directories;
+            options.extractFolders = directories;
             const Outcome o =
                 scratch.Extract(BuildBackup(BackupLayout(), BuildTar(format, entries)), options);
             SCOPED_TRACE(::testing::Message()

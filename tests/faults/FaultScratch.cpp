@@ -57,10 +57,10 @@ Outcome Scratch::Extract(const std::string& bytes, const Options& options) {
     return ExtractInto(out, bytes, options);
 }
 
-Outcome Scratch::ExtractInto(const fs::path& outDir, const std::string& bytes,
+Outcome Scratch::ExtractInto(const fs::path& outFolder, const std::string& bytes,
                              const Options& options) {
     WriteFile(backup, bytes);
-    return ExtractFile(backup, outDir, options);
+    return ExtractFile(backup, outFolder, options);
 }
 
 namespace {
@@ -79,14 +79,14 @@ private:
 
 }  // namespace
 
-Outcome ExtractFile(const fs::path& backup, const fs::path& outDir, const Options& options) {
+Outcome ExtractFile(const fs::path& backup, const fs::path& outFolder, const Options& options) {
     Outcome outcome;
     PayloadOptions payload;
     if (options.chunkSize != 0) {
         payload.chunkSize = options.chunkSize;
     }
     ExtractOptions extract;
-    extract.extractDirectories = options.extractDirectories;
+    extract.extractFolders = options.extractFolders;
     const PasswordProvider passwords = [&outcome, &options] {
         const auto next = static_cast<std::size_t>(outcome.passwordsAsked++);
         return next < options.passwords.size() ? options.passwords[next] : std::string();
@@ -95,7 +95,7 @@ Outcome ExtractFile(const fs::path& backup, const fs::path& outDir, const Option
         ABExtractor extractor = ABExtractor::Open(backup.string(), passwords, payload);
         outcome.header = extractor.Header();
         Collector sink(outcome);
-        outcome.totals = extractor.Extract(FPath::FromUtf8(outDir.string()), extract, sink);
+        outcome.totals = extractor.Extract(FPath::FromUtf8(outFolder.string()), extract, sink);
         outcome.opened = true;
     } catch (const EngineError& error) {
         outcome.openError = error.Code();

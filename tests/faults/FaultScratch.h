@@ -44,7 +44,7 @@ inline const std::string kFffd = "\xef\xbf\xbd";
 struct Options {
     // Handed out in order, one per request, then empty ones.
     std::vector<std::string> passwords = {"secret"};
-    bool extractDirectories = false;
+    bool extractFolders = false;
     std::uint32_t chunkSize = 0;  // 0: the payload's own
 };
 
@@ -75,9 +75,9 @@ struct Outcome {
 // For failure messages.
 std::ostream& operator<<(std::ostream& os, const Outcome& outcome);
 
-// Opens the backup at `backup` and unpacks it into `outDir` (an existing
+// Opens the backup at `backup` and unpacks it into `outFolder` (an existing
 // folder), collecting what the engine told.
-Outcome ExtractFile(const std::filesystem::path& backup, const std::filesystem::path& outDir,
+Outcome ExtractFile(const std::filesystem::path& backup, const std::filesystem::path& outFolder,
                     const Options& options = {});
 
 class Scratch {
@@ -87,7 +87,7 @@ public:
     // Writes `backup`, opens it and unpacks it into the output folder.
     Outcome Extract(const std::string& backup, const Options& options = {});
     // The same, into another folder (which is not created).
-    Outcome ExtractInto(const std::filesystem::path& outDir, const std::string& backup,
+    Outcome ExtractInto(const std::filesystem::path& outFolder, const std::string& backup,
                         const Options& options = {});
 
     // Every path under the output folder, relative, folders with a trailing "/".
@@ -99,7 +99,7 @@ public:
 
     const std::filesystem::path& Root() const { return dir.Path(); }
 
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path backup = dir / "backup.ab";
     std::filesystem::path out = dir / "nest/deep/out";
 };

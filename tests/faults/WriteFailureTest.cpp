@@ -41,7 +41,7 @@ bool PermissionsApply(const fs::path& dir) {
 struct WriteFailureCase {
     const char* name;
     std::vector<TarEntry> entries;
-    bool extractDirectories;
+    bool extractFolders;
     // Prepares the scratch folder and returns the output folder to use; sets
     // `skip` when the row cannot be set up here.
     std::function<fs::path(Scratch&, std::string& skip)> setup;
@@ -65,14 +65,14 @@ TEST_P(WriteFailureTest, RefusedEntriesAreFailedNotWrittenAndTheLoopGoesOn) {
     const WriteFailureCase& c = GetParam();
     Scratch scratch;
     std::string skip;
-    const fs::path outDir = c.setup(scratch, skip);
+    const fs::path outFolder = c.setup(scratch, skip);
     if (!skip.empty()) {
         GTEST_SKIP() << skip;
     }
     Options options;
-    options.extractDirectories = c.extractDirectories;
+    options.extractFolders = c.extractFolders;
     const Outcome o = scratch.ExtractInto(
-        outDir, BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, c.entries)), options);
+        outFolder, BuildBackup(BackupLayout(), BuildTar(TarFormat::Pax, c.entries)), options);
     ASSERT_TRUE(o.opened) << o;
     EXPECT_EQ(o.totals.written, c.written) << o;
     EXPECT_EQ(o.totals.failed, static_cast<std::int64_t>(c.failed.size())) << o;
@@ -148,20 +148,22 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             {{"a", EISDIR}},
             {"a/", "a/b", "c"}},
-        WriteFailureCase{"DirectoryEntryThenAFileOfItsName",
-                         {TarEntry::Dir("a/"), TarEntry::File("a", "1"), TarEntry::File("c", "3")},
-                         true,
-                         DefaultOut,
-                         2,
-                         {{"a", EISDIR}},
-                         {"a/", "c"}},
-        WriteFailureCase{"FileThenADirectoryEntryOfItsName",
-                         {TarEntry::File("a", "1"), TarEntry::Dir("a/"), TarEntry::File("c", "3")},
-                         true,
-                         DefaultOut,
-                         2,
-                         {{"a/", EEXIST}},
-                         {"a", "c"}},
+        WriteFailureCase{
+            "FolderEntryThenAFileOfItsName",
+            {TarEntry::Folder("a/"), TarEntry::File("a", "1"), TarEntry::File("c", "3")},
+            true,
+            DefaultOut,
+            2,
+            {{"a", EISDIR}},
+            {"a/", "c"}},
+        WriteFailureCase{
+            "FileThenAFolderEntryOfItsName",
+            {TarEntry::File("a", "1"), TarEntry::Folder("a/"), TarEntry::File("c", "3")},
+            true,
+            DefaultOut,
+            2,
+            {{"a/", EEXIST}},
+            {"a", "c"}},
         WriteFailureCase{"ExistingFolderWhereAFileGoes",
                          {TarEntry::File("a", "1"), TarEntry::File("c", "3")},
                          false,

@@ -29,7 +29,7 @@ std::string Archive() {
     return BuildTar(
         TarFormat::Pax,
         {TarEntry::File("apps/com.example/_manifest", "1\ncom.example\n"),
-         TarEntry::Dir("apps/com.example/f/"),
+         TarEntry::Folder("apps/com.example/f/"),
          TarEntry::File("apps/com.example/f/notes.txt", "Call Anna on Friday.\n"),
          TarEntry::Link("apps/com.example/f/link", "notes.txt"),
          TarEntry::File("shared/0/DCIM/photo.jpg", photo), TarEntry::File("shared/0/empty", "")});

@@ -61,7 +61,7 @@ std::string ReadMixed(std::istream& input) {
 
 TEST(DescriptorStream, AFileAndAPipeReadTheSameBytes) {
     const std::string bytes = "ANDROID BACKUP\n5\n1\n" + RandomBytes(200000, 9);
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "file", bytes);
 
     DescriptorStream file(OpenToRead(dir / "file"), kBuffer);
@@ -82,7 +82,7 @@ TEST(DescriptorStream, AReadErrorMakesTheStreamBadWithItsReason) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows opens no folder as a file to read";
 #endif
-    TempDir dir;
+    TempFolder dir;
     DescriptorStream folder(OpenToRead(dir.Path()));
     char c = 0;
     folder.read(&c, 1);

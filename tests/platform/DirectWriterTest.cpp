@@ -63,7 +63,7 @@ std::vector<Piece> Contiguous(std::int64_t from, std::size_t pieceSize, std::siz
 
 class DirectWriterTest : public testing::TestWithParam<DirectCase> {
 protected:
-    TempDir dir;
+    TempFolder dir;
 };
 
 // How a file ended, as the writer tells it.
@@ -134,7 +134,7 @@ TEST(DirectWriter, AFailedWriteIsReportedWithItsReason) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no file size limit to fail a write";
 #else
-    const TempDir dir;
+    const TempFolder dir;
     const auto path = dir / "limited";
     OutputFile file;
     ASSERT_FALSE(file.Open(path.string()));
@@ -153,7 +153,7 @@ TEST(DirectWriter, AFailedWriteIsReportedWithItsReason) {
 }
 
 TEST(DirectWriter, TheBuffersServeOneFileAfterAnother) {
-    const TempDir dir;
+    const TempFolder dir;
     DirectWriter writer(2 * kBlock);
     std::vector<std::string> contents;
     std::vector<Ending> endings(4);

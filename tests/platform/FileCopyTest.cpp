@@ -118,7 +118,7 @@ class FileCopyShapeTest : public testing::TestWithParam<Shape> {};
 
 TEST_P(FileCopyShapeTest, TheCopyHasTheBytesAndTheHolesOfTheSource) {
     const Shape& shape = GetParam();
-    const TempDir dir;
+    const TempFolder dir;
     // Within one file system, and from another one (the kernel may copy
     // nothing between them: the pieces are then read and written).
     std::vector<fs::path> sources{dir / "source"};
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(FileCopy, AStopBeforeTheCopyCopiesNothing) {
-    const TempDir dir;
+    const TempFolder dir;
     MakeSource(dir / "source", Shape{"data", {{0, kMiB}}, kMiB});
     std::stop_source stop;
     stop.request_stop();
@@ -172,7 +172,7 @@ TEST(FileCopy, AStopBeforeTheCopyCopiesNothing) {
 // The stop is asked for once the first slice is copied: the copy ends
 // there, holding that slice, and no size is set.
 TEST(FileCopy, AStopDuringTheCopyEndsItAfterTheSliceUnderWay) {
-    const TempDir dir;
+    const TempFolder dir;
     const std::int64_t size = 3 * kCopySliceBytes;
     MakeSource(dir / "source", Shape{"data", {{0, size}}, size});
     std::stop_source stop;
@@ -200,7 +200,7 @@ TEST(FileCopy, AStopDuringTheCopyEndsItAfterTheSliceUnderWay) {
 // copy is one reflink: it has the source's bytes and holes at once, without
 // taking the space of the data again.
 TEST(FileCopy, WhereBlocksCanBeSharedTheCopySharesThem) {
-    const TempDir dir;
+    const TempFolder dir;
     if (std::system("command -v mkfs.xfs >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "mkfs.xfs is not installed (xfsprogs)";
     }

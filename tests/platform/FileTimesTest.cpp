@@ -79,7 +79,7 @@ Times TimesOf(const std::string& path) {
 #endif
 
 TEST(FileTimesTest, SetsAccessAndModificationSeconds) {
-    const TempDir dir;
+    const TempFolder dir;
     const std::string path = (dir / "f.txt").string();
     std::ofstream(path) << "x";
     const struct {

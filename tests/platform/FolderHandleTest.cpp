@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override { FolderHandle::UseOneCallResolve(true); }
 
-    TempDir dir;
+    TempFolder dir;
     fs::path out = dir / "out";
     fs::path outside = dir / "outside";
     std::shared_ptr<FolderHandle> root;

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(CreateFolders, MakesEveryLevelAndTellsWhatStandsInTheWay) {
-    const TempDir dir;
+    const TempFolder dir;
     WriteFile(dir / "file", "f");
     const struct {
         const char* path;

@@ -76,7 +76,7 @@ TEST(MessageCatalogTest, HeaderIsTheEmptyKey) {
 }
 
 TEST(MessageCatalogTest, MissingFileAndFolderGiveNothing) {
-    const TempDir dir;
+    const TempFolder dir;
     EXPECT_FALSE(MessageCatalog::Load(dir / "absent.mo"));
     EXPECT_FALSE(MessageCatalog::Load(dir.Path()));
     EXPECT_FALSE(MessageCatalog::Load(std::filesystem::path()));
@@ -85,7 +85,7 @@ TEST(MessageCatalogTest, MissingFileAndFolderGiveNothing) {
 // A folder named in Chinese: on Windows the path reaches the file system in
 // UTF-16, never through the ANSI code page.
 TEST(MessageCatalogTest, LoadsFromAFolderNamedInChinese) {
-    const TempDir dir;
+    const TempFolder dir;
     const std::filesystem::path folder = dir.Path() / std::filesystem::path(u8"语言包");
     std::filesystem::create_directory(folder);
     std::filesystem::copy_file(kLittleEndian, folder / "dravik.mo");
@@ -131,7 +131,7 @@ TEST_P(MessageCatalogDamageTest, IsRefused) {
     GetParam().apply(bytes);
     EXPECT_FALSE(MessageCatalog::Parse(bytes)) << GetParam().name;
     // The same through a file.
-    const TempDir dir;
+    const TempFolder dir;
     WriteFile(dir / "damaged.mo", std::string(bytes.begin(), bytes.end()));
     EXPECT_FALSE(MessageCatalog::Load(dir / "damaged.mo")) << GetParam().name;
 }

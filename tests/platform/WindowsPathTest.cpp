@@ -66,7 +66,7 @@ TEST(WindowsPathTest, WindowsErrorsReadAsErrno) {
 // Names that Win32 would turn into devices or trim are written as the files
 // they name, in the folder they belong to; paths past MAX_PATH work.
 TEST(WindowsPathTest, SpecialAndLongNamesAreOrdinaryFiles) {
-    const TempDir dir;
+    const TempFolder dir;
     const std::string base = dir.Path().string();
     std::string deep = base;
     while (deep.size() < 400) {
@@ -90,7 +90,7 @@ TEST(WindowsPathTest, SpecialAndLongNamesAreOrdinaryFiles) {
 }
 
 TEST(WindowsPathTest, SameFileComparesIdentityNotText) {
-    const TempDir dir;
+    const TempFolder dir;
     const std::string base = dir.Path().string();
     WriteFile(dir / "Name.txt", "x");
     WriteFile(dir / "other.txt", "y");
@@ -103,7 +103,7 @@ TEST(WindowsPathTest, SameFileComparesIdentityNotText) {
 // The alias of a folder is its full path with "/" separators, which path
 // sanitising leaves as it is, and names the same folder.
 TEST(WindowsPathTest, FolderAliasIsTheFullPathWithSlashes) {
-    const TempDir dir;
+    const TempFolder dir;
     std::filesystem::create_directories(dir / "sub");
     FolderAlias alias;
     ASSERT_TRUE(alias.Open((dir / "sub").string()));

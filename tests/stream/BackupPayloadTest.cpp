@@ -35,7 +35,7 @@ struct Answers {
     }
 };
 
-std::unique_ptr<BackupPayload> OpenBytes(const TempDir& dir, const std::string& bytes,
+std::unique_ptr<BackupPayload> OpenBytes(const TempFolder& dir, const std::string& bytes,
                                          const PasswordProvider& provider,
                                          const PayloadOptions& options = {}) {
     WriteFile(dir / "backup.ab", bytes);
@@ -53,7 +53,7 @@ TEST(BackupPayload, TheHeaderSaysWhatTheFrontEndShows) {
     BackupLayout layout = Encrypted();
     layout.wrapperLines = {"MIUI BACKUP", "2", "com.example", "Example", "0"};
     layout.versionLine = "4";
-    TempDir dir;
+    TempFolder dir;
     const Answers answers{{"guess", "secret"}};
     const auto payload = OpenBytes(dir, BuildBackup(layout, "tar bytes"), answers.Provider());
     const BackupHeader& h = payload->Header();
@@ -74,7 +74,7 @@ TEST(BackupPayload, TheHeaderSaysWhatTheFrontEndShows) {
 TEST(BackupPayload, AnUnencryptedBackupAsksForNoPassword) {
     BackupLayout layout;
     layout.compression = Compression::None;
-    TempDir dir;
+    TempFolder dir;
     const Answers answers;
     const auto payload = OpenBytes(dir, BuildBackup(layout, "tar"), answers.Provider());
     EXPECT_FALSE(payload->Header().Encrypted());
@@ -125,7 +125,7 @@ class BackupPayloadRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(BackupPayloadRefusal, OpeningThrowsTheReason) {
     const RefusalCase& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const Answers answers{c.answers.value_or(std::vector<std::string>{})};
     const PasswordProvider provider = c.answers ? answers.Provider() : PasswordProvider();
     try {
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupPayloadRefusal, ::testing::ValuesIn(Refusa
                          RowName());
 
 TEST(BackupPayload, AFileThatCannotBeOpenedSaysWhy) {
-    TempDir dir;
+    TempFolder dir;
     try {
         BackupPayload::OpenFile((dir / "missing.ab").string(), {});
         FAIL() << "opened";
@@ -202,7 +202,7 @@ TEST_P(BackupPayloadWhole, TheBlocksJoinToTheTarPutIn) {
         layout.wrapperLines = {"MIUI BACKUP", "2", "com.example", "Example", "0"};
     }
     const std::string backup = BuildBackup(layout, tar);
-    TempDir dir;
+    TempFolder dir;
     for (const bool decodeAhead : {true, false}) {
         PayloadOptions options;
         options.decodeAhead = decodeAhead;

@@ -220,7 +220,7 @@ TEST_P(SameAsSerial, BlocksPositionsAndErrorsMatch) {
     const BackupLayout layout = PayloadLayout(c.compression, c.encrypted, c.trailing);
     std::string backup = BuildBackup(layout, CompressibleText(3 * kMiB) + RandomBytes(kMiB / 2, 3));
     Damage(backup, c.cutFromEnd, c.flipAt);
-    TempDir dir;
+    TempFolder dir;
     const std::string path = (dir / "backup.ab").string();
     WriteFile(path, backup);
     const bool damaged = c.cutFromEnd != 0 || c.flipAt != 0;
@@ -255,7 +255,7 @@ TEST(SameAsSerial, EncryptedCompressedBlocksComeInTheSameSizes) {
     layout.encryption = Encryption{};
     layout.encryption->rounds = 10;
     const std::string plain = CompressibleText(3 * kMiB) + RandomBytes(kMiB);
-    TempDir dir;
+    TempFolder dir;
     const std::string path = (dir / "backup.ab").string();
     WriteFile(path, BuildBackup(layout, plain));
     const auto provider = [password = layout.encryption->password] { return password; };

@@ -33,7 +33,7 @@ std::string Encrypt(const std::string& plain) {
         e.masterIv = kIv;
         return EncryptPayload(e, plain);
     }
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "plain", plain);
     const CommandResult r =
         RunCommand({"openssl", "enc", "-aes-256-cbc", "-K", HexEncode(kKey), "-iv", HexEncode(kIv),

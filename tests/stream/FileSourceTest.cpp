@@ -50,7 +50,7 @@ TEST(FileSource, AReadErrorComesAfterTheBytesBeforeIt) {
 }
 
 TEST(FileSource, AFolderOpenedAsAFileIsAReadErrorWithItsErrno) {
-    TempDir dir;
+    TempFolder dir;
     auto input = std::make_unique<std::ifstream>(dir.Path(), std::ios::binary);
     if (!input->is_open()) {
         GTEST_SKIP() << "this library refuses to open a folder";

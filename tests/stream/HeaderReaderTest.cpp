@@ -200,8 +200,7 @@ TEST_P(ReadHeaderTest, SaysWhatTheLinesSayAndWhereThePayloadBegins) {
     EXPECT_EQ(rest, "PAYLOAD");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ReadHeaderTest, ::testing::ValuesIn(ReadCases()),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Lines, ReadHeaderTest, ::testing::ValuesIn(ReadCases()), RowName());
 
 TEST(ReadHeader, AHeaderCutShortReadsAsFarAsItGoes) {
     std::istringstream input("ANDROID BACKUP\n5\n1");

@@ -72,7 +72,7 @@ TEST_P(PayloadOutcome, TheArchiveBytesAndTheFault) {
         CompressibleText(3 * kMiB) + std::string(20 * kMiB, '\0') + RandomBytes(kMiB / 2, 3);
     std::string backup = BuildBackup(layout, tar);
     Damage(backup, c.cutFromEnd, c.flipAt);
-    TempDir dir;
+    TempFolder dir;
     const std::string path = (dir / "backup.ab").string();
     WriteFile(path, backup);
     for (const std::uint32_t chunkSize : {4096u, 0x100000u}) {

@@ -83,7 +83,7 @@ class PipeSource : public ::testing::TestWithParam<PipeCase> {};
 TEST_P(PipeSource, OpensAndReadsAsTheFileDoes) {
     const PipeCase& c = GetParam();
     const std::string bytes = c.wholeBackup ? *c.wholeBackup : BuildBackup(c.layout, c.payload);
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "backup.ab", bytes);
     const PasswordProvider provider = Password("secret");
 

@@ -49,7 +49,7 @@ protected:
         return drained.bytes;
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::unique_ptr<BackupPayload> payload;
     Drained drained;  // what the last ReadAll read, its error included
 };

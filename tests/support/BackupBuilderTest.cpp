@@ -194,7 +194,7 @@ TEST_P(TarFormatTest, EntriesReadBackWithNamesSizesAndTimes) {
         TarEntry::File("apps/a/f/hello.txt", "hello", 1500000000, 1500000100),
         TarEntry::File(kLongName, bulk, 1500000200, 0),
         TarEntry::File(kUtf8Name, "\xC3\xA9t\xC3\xA9", 1500000300, 1500000400),
-        TarEntry::Dir("apps/a/dir"),
+        TarEntry::Folder("apps/a/dir"),
         TarEntry::Link("apps/a/link", "f/hello.txt"),
         fifo,
         socket,
@@ -365,11 +365,11 @@ TEST(BackupPayloadTest, EncryptedPayloadDecryptsAndInflatesBack) {
     }
 }
 
-TEST(TestFilesTest, TempDirRemovesItsTreeEvenWithoutPermissions) {
+TEST(TestFilesTest, TempFolderRemovesItsTreeEvenWithoutPermissions) {
     const std::string bytes("a\0b\xff", 4);
     std::filesystem::path where;
     {
-        TempDir dir;
+        TempFolder dir;
         where = dir.Path();
         WriteFile(dir / "x/y/z.bin", bytes);
         EXPECT_EQ(ReadFile(dir / "x/y/z.bin"), bytes);

@@ -34,10 +34,10 @@ TarEntry TarEntry::File(std::string name, std::string data, std::int64_t mtime,
     return entry;
 }
 
-TarEntry TarEntry::Dir(std::string name) {
+TarEntry TarEntry::Folder(std::string name) {
     TarEntry entry;
     entry.name = std::move(name);
-    entry.type = Type::Directory;
+    entry.type = Type::Folder;
     entry.permissions = 0755;
     return entry;
 }
@@ -88,7 +88,7 @@ unsigned FileType(TarEntry::Type type) {
     switch (type) {
         case TarEntry::Type::File:
             return AE_IFREG;
-        case TarEntry::Type::Directory:
+        case TarEntry::Type::Folder:
             return AE_IFDIR;
         case TarEntry::Type::Symlink:
             return AE_IFLNK;

@@ -14,12 +14,12 @@
 // A sparse file that ends in a hole gets a final empty region at its size in
 // the stored map, as GNU tar writes it; readers report that region too.
 // All three store fifos and character and block devices (device number 0,0).
-// Tar has no socket type: socket entries are left out of the archive. Directory
+// Tar has no socket type: socket entries are left out of the archive. Folder
 // names get a trailing slash from libarchive.
 enum class TarFormat { Ustar, Pax, Gnu };
 
 struct TarEntry {
-    enum class Type { File, Directory, Symlink, HardLink, Fifo, CharDevice, BlockDevice, Socket };
+    enum class Type { File, Folder, Symlink, HardLink, Fifo, CharDevice, BlockDevice, Socket };
 
     std::string name;  // stored as given (bytes), no normalisation
     Type type = Type::File;
@@ -40,7 +40,7 @@ struct TarEntry {
 
     static TarEntry File(std::string name, std::string data, std::int64_t mtime = 1600000000,
                          std::int64_t atime = 1600000100);
-    static TarEntry Dir(std::string name);
+    static TarEntry Folder(std::string name);
     static TarEntry Link(std::string name, std::string target);
     static TarEntry HardLink(std::string name, std::string target);
 };

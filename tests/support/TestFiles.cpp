@@ -57,9 +57,9 @@ fs::path MakeTempFolder(const std::string& prefix) {
     throw std::runtime_error("no free temporary folder name under " + base.string());
 }
 
-TempDir::TempDir() : path(MakeTempFolder("dravik-test")) {}
+TempFolder::TempFolder() : path(MakeTempFolder("dravik-test")) {}
 
-TempDir::~TempDir() {
+TempFolder::~TempFolder() {
     OpenUpTree(path);
     std::error_code ec;
     fs::remove_all(path, ec);
